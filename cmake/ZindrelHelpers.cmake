@@ -1,0 +1,44 @@
+# One way to add a library, an executable, a test program or a benchmark, used by every folder.
+
+function(zindrel_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter)
+endfunction()
+
+# zindrel_add_library(name STATIC|SHARED SOURCES ... [INCLUDES ...] [LIBS ...])
+function(zindrel_add_library name kind)
+  cmake_parse_arguments(A "" "" "SOURCES;INCLUDES;LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${name} ${kind} ${A_SOURCES})
+  zindrel_warnings(${name})
+  target_include_directories(${name} PUBLIC ${A_INCLUDES} ${ZINDREL_GENERATED_DIR})
+  target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+endfunction()
+
+function(zindrel_add_executable name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  zindrel_warnings(${name})
+  target_include_directories(${name} PRIVATE ${ZINDREL_GENERATED_DIR})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+endfunction()
+
+# zindrel_add_test(name SOURCES ... [LIBS ...] [ENV ...])
+# One GoogleTest program; each of its tests becomes a CTest test, found when ctest runs.
+function(zindrel_add_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  zindrel_warnings(${name})
+  target_include_directories(${name} PRIVATE ${ZINDREL_GENERATED_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE zindrel_test_support ${A_LIBS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "${A_ENV}" TIMEOUT 300)
+endfunction()
+
+# zindrel_add_bench(name SOURCES ... [LIBS ...])
+function(zindrel_add_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  zindrel_warnings(${name})
+  target_include_directories(${name} PRIVATE ${ZINDREL_GENERATED_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+endfunction()

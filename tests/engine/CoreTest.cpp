@@ -1,0 +1,79 @@
+#include "engine/FileUtils.h"
+#include "engine/Log.h"
+#include "engine/Math.h"
+#include "engine/Ref.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Counted : zen::Ref {
+    explicit Counted(int* alive) : m_alive(alive) { ++*m_alive; }
+    ~Counted() override { --*m_alive; }
+    int* m_alive;
+};
+
+TEST(Ref, LastPointerDeletesAndCopiesShareOwnership)
+{
+    int alive = 0;
+    {
+        zen::Ptr<Counted> a = zen::make<Counted>(&alive);
+        EXPECT_EQ(a->refCount(), 1);
+        {
+            zen::Ptr<zen::Ref> b = a;
+            EXPECT_EQ(a->refCount(), 2);
+        }
+        EXPECT_EQ(alive, 1);
+        zen::Ptr<Counted> c = std::move(a);
+        EXPECT_FALSE(a);
+        EXPECT_EQ(c->refCount(), 1);
+    }
+    EXPECT_EQ(alive, 0);
+}
+
+TEST(Log, CaptureSeesFormattedLinesAndRestoresSink)
+{
+    {
+        zen::LogCapture capture;
+        zen::log("frameSize w = %f h = %f", 640.0, 1136.0);
+        zen::log("%s", std::string(1000, 'x').c_str());
+        ASSERT_EQ(capture.lines().size(), 2u);
+        EXPECT_EQ(capture.lines()[0], "frameSize w = 640.000000 h = 1136.000000");
+        EXPECT_EQ(capture.lines()[1].size(), 1000u);
+        {
+            zen::LogCapture inner;
+            zen::log("inner");
+            EXPECT_TRUE(inner.contains("inner"));
+        }
+        zen::log("outer again");
+        EXPECT_TRUE(capture.contains("outer again"));
+        EXPECT_FALSE(capture.contains("inner"));
+    }
+}
+
+TEST(AffineTransform, InverseUndoesComposition)
+{
+    zen::AffineTransform scale{2, 0, 0, 3, 0, 0};
+    zen::AffineTransform move{1, 0, 0, 1, 10, -4};
+    zen::AffineTransform both = scale.then(move);
+    zen::Vec2 p = both.apply(zen::Vec2{1, 1});
+    EXPECT_TRUE(p.fuzzyEquals({12, -1}, 1e-5f));
+    EXPECT_TRUE(both.inverted().apply(p).fuzzyEquals({1, 1}, 1e-5f));
+}
+
+TEST(FileUtils, SearchPathsAndWholeFileRoundTrip)
+{
+    testsupport::TempDir dir;
+    auto& files = zen::FileUtils::instance();
+    auto saved = files.searchPaths();
+    files.setSearchPaths({dir.str() + "missing", dir.str()});
+    ASSERT_TRUE(zen::FileUtils::writeDataToFile({1, 2, 3}, dir.str() + "blob"));
+    EXPECT_EQ(files.fullPathForFilename("blob"), dir.str() + "blob");
+    EXPECT_EQ(files.dataFromFile("blob"), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(files.dataFromFile("nothing").has_value());
+    EXPECT_FALSE(zen::FileUtils::writeDataToFile({1}, dir.str() + "no/such/dir/file"));
+    files.setSearchPaths(saved);
+}
+
+} // namespace
