@@ -1,0 +1,85 @@
+// Java Native Interface support: the process's Java VM, the calling thread's environment, static
+// method look-up, text conversion, and an in-process JVM for editions that have no Java host.
+#pragma once
+
+#include <jni.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zen::jni {
+
+// The process's VM: set by JNI_OnLoad when a Java host loads the engine, or by startJavaVm.
+void setJavaVm(JavaVM* vm);
+[[nodiscard]] JavaVM* javaVm();
+
+// The calling thread's environment, attaching the thread to the VM on first use (it is detached
+// again when the thread ends). Null when there is no VM.
+[[nodiscard]] JNIEnv* env();
+
+// If an exception is pending: logs one line naming `context` and the exception, clears it and
+// returns true. Never leaves an exception pending.
+bool clearPendingException(JNIEnv* env, const char* context);
+
+// A static method found by class, name and signature. Owns the local reference to the class and
+// deletes it when it goes away, so a caller cannot leak it on an early return.
+class StaticMethod {
+public:
+    StaticMethod() = default;
+    StaticMethod(JNIEnv* env, jclass cls, jmethodID id) : m_env(env), m_class(cls), m_id(id) {}
+    ~StaticMethod() { reset(); }
+    StaticMethod(StaticMethod&& other) noexcept;
+    StaticMethod& operator=(StaticMethod&& other) noexcept;
+    StaticMethod(const StaticMethod&) = delete;
+    StaticMethod& operator=(const StaticMethod&) = delete;
+
+    [[nodiscard]] JNIEnv* env() const { return m_env; }
+    [[nodiscard]] jclass cls() const { return m_class; }
+    [[nodiscard]] jmethodID id() const { return m_id; }
+    void reset();
+
+private:
+    JNIEnv* m_env = nullptr;
+    jclass m_class = nullptr;
+    jmethodID m_id = nullptr;
+};
+
+// Looks up a static method of a class given by its JNI name ("org/zindrel/app/Host"). On failure
+// (no VM, no class, no method) logs one line, leaves no exception pending and returns nullopt.
+[[nodiscard]] std::optional<StaticMethod> findStaticMethod(const char* className, const char* name,
+                                                           const char* signature);
+
+// A new local reference to a Java string made from UTF-8 (bytes that are not UTF-8 become U+FFFD).
+// Null for a null pointer; also null, with no exception left pending, when the VM cannot create it.
+[[nodiscard]] jstring newString(JNIEnv* env, const char* utf8);
+
+// Standard UTF-8 of a Java string; "" for null.
+[[nodiscard]] std::string toUtf8(JNIEnv* env, jstring text);
+// The UTF-16 units for UTF-8 text, with U+FFFD for every malformed sequence.
+[[nodiscard]] std::u16string utf8ToUtf16(std::string_view utf8);
+[[nodiscard]] std::string utf16ToUtf8(std::u16string_view utf16);
+
+// Creating a VM inside this process, for editions without a Java host.
+struct JavaVmOptions {
+    std::vector<std::string> classPath;           // jars and directories
+    std::vector<std::string> properties;          // "name=value", passed as -Dname=value
+    std::vector<std::string> extraOptions;        // passed as they are, e.g. "-Xmx64m"
+};
+
+// Where libjvm.so is looked for, first match wins: $JAVA_HOME/lib/server, then the Debian JDK 17.
+[[nodiscard]] std::vector<std::string> libjvmCandidates();
+
+// Loads libjvm with dlopen and creates the VM, or adopts one that already exists in the process
+// (a process can hold only one). Sets it as the process's VM. On failure returns null and, if
+// `error` is given, says why.
+JavaVM* startJavaVm(const JavaVmOptions& options, std::string* error = nullptr);
+
+// The helper class may ask the native side to quit (the desktop's exit ad does). Registers the
+// native method "nativeRequestQuit" ()V on `helperClass`; `handler` runs on the thread that calls
+// it. Returns false (after logging) when the class or its method declaration is missing.
+bool registerQuitHandler(const char* helperClass, std::function<void()> handler);
+
+} // namespace zen::jni

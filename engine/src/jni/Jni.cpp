@@ -1,0 +1,408 @@
+#include "engine/Jni.h"
+
+#include "engine/Log.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <mutex>
+
+namespace zen::jni {
+
+namespace {
+
+std::atomic<JavaVM*> g_vm{nullptr};
+
+// Detaches, at thread exit, a thread that env() attached. Threads the VM attached itself (the one
+// that created it, Java threads calling down) are left alone.
+struct ThreadAttachment {
+    JavaVM* vm = nullptr;
+    ~ThreadAttachment()
+    {
+        if (vm != nullptr) {
+            vm->DetachCurrentThread();
+        }
+    }
+};
+
+thread_local ThreadAttachment t_attachment;
+
+// Name of the pending exception's class and its message, for the log line.
+std::string describe(JNIEnv* env, jthrowable error)
+{
+    std::string text = "exception";
+    jclass throwableClass = env->FindClass("java/lang/Throwable");
+    if (throwableClass == nullptr) {
+        env->ExceptionClear();
+        return text;
+    }
+    jmethodID toString = env->GetMethodID(throwableClass, "toString", "()Ljava/lang/String;");
+    if (toString != nullptr) {
+        auto described = static_cast<jstring>(env->CallObjectMethod(error, toString));
+        if (env->ExceptionCheck()) {
+            env->ExceptionClear();
+        } else if (described != nullptr) {
+            text = toUtf8(env, described);
+            env->DeleteLocalRef(described);
+        }
+    } else {
+        env->ExceptionClear();
+    }
+    env->DeleteLocalRef(throwableClass);
+    return text;
+}
+
+std::function<void()> g_quitHandler;
+std::mutex g_quitMutex;
+
+void JNICALL nativeRequestQuit(JNIEnv*, jclass)
+{
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(g_quitMutex);
+        handler = g_quitHandler;
+    }
+    if (handler) {
+        handler();
+    }
+}
+
+} // namespace
+
+void setJavaVm(JavaVM* vm) { g_vm.store(vm); }
+
+JavaVM* javaVm() { return g_vm.load(); }
+
+JNIEnv* env()
+{
+    JavaVM* vm = g_vm.load();
+    if (vm == nullptr) {
+        return nullptr;
+    }
+    void* found = nullptr;
+    jint status = vm->GetEnv(&found, JNI_VERSION_1_6);
+    if (status == JNI_OK) {
+        return static_cast<JNIEnv*>(found);
+    }
+    if (status != JNI_EDETACHED) {
+        log("JNI: GetEnv failed (%d)", static_cast<int>(status));
+        return nullptr;
+    }
+    JNIEnv* attached = nullptr;
+    if (vm->AttachCurrentThread(reinterpret_cast<void**>(&attached), nullptr) != JNI_OK) {
+        log("JNI: could not attach the thread to the VM");
+        return nullptr;
+    }
+    t_attachment.vm = vm;
+    return attached;
+}
+
+bool clearPendingException(JNIEnv* env, const char* context)
+{
+    if (env == nullptr || !env->ExceptionCheck()) {
+        return false;
+    }
+    jthrowable error = env->ExceptionOccurred();
+    env->ExceptionClear();
+    std::string text = describe(env, error);
+    env->DeleteLocalRef(error);
+    log("JNI: %s: %s", context, text.c_str());
+    return true;
+}
+
+StaticMethod::StaticMethod(StaticMethod&& other) noexcept
+    : m_env(other.m_env), m_class(other.m_class), m_id(other.m_id)
+{
+    other.m_class = nullptr;
+    other.m_id = nullptr;
+}
+
+StaticMethod& StaticMethod::operator=(StaticMethod&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        m_env = other.m_env;
+        m_class = other.m_class;
+        m_id = other.m_id;
+        other.m_class = nullptr;
+        other.m_id = nullptr;
+    }
+    return *this;
+}
+
+void StaticMethod::reset()
+{
+    if (m_class != nullptr && m_env != nullptr) {
+        m_env->DeleteLocalRef(m_class);
+    }
+    m_class = nullptr;
+    m_id = nullptr;
+}
+
+std::optional<StaticMethod> findStaticMethod(const char* className, const char* name, const char* signature)
+{
+    JNIEnv* e = env();
+    if (e == nullptr) {
+        return std::nullopt;
+    }
+    jclass cls = e->FindClass(className);
+    if (cls == nullptr) {
+        if (!clearPendingException(e, className)) {
+            log("JNI: class %s not found", className);
+        }
+        return std::nullopt;
+    }
+    jmethodID id = e->GetStaticMethodID(cls, name, signature);
+    if (id == nullptr) {
+        std::string context = std::string(className) + "." + name + signature;
+        if (!clearPendingException(e, context.c_str())) {
+            log("JNI: %s not found", context.c_str());
+        }
+        e->DeleteLocalRef(cls);
+        return std::nullopt;
+    }
+    return StaticMethod(e, cls, id);
+}
+
+jstring newString(JNIEnv* env, const char* utf8)
+{
+    if (env == nullptr || utf8 == nullptr) {
+        return nullptr;
+    }
+    std::u16string units = utf8ToUtf16(utf8);
+    jstring text = env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
+    if (text == nullptr) {
+        clearPendingException(env, "NewString");
+    }
+    return text;
+}
+
+std::string toUtf8(JNIEnv* env, jstring text)
+{
+    if (env == nullptr || text == nullptr) {
+        return {};
+    }
+    jsize length = env->GetStringLength(text);
+    std::u16string units(static_cast<size_t>(length), u'\0');
+    env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(units.data()));
+    if (clearPendingException(env, "GetStringRegion")) {
+        return {};
+    }
+    return utf16ToUtf8(units);
+}
+
+std::u16string utf8ToUtf16(std::string_view utf8)
+{
+    std::u16string out;
+    out.reserve(utf8.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const unsigned char* end = p + utf8.size();
+    auto continuation = [&](const unsigned char* at) { return at < end && (*at & 0xC0) == 0x80; };
+    while (p < end) {
+        unsigned char lead = *p;
+        char32_t cp = 0;
+        int extra = 0;
+        char32_t minimum = 0;
+        if (lead < 0x80) {
+            out.push_back(lead);
+            ++p;
+            continue;
+        }
+        if ((lead & 0xE0) == 0xC0) {
+            cp = lead & 0x1F;
+            extra = 1;
+            minimum = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            cp = lead & 0x0F;
+            extra = 2;
+            minimum = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            cp = lead & 0x07;
+            extra = 3;
+            minimum = 0x10000;
+        } else {
+            out.push_back(u'\uFFFD');
+            ++p;
+            continue;
+        }
+        const unsigned char* q = p + 1;
+        int taken = 0;
+        while (taken < extra && continuation(q)) {
+            cp = (cp << 6) | (*q & 0x3F);
+            ++q;
+            ++taken;
+        }
+        if (taken < extra || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out.push_back(u'\uFFFD');
+            p = q;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        p = q;
+    }
+    return out;
+}
+
+std::string utf16ToUtf8(std::u16string_view utf16)
+{
+    std::string out;
+    out.reserve(utf16.size());
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        char32_t cp = utf16[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> libjvmCandidates()
+{
+    std::vector<std::string> paths;
+    if (const char* home = std::getenv("JAVA_HOME"); home != nullptr && *home != '\0') {
+        paths.push_back(std::string(home) + "/lib/server/libjvm.so");
+    }
+    paths.emplace_back("/usr/lib/jvm/java-17-openjdk-amd64/lib/server/libjvm.so");
+    return paths;
+}
+
+JavaVM* startJavaVm(const JavaVmOptions& options, std::string* error)
+{
+    auto fail = [error](std::string why) -> JavaVM* {
+        if (error != nullptr) {
+            *error = std::move(why);
+        }
+        return nullptr;
+    };
+    if (JavaVM* existing = g_vm.load()) {
+        return existing;
+    }
+
+    void* library = nullptr;
+    std::string tried;
+    for (const std::string& path : libjvmCandidates()) {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) {
+            tried += (tried.empty() ? "" : ", ") + path;
+            continue;
+        }
+        // Kept loaded for the life of the process: a VM cannot be unloaded.
+        library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library != nullptr) {
+            break;
+        }
+        tried += (tried.empty() ? "" : ", ") + path + " (" + dlerror() + ")";
+    }
+    if (library == nullptr) {
+        return fail("no usable libjvm.so (tried " + tried + ")");
+    }
+
+    using GetCreatedFn = jint(JNICALL*)(JavaVM**, jsize, jsize*);
+    using CreateFn = jint(JNICALL*)(JavaVM**, void**, void*);
+    auto getCreated = reinterpret_cast<GetCreatedFn>(dlsym(library, "JNI_GetCreatedJavaVMs"));
+    auto create = reinterpret_cast<CreateFn>(dlsym(library, "JNI_CreateJavaVM"));
+    if (getCreated == nullptr || create == nullptr) {
+        return fail("libjvm.so lacks the invocation functions");
+    }
+
+    JavaVM* vm = nullptr;
+    jsize count = 0;
+    if (getCreated(&vm, 1, &count) == JNI_OK && count > 0) {
+        setJavaVm(vm);
+        return vm;
+    }
+
+    std::vector<std::string> texts;
+    std::string classPath;
+    for (const std::string& entry : options.classPath) {
+        classPath += (classPath.empty() ? "" : ":") + entry;
+    }
+    texts.push_back("-Djava.class.path=" + classPath);
+    for (const std::string& property : options.properties) {
+        texts.push_back("-D" + property);
+    }
+    // The embedding program keeps its own handlers for interrupt and termination.
+    texts.emplace_back("-Xrs");
+    for (const std::string& extra : options.extraOptions) {
+        texts.push_back(extra);
+    }
+    std::vector<JavaVMOption> vmOptions(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        vmOptions[i].optionString = texts[i].data();
+        vmOptions[i].extraInfo = nullptr;
+    }
+    JavaVMInitArgs args{};
+    args.version = JNI_VERSION_1_8;
+    args.nOptions = static_cast<jint>(vmOptions.size());
+    args.options = vmOptions.data();
+    args.ignoreUnrecognized = JNI_FALSE;
+
+    JNIEnv* env = nullptr;
+    jint status = create(&vm, reinterpret_cast<void**>(&env), &args);
+    if (status != JNI_OK) {
+        return fail("JNI_CreateJavaVM failed (" + std::to_string(status) + ")");
+    }
+    setJavaVm(vm);
+    return vm;
+}
+
+bool registerQuitHandler(const char* helperClass, std::function<void()> handler)
+{
+    JNIEnv* e = env();
+    if (e == nullptr) {
+        log("JNI: no VM to register the quit handler with");
+        return false;
+    }
+    jclass cls = e->FindClass(helperClass);
+    if (cls == nullptr) {
+        if (!clearPendingException(e, helperClass)) {
+            log("JNI: class %s not found", helperClass);
+        }
+        return false;
+    }
+    JNINativeMethod method{const_cast<char*>("nativeRequestQuit"), const_cast<char*>("()V"),
+                           reinterpret_cast<void*>(&nativeRequestQuit)};
+    bool ok = e->RegisterNatives(cls, &method, 1) == JNI_OK;
+    if (ok) {
+        std::lock_guard lock(g_quitMutex);
+        g_quitHandler = std::move(handler);
+    } else if (!clearPendingException(e, "RegisterNatives nativeRequestQuit")) {
+        log("JNI: could not register nativeRequestQuit on %s", helperClass);
+    }
+    e->DeleteLocalRef(cls);
+    return ok;
+}
+
+} // namespace zen::jni
+
+// A Java host that loads the engine hands it the VM here.
+extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
+{
+    zen::jni::setJavaVm(vm);
+    return JNI_VERSION_1_6;
+}

@@ -1,0 +1,12 @@
+// Forwards to the installed ShareInterface; with none installed every call answers a safe default.
+#pragma once
+
+#include "platform/ShareInterface.h"
+#include "platform/ServiceDispatcher.h"
+
+class ShareDispatcher : public ServiceDispatcher<ShareInterface> {
+public:
+    static ShareDispatcher* getInstance();
+
+    void Share(const char* title, const char* message, const char* extra);
+};

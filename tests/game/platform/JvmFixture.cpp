@@ -1,0 +1,67 @@
+#include "JvmFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace testjvm {
+
+JNIEnv* env()
+{
+    static JavaVM* vm = [] {
+        zen::jni::JavaVmOptions options;
+        options.classPath = {ZINDREL_TEST_HOST_JAR, ZINDREL_HOST_JAR_PATH};
+        options.extraOptions = {"-Xmx64m", "-Xss1m", "-XX:+UseSerialGC"};
+        std::string error;
+        JavaVM* created = zen::jni::startJavaVm(options, &error);
+        EXPECT_NE(created, nullptr) << error;
+        return created;
+    }();
+    if (vm == nullptr) {
+        ADD_FAILURE() << "no JVM";
+        return nullptr;
+    }
+    return zen::jni::env();
+}
+
+std::string callString(const char* cls, const char* name)
+{
+    env();
+    auto method = zen::jni::findStaticMethod(cls, name, "()Ljava/lang/String;");
+    if (!method) {
+        ADD_FAILURE() << cls << "." << name << " missing";
+        return {};
+    }
+    auto text = static_cast<jstring>(method->env()->CallStaticObjectMethod(method->cls(), method->id()));
+    EXPECT_FALSE(zen::jni::clearPendingException(method->env(), name));
+    std::string result = zen::jni::toUtf8(method->env(), text);
+    method->env()->DeleteLocalRef(text);
+    return result;
+}
+
+void setProperty(const char* name, const char* value)
+{
+    JNIEnv* e = env();
+    auto method = zen::jni::findStaticMethod("java/lang/System", "setProperty",
+                                             "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
+    ASSERT_TRUE(method);
+    jstring n = zen::jni::newString(e, name);
+    jstring v = zen::jni::newString(e, value);
+    jobject old = e->CallStaticObjectMethod(method->cls(), method->id(), n, v);
+    EXPECT_FALSE(zen::jni::clearPendingException(e, "setProperty"));
+    e->DeleteLocalRef(old);
+    e->DeleteLocalRef(n);
+    e->DeleteLocalRef(v);
+}
+
+void clearProperty(const char* name)
+{
+    JNIEnv* e = env();
+    auto method = zen::jni::findStaticMethod("java/lang/System", "clearProperty", "(Ljava/lang/String;)Ljava/lang/String;");
+    ASSERT_TRUE(method);
+    jstring n = zen::jni::newString(e, name);
+    jobject old = e->CallStaticObjectMethod(method->cls(), method->id(), n);
+    EXPECT_FALSE(zen::jni::clearPendingException(e, "clearProperty"));
+    e->DeleteLocalRef(old);
+    e->DeleteLocalRef(n);
+}
+
+} // namespace testjvm
