@@ -170,6 +170,21 @@ jstring newString(JNIEnv* env, const char* utf8)
     if (env == nullptr || utf8 == nullptr) {
         return nullptr;
     }
+    // Plain ASCII is the same in JNI's modified UTF-8, and the VM converts it without a copy here.
+    bool ascii = true;
+    for (const char* p = utf8; *p != '\0'; ++p) {
+        if (static_cast<unsigned char>(*p) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) {
+        jstring text = env->NewStringUTF(utf8);
+        if (text == nullptr) {
+            clearPendingException(env, "NewStringUTF");
+        }
+        return text;
+    }
     std::u16string units = utf8ToUtf16(utf8);
     jstring text = env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
     if (text == nullptr) {
@@ -182,6 +197,18 @@ std::string toUtf8(JNIEnv* env, jstring text)
 {
     if (env == nullptr || text == nullptr) {
         return {};
+    }
+    // Modified UTF-8 is standard UTF-8 except for U+0000 (C0 80) and characters beyond the BMP
+    // (each surrogate as ED xx xx); without those bytes it can be taken as it is.
+    const char* chars = env->GetStringUTFChars(text, nullptr);
+    if (chars == nullptr) {
+        clearPendingException(env, "GetStringUTFChars");
+        return {};
+    }
+    std::string modified(chars);
+    env->ReleaseStringUTFChars(text, chars);
+    if (modified.find_first_of("\xC0\xED") == std::string::npos) {
+        return modified;
     }
     jsize length = env->GetStringLength(text);
     std::u16string units(static_cast<size_t>(length), u'\0');
