@@ -373,8 +373,10 @@ JavaVM* startJavaVm(const JavaVmOptions& options, std::string* error)
     for (const std::string& property : options.properties) {
         texts.push_back("-D" + property);
     }
-    // The embedding program keeps its own handlers for interrupt and termination.
+    // The embedding program keeps its own handlers for interrupt and termination, and the VM
+    // leaves no statistics file behind in the temporary directory.
     texts.emplace_back("-Xrs");
+    texts.emplace_back("-XX:-UsePerfData");
     for (const std::string& extra : options.extraOptions) {
         texts.push_back(extra);
     }
