@@ -6,7 +6,11 @@
 #include "platform/GDPRDispatcher.h"
 #include "platform/InterstitialDispatcher.h"
 #include "platform/MovieRewardDispatcher.h"
+#include "platform/NativeControllerJni.h"
+#include "platform/PlatformServices.h"
 #include "platform/ShareDispatcher.h"
+
+#include "engine/Jni.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +114,32 @@ TEST(Dispatchers, ResultsComeFromTheInstalledInterface)
     EXPECT_TRUE(GDPRDispatcher::getInstance()->IsEEArea());
     GDPRDispatcher::getInstance()->SetInterface(nullptr);
     EXPECT_EQ(GDPRDispatcher::getInstance()->GetPersonalizedAds(), -1);
+}
+
+// This program has no JVM: the desktop edition without a Java host runs like this.
+TEST(Dispatchers, InstalledHostImplementationsWithoutAVmAnswerTheHostDefaults)
+{
+    ASSERT_EQ(zen::jni::javaVm(), nullptr);
+    PlatformServices::InstallAdAndDeviceInterfaces();
+    PlatformServices::InstallHostServiceInterfaces();
+    EXPECT_EQ(AndroidDispatcher::getInstance()->GetDensity(), 1.0F);
+    EXPECT_FALSE(InterstitialDispatcher::getInstance()->IsLoaded());
+    EXPECT_FALSE(InterstitialDispatcher::getInstance()->IsClose());  // the host's own default
+    EXPECT_EQ(GDPRDispatcher::getInstance()->GetPersonalizedAds(), 0);
+    EXPECT_FALSE(GDPRDispatcher::getInstance()->IsEEArea());
+    CommonDispatcher::getInstance()->UrlOpen("https://zindrel.example/");
+    ShareDispatcher::getInstance()->Share(nullptr, "text", nullptr);
+    ExitAdDispatcher::getInstance()->Display();
+    BannerAdDispatcher::getInstance()->SetVisible(1);
+    EXPECT_EQ(NativeControllerJni::dravikUUID(), "");
+
+    AndroidDispatcher::getInstance()->SetInterface(nullptr);
+    InterstitialDispatcher::getInstance()->SetInterface(nullptr);
+    GDPRDispatcher::getInstance()->SetInterface(nullptr);
+    BannerAdDispatcher::getInstance()->SetInterface(nullptr);
+    CommonDispatcher::getInstance()->SetInterface(nullptr);
+    ShareDispatcher::getInstance()->SetInterface(nullptr);
+    ExitAdDispatcher::getInstance()->SetInterface(nullptr);
 }
 
 } // namespace
