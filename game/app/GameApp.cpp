@@ -4,6 +4,7 @@
 #include "app/CommonGlobal.h"
 #include "app/GameData.h"
 #include "app/SafeInsets.h"
+#include "platform/PlatformServices.h"
 
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -80,8 +81,7 @@ void GameApp::onEnterForeground() { zen::Stage::instance().startAnimation(); }
 
 void GameApp::InstallPlatformInterfaces()
 {
-    // The banner, interstitial, device and consent interfaces are installed here once the host
-    // bridge exists.
+    PlatformServices::InstallAdAndDeviceInterfaces();
 }
 
 void GameApp::ReadSafeInsets()
@@ -201,8 +201,9 @@ void GameApp::CreateGlobalData() { (void)CommonGlobal::getInstance(); }
 
 void GameApp::InstallServiceInterfaces()
 {
-    // The file, ranking-service, common, share and exit-ad interfaces are installed here by the
-    // persistence, ranking and host-bridge code as each arrives.
+    // The file and ranking-service interfaces are installed here by the persistence and ranking
+    // code as each arrives.
+    PlatformServices::InstallHostServiceInterfaces();
 }
 
 void GameApp::RunFirstScene()

@@ -1,5 +1,9 @@
 #include "app/SafeInsets.h"
 
+#include "platform/CutoutInsets.h"
+
+#include <zindrel/Settings.h>
+
 namespace {
 
 struct Kept {
@@ -34,6 +38,5 @@ void SafeInsets::Set(Values values)
 
 SafeInsets::Values SafeInsets::QueryHost()
 {
-    // No Java helper is reachable yet: the display has no cut-out.
-    return std::nullopt;
+    return CutoutInsets::Query(settings::kHelperClass);
 }

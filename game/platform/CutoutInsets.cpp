@@ -3,13 +3,11 @@
 #include "engine/Jni.h"
 #include "engine/Log.h"
 
-#include <zindrel/Settings.h>
-
 #include <array>
 
 namespace CutoutInsets {
 
-std::optional<SafeInsets> Query(const std::string& helperClass)
+std::optional<std::array<int, 4>> Query(const std::string& helperClass)
 {
     auto enabled = zen::jni::findStaticMethod(helperClass.c_str(), "isCutoutEnabled", "()Z");
     if (!enabled) {
@@ -30,22 +28,16 @@ std::optional<SafeInsets> Query(const std::string& helperClass)
     if (zen::jni::clearPendingException(env, "getSafeInsets") || array == nullptr) {
         return std::nullopt;
     }
-    std::optional<SafeInsets> result;
+    std::optional<std::array<int, 4>> result;
     if (env->GetArrayLength(array) >= 4) {
         std::array<jint, 4> v{};
         env->GetIntArrayRegion(array, 0, 4, v.data());
-        result = SafeInsets{v[3], v[0], v[1], v[2]};
+        result = std::array<int, 4>{v[0], v[1], v[2], v[3]};
     } else {
         zen::log("getSafeInsets: expected 4 values, got %d", static_cast<int>(env->GetArrayLength(array)));
     }
     env->DeleteLocalRef(array);
     return result;
-}
-
-const std::optional<SafeInsets>& Get()
-{
-    static const std::optional<SafeInsets> s_insets = Query(settings::kHelperClass);
-    return s_insets;
 }
 
 } // namespace CutoutInsets

@@ -1,23 +1,14 @@
-// The display cut-out's safe insets in pixels, as the engine's Java helper class reports them.
+// The display cut-out's safe insets, as the engine's Java helper class reports them.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
-struct SafeInsets {
-    int top = 0;
-    int bottom = 0;
-    int left = 0;
-    int right = 0;
-};
-
 namespace CutoutInsets {
 
-// Asks the helper class: "isCutoutEnabled", then "getSafeInsets" (an int array ordered bottom,
-// left, right, top). Nullopt when cut-outs are off, there is no host or no usable array.
-[[nodiscard]] std::optional<SafeInsets> Query(const std::string& helperClass);
-
-// Query on the build's helper class, made once per process; later launches reuse the answer.
-[[nodiscard]] const std::optional<SafeInsets>& Get();
+// Asks the helper class "isCutoutEnabled", then "getSafeInsets": pixels in the helper's order
+// bottom, left, right, top. Nullopt when cut-outs are off or there is no host or no usable array.
+[[nodiscard]] std::optional<std::array<int, 4>> Query(const std::string& helperClass);
 
 } // namespace CutoutInsets

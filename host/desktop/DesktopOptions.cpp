@@ -31,6 +31,27 @@ bool parseFrame(const std::string& text, zen::Size& out)
     return true;
 }
 
+// "top,bottom,left,right": four whole numbers of pixels, none negative, at most 16384.
+bool parseInsets(const std::string& text, std::array<int, 4>& out)
+{
+    size_t start = 0;
+    for (size_t k = 0; k < out.size(); ++k) {
+        size_t comma = text.find(',', start);
+        bool last = k + 1 == out.size();
+        if (last != (comma == std::string::npos)) {
+            return false;
+        }
+        long value = 0;
+        if (!parseLong(text.substr(start, last ? std::string::npos : comma - start), value) || value < 0 ||
+            value > 16384) {
+            return false;
+        }
+        out[k] = static_cast<int>(value);
+        start = comma + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>& args, std::string& error)
@@ -67,6 +88,18 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
                 error = "--frames takes a whole number of frames, 0 or more (got \"" + v + "\")";
                 return std::nullopt;
             }
+        } else if (arg == "--insets") {
+            if (!value(v)) {
+                return std::nullopt;
+            }
+            std::array<int, 4> insets{};
+            if (!parseInsets(v, insets)) {
+                error = "--insets takes top,bottom,left,right in pixels, for example 80,0,0,0 (got \"" + v + "\")";
+                return std::nullopt;
+            }
+            options.insets = insets;
+        } else if (arg == "--no-java-host") {
+            options.javaHost = false;
         } else {
             error = "unknown option \"" + arg + "\"";
             return std::nullopt;
@@ -77,8 +110,10 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
 
 const char* desktopUsage()
 {
-    return "usage: zindrel [--headless] [--frame WxH] [--frames N]\n"
+    return "usage: zindrel [--headless] [--frame WxH] [--frames N] [--insets T,B,L,R] [--no-java-host]\n"
            "  --headless     no window and no sound device\n"
            "  --frame WxH    frame size in pixels (default 640x1136)\n"
-           "  --frames N     run N frames, then exit\n";
+           "  --frames N     run N frames, then exit\n"
+           "  --insets T,B,L,R  display cut-out insets in pixels (top, bottom, left, right)\n"
+           "  --no-java-host    run without the Java host (every host service answers its default)\n";
 }

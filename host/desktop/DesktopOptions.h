@@ -3,6 +3,7 @@
 
 #include "engine/Math.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@ struct DesktopOptions {
     // Frames to run before exiting; 0 runs until the window closes (headless: one frame).
     long frames = 0;
     bool help = false;
+    // Display cut-out insets to simulate, in pixels: top, bottom, left, right.
+    std::optional<std::array<int, 4>> insets;
+    // Start the Java host in an in-process JVM; without it every host call answers its default.
+    bool javaHost = true;
 };
 
 // Parses argv (without the program name). On bad input returns nullopt and sets `error` to a

@@ -1,8 +1,11 @@
 // The desktop edition of zindrel.
 #include "DesktopOptions.h"
+#include "JavaHost.h"
 
 #include "app/GameApp.h"
+#include "app/SafeInsets.h"
 
+#include "engine/FileUtils.h"
 #include "engine/HeadlessPlatform.h"
 #include "engine/Log.h"
 #include "engine/Stage.h"
@@ -25,6 +28,25 @@ std::unique_ptr<zen::Platform> makePlatform(const DesktopOptions& options)
     return platform;
 }
 
+// The Java host answers the game's device services; the cut-out insets reach the game through
+// it too, or directly when there is no host.
+void startHost(const DesktopOptions& options, zen::Platform& platform)
+{
+    bool started = false;
+    if (options.javaHost) {
+        desktop::JavaHostOptions host;
+        host.dataDir = zen::FileUtils::instance().writablePath();
+        host.insets = options.insets;
+        started = desktop::startJavaHost(host, [&platform] { platform.requestQuit(); });
+    } else {
+        zen::log("zindrel: running without the Java host");
+    }
+    if (!started && options.insets) {
+        const auto& i = *options.insets;
+        SafeInsets::Set(std::array<int, 4>{i[1], i[2], i[3], i[0]});
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -42,6 +64,7 @@ int main(int argc, char** argv)
     }
 
     std::unique_ptr<zen::Platform> platform = makePlatform(*options);
+    startHost(*options, *platform);
     GameApp* app = GameApp::NativeInit();
     int code = platform->run(*app);
     zen::Stage::instance().reset();

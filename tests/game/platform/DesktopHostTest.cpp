@@ -1,5 +1,6 @@
 #include "JvmFixture.h"
 
+#include "app/SafeInsets.h"
 #include "engine/Jni.h"
 #include "platform/CutoutInsets.h"
 #include "platform/NativeControllerJni.h"
@@ -144,12 +145,12 @@ TEST_F(DesktopHost, HelperReportsInsetsFromTheSetting)
 {
     struct Case {
         const char* setting;  // top,bottom,left,right
-        std::optional<SafeInsets> expected;
+        std::optional<std::array<int, 4>> expected;  // bottom, left, right, top
     };
     const Case cases[] = {
         {nullptr, std::nullopt},
         {"0,0,0,0", std::nullopt},
-        {"80,10,0,5", SafeInsets{80, 10, 0, 5}},
+        {"80,10,0,5", std::array<int, 4>{10, 0, 5, 80}},
         {"80,10", std::nullopt},
         {"a,b,c,d", std::nullopt},
     };
@@ -160,15 +161,13 @@ TEST_F(DesktopHost, HelperReportsInsetsFromTheSetting)
         } else {
             testjvm::clearProperty("zindrel.insets");
         }
-        std::optional<SafeInsets> got = CutoutInsets::Query(settings::kHelperClass);
-        ASSERT_EQ(got.has_value(), c.expected.has_value());
-        if (got) {
-            EXPECT_EQ(got->top, c.expected->top);
-            EXPECT_EQ(got->bottom, c.expected->bottom);
-            EXPECT_EQ(got->left, c.expected->left);
-            EXPECT_EQ(got->right, c.expected->right);
-        }
+        EXPECT_EQ(CutoutInsets::Query(settings::kHelperClass), c.expected);
     }
+    // The launch asks once per process and keeps the answer.
+    testjvm::setProperty("zindrel.insets", "24,0,0,0");
+    ASSERT_EQ(SafeInsets::Get(), (std::array<int, 4>{0, 0, 0, 24}));
+    testjvm::clearProperty("zindrel.insets");
+    EXPECT_EQ(SafeInsets::Get(), (std::array<int, 4>{0, 0, 0, 24}));
 }
 
 } // namespace

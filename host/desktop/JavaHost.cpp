@@ -1,0 +1,57 @@
+#include "JavaHost.h"
+
+#include "engine/Jni.h"
+#include "engine/Log.h"
+
+#include <zindrel/Settings.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace desktop {
+
+std::string hostJarPath()
+{
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        std::filesystem::path beside = exe.parent_path().parent_path() / "java" / "zindrel-host.jar";
+        if (std::filesystem::exists(beside, ec)) {
+            return beside.string();
+        }
+    }
+    return std::string(settings::kBuildDir) + "/host/java/zindrel-host.jar";
+}
+
+bool startJavaHost(const JavaHostOptions& options, std::function<void()> onQuit)
+{
+    std::string jar = hostJarPath();
+    std::error_code ec;
+    if (!std::filesystem::exists(jar, ec)) {
+        zen::log("Java host: %s is missing; running without a host", jar.c_str());
+        return false;
+    }
+    zen::jni::JavaVmOptions vm;
+    vm.classPath = {jar};
+    vm.properties = {"zindrel.dataDir=" + options.dataDir, std::string("zindrel.storeUrl=") + settings::kStoreUrl,
+                     std::string("zindrel.eeArea=") + (options.eeArea ? "true" : "false")};
+    if (options.insets) {
+        const auto& i = *options.insets;
+        vm.properties.push_back("zindrel.insets=" + std::to_string(i[0]) + "," + std::to_string(i[1]) + "," +
+                                std::to_string(i[2]) + "," + std::to_string(i[3]));
+    }
+    if (options.density > 0) {
+        vm.properties.push_back("zindrel.density=" + std::to_string(options.density));
+    }
+    // A handful of static calls a second: a small heap, the simplest collector and the quick JIT.
+    vm.extraOptions = {"-Xmx32m", "-Xss512k", "-XX:+UseSerialGC", "-XX:TieredStopAtLevel=1"};
+    std::string error;
+    if (zen::jni::startJavaVm(vm, &error) == nullptr) {
+        zen::log("Java host: no JVM (%s); running without a host", error.c_str());
+        return false;
+    }
+    zen::jni::registerQuitHandler(settings::kHelperClass, std::move(onQuit));
+    return true;
+}
+
+} // namespace desktop

@@ -1,0 +1,26 @@
+// The desktop edition's Java host: an in-process JVM running the host classes of host/java.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace desktop {
+
+struct JavaHostOptions {
+    std::string dataDir;                       // where the host keeps its identifier and consent choice
+    std::optional<std::array<int, 4>> insets;  // top, bottom, left, right in pixels
+    float density = 0;                         // the display's density; 0 lets the host answer 1
+    bool eeArea = false;                       // whether the host reports a European player
+};
+
+// Where the host jar is looked for: beside the executable's build folder, then in the build tree.
+[[nodiscard]] std::string hostJarPath();
+
+// Starts the JVM with the host jar and installs `onQuit` for the host's quit requests (the exit
+// ad). When no JVM can be had, logs one line and returns false; every host call then answers its
+// default.
+bool startJavaHost(const JavaHostOptions& options, std::function<void()> onQuit);
+
+} // namespace desktop
