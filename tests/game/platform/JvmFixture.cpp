@@ -9,7 +9,9 @@ JNIEnv* env()
     static JavaVM* vm = [] {
         zen::jni::JavaVmOptions options;
         options.classPath = {ZINDREL_TEST_HOST_JAR, ZINDREL_HOST_JAR_PATH};
-        options.extraOptions = {"-Xmx64m", "-Xss1m", "-XX:+UseSerialGC"};
+        // -Xcheck:jni turns misuse of the interface (a call with an exception pending, a bad
+        // reference) into a report or an abort instead of silent damage.
+        options.extraOptions = {"-Xmx64m", "-XX:+UseSerialGC", "-Xcheck:jni"};
         std::string error;
         JavaVM* created = zen::jni::startJavaVm(options, &error);
         EXPECT_NE(created, nullptr) << error;
