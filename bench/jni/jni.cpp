@@ -107,7 +107,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_jni: no JVM: %s\n", error.c_str());
         return 1;
     }
-    double createMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    double createMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     long added = residentKiB() - before;
     benchmark::AddCustomContext("jvm_create_ms", std::to_string(createMs));
     benchmark::AddCustomContext("jvm_resident_added_kib", std::to_string(added));

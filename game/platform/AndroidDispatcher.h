@@ -8,5 +8,5 @@ class AndroidDispatcher : public ServiceDispatcher<AndroidInterface> {
 public:
     static AndroidDispatcher* getInstance();
 
-    [[nodiscard]] float GetDensity();  // 1.0f without an interface
+    [[nodiscard]] float GetDensity(); // 1.0f without an interface
 };

@@ -1,4 +1,5 @@
-// The ad shown when the player leaves with the back key. Implemented per platform and installed into ExitAdDispatcher.
+// The ad shown when the player leaves with the back key. Implemented per platform and installed into
+// ExitAdDispatcher.
 #pragma once
 
 class ExitAdInterface {

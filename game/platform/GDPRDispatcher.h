@@ -9,7 +9,7 @@ public:
     static GDPRDispatcher* getInstance();
 
     void InitPersonalizedAdsSetting();
-    [[nodiscard]] int GetPersonalizedAds();  // -1 without an interface
+    [[nodiscard]] int GetPersonalizedAds(); // -1 without an interface
     void ShowConsentForm();
-    [[nodiscard]] bool IsEEArea();  // false without an interface
+    [[nodiscard]] bool IsEEArea(); // false without an interface
 };

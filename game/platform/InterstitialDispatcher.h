@@ -9,8 +9,8 @@ public:
     static InterstitialDispatcher* getInstance();
 
     void Load();
-    [[nodiscard]] bool IsLoading();  // false without an interface
+    [[nodiscard]] bool IsLoading(); // false without an interface
     [[nodiscard]] bool IsLoaded();  // false without an interface
     void Display();
-    [[nodiscard]] bool IsClose();  // true without an interface
+    [[nodiscard]] bool IsClose(); // true without an interface
 };

@@ -9,9 +9,9 @@ public:
     static MovieRewardDispatcher* getInstance();
 
     void Load();
-    [[nodiscard]] bool IsLoading();  // false without an interface
+    [[nodiscard]] bool IsLoading(); // false without an interface
     [[nodiscard]] bool IsLoaded();  // false without an interface
     void Display();
     [[nodiscard]] bool IsClose();  // true without an interface
-    [[nodiscard]] bool IsReward();  // false without an interface
+    [[nodiscard]] bool IsReward(); // false without an interface
 };

@@ -16,8 +16,7 @@ std::string& hostClassName()
 }
 
 // The Java values of one call; the strings it creates are local references deleted with it.
-template <size_t N>
-class JavaArgs {
+template <size_t N> class JavaArgs {
 public:
     explicit JavaArgs(JNIEnv* env) : m_env(env) {}
     ~JavaArgs()
@@ -101,21 +100,32 @@ R callHost(const char* name, const char* signature, R fallback, Args... args)
     return result;
 }
 
-template <typename... Args>
-void callHostVoid(const char* name, const char* signature, Args... args)
+template <typename... Args> void callHostVoid(const char* name, const char* signature, Args... args)
 {
     callHost<std::nullptr_t>(name, signature, nullptr, args...);
 }
 
 } // namespace
 
-void NativeControllerJni::setHostClass(std::string jniName) { hostClassName() = std::move(jniName); }
+void NativeControllerJni::setHostClass(std::string jniName)
+{
+    hostClassName() = std::move(jniName);
+}
 
-const std::string& NativeControllerJni::hostClass() { return hostClassName(); }
+const std::string& NativeControllerJni::hostClass()
+{
+    return hostClassName();
+}
 
-void NativeControllerJni::openURL(const char* url) { callHostVoid("openURL", "(Ljava/lang/String;)V", url); }
+void NativeControllerJni::openURL(const char* url)
+{
+    callHostVoid("openURL", "(Ljava/lang/String;)V", url);
+}
 
-void NativeControllerJni::review() { callHostVoid("review", "()V"); }
+void NativeControllerJni::review()
+{
+    callHostVoid("review", "()V");
+}
 
 void NativeControllerJni::share(const char* title, const char* message, const char* extra)
 {
@@ -129,7 +139,8 @@ std::string NativeControllerJni::dravikUUID()
 
 void NativeControllerJni::firebaseEventContentSelect(const char* contentType, const char* itemId)
 {
-    callHostVoid("firebaseEventContentSelect", "(Ljava/lang/String;Ljava/lang/String;)V", contentType, itemId);
+    callHostVoid("firebaseEventContentSelect", "(Ljava/lang/String;Ljava/lang/String;)V", contentType,
+                 itemId);
 }
 
 void NativeControllerJni::firebaseEventLevel(long level, const char* character)
@@ -137,47 +148,108 @@ void NativeControllerJni::firebaseEventLevel(long level, const char* character)
     callHostVoid("firebaseEventLevel", "(JLjava/lang/String;)V", level, character);
 }
 
-void NativeControllerJni::firebaseEventTutorialBegin() { callHostVoid("firebaseEventTutorialBegin", "()V"); }
+void NativeControllerJni::firebaseEventTutorialBegin()
+{
+    callHostVoid("firebaseEventTutorialBegin", "()V");
+}
 
-void NativeControllerJni::firebaseEventTutorialComplete() { callHostVoid("firebaseEventTutorialComplete", "()V"); }
+void NativeControllerJni::firebaseEventTutorialComplete()
+{
+    callHostVoid("firebaseEventTutorialComplete", "()V");
+}
 
 void NativeControllerJni::firebaseEventSpendCurrency(const char* itemName, const char* currency, long value)
 {
-    callHostVoid("firebaseEventSpendCurrency", "(Ljava/lang/String;Ljava/lang/String;J)V", itemName, currency, value);
+    callHostVoid("firebaseEventSpendCurrency", "(Ljava/lang/String;Ljava/lang/String;J)V", itemName, currency,
+                 value);
 }
 
-void NativeControllerJni::bannerLoad() { callHostVoid("bannerLoad", "()V"); }
+void NativeControllerJni::bannerLoad()
+{
+    callHostVoid("bannerLoad", "()V");
+}
 
-void NativeControllerJni::bannerSetVisible(int visible) { callHostVoid("bannerSetVisible", "(I)V", visible); }
+void NativeControllerJni::bannerSetVisible(int visible)
+{
+    callHostVoid("bannerSetVisible", "(I)V", visible);
+}
 
-void NativeControllerJni::interstitialLoad() { callHostVoid("interstitialLoad", "()V"); }
+void NativeControllerJni::interstitialLoad()
+{
+    callHostVoid("interstitialLoad", "()V");
+}
 
-bool NativeControllerJni::interstitialIsLoaded() { return callHost("interstitialIsLoaded", "()Z", false); }
+bool NativeControllerJni::interstitialIsLoaded()
+{
+    return callHost("interstitialIsLoaded", "()Z", false);
+}
 
-bool NativeControllerJni::interstitialIsLoading() { return callHost("interstitialIsLoading", "()Z", false); }
+bool NativeControllerJni::interstitialIsLoading()
+{
+    return callHost("interstitialIsLoading", "()Z", false);
+}
 
-void NativeControllerJni::interstitialDisplay() { callHostVoid("interstitialDisplay", "()V"); }
+void NativeControllerJni::interstitialDisplay()
+{
+    callHostVoid("interstitialDisplay", "()V");
+}
 
-bool NativeControllerJni::interstitialIsClose() { return callHost("interstitialIsClose", "()Z", false); }
+bool NativeControllerJni::interstitialIsClose()
+{
+    return callHost("interstitialIsClose", "()Z", false);
+}
 
-void NativeControllerJni::movieRewardLoad() { callHostVoid("movieRewardLoad", "()V"); }
+void NativeControllerJni::movieRewardLoad()
+{
+    callHostVoid("movieRewardLoad", "()V");
+}
 
-bool NativeControllerJni::movieRewardIsLoaded() { return callHost("movieRewardIsLoaded", "()Z", false); }
+bool NativeControllerJni::movieRewardIsLoaded()
+{
+    return callHost("movieRewardIsLoaded", "()Z", false);
+}
 
-bool NativeControllerJni::movieRewardIsLoading() { return callHost("movieRewardIsLoading", "()Z", false); }
+bool NativeControllerJni::movieRewardIsLoading()
+{
+    return callHost("movieRewardIsLoading", "()Z", false);
+}
 
-void NativeControllerJni::movieRewardDisplay() { callHostVoid("movieRewardDisplay", "()V"); }
+void NativeControllerJni::movieRewardDisplay()
+{
+    callHostVoid("movieRewardDisplay", "()V");
+}
 
-bool NativeControllerJni::movieRewardIsClose() { return callHost("movieRewardIsClose", "()Z", false); }
+bool NativeControllerJni::movieRewardIsClose()
+{
+    return callHost("movieRewardIsClose", "()Z", false);
+}
 
-bool NativeControllerJni::movieRewardIsReward() { return callHost("movieRewardIsReward", "()Z", false); }
+bool NativeControllerJni::movieRewardIsReward()
+{
+    return callHost("movieRewardIsReward", "()Z", false);
+}
 
-void NativeControllerJni::exitAdDisplay() { callHostVoid("exitAdDisplay", "()V"); }
+void NativeControllerJni::exitAdDisplay()
+{
+    callHostVoid("exitAdDisplay", "()V");
+}
 
-void NativeControllerJni::showConsentForm() { callHostVoid("showConsentForm", "()V"); }
+void NativeControllerJni::showConsentForm()
+{
+    callHostVoid("showConsentForm", "()V");
+}
 
-int NativeControllerJni::getPersonalizedAds() { return callHost("getPersonalizedAds", "()I", 0); }
+int NativeControllerJni::getPersonalizedAds()
+{
+    return callHost("getPersonalizedAds", "()I", 0);
+}
 
-bool NativeControllerJni::gdprIsEEArea() { return callHost("gdprIsEEArea", "()Z", false); }
+bool NativeControllerJni::gdprIsEEArea()
+{
+    return callHost("gdprIsEEArea", "()Z", false);
+}
 
-float NativeControllerJni::getDensity() { return callHost("getDensity", "()F", 1.0F); }
+float NativeControllerJni::getDensity()
+{
+    return callHost("getDensity", "()F", 1.0F);
+}

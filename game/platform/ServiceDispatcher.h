@@ -3,8 +3,7 @@
 
 #include <memory>
 
-template <typename Interface>
-class ServiceDispatcher {
+template <typename Interface> class ServiceDispatcher {
 public:
     virtual ~ServiceDispatcher() = default;
 

@@ -1,8 +1,8 @@
 // Forwards to the installed ShareInterface; with none installed every call answers a safe default.
 #pragma once
 
-#include "platform/ShareInterface.h"
 #include "platform/ServiceDispatcher.h"
+#include "platform/ShareInterface.h"
 
 class ShareDispatcher : public ServiceDispatcher<ShareInterface> {
 public:

@@ -33,7 +33,8 @@ bool startJavaHost(const JavaHostOptions& options, std::function<void()> onQuit)
     }
     zen::jni::JavaVmOptions vm;
     vm.classPath = {jar};
-    vm.properties = {"zindrel.dataDir=" + options.dataDir, std::string("zindrel.storeUrl=") + settings::kStoreUrl,
+    vm.properties = {"zindrel.dataDir=" + options.dataDir,
+                     std::string("zindrel.storeUrl=") + settings::kStoreUrl,
                      std::string("zindrel.eeArea=") + (options.eeArea ? "true" : "false")};
     if (options.insets) {
         const auto& i = *options.insets;

@@ -9,10 +9,10 @@
 namespace desktop {
 
 struct JavaHostOptions {
-    std::string dataDir;                       // where the host keeps its identifier and consent choice
-    std::optional<std::array<int, 4>> insets;  // top, bottom, left, right in pixels
-    float density = 0;                         // the display's density; 0 lets the host answer 1
-    bool eeArea = false;                       // whether the host reports a European player
+    std::string dataDir;                      // where the host keeps its identifier and consent choice
+    std::optional<std::array<int, 4>> insets; // top, bottom, left, right in pixels
+    float density = 0;                        // the display's density; 0 lets the host answer 1
+    bool eeArea = false;                      // whether the host reports a European player
 };
 
 // Where the host jar is looked for: beside the executable's build folder, then in the build tree.

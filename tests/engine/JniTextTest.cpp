@@ -14,13 +14,19 @@ TEST(JniText, Utf8BecomesUtf16WithReplacementForMalformedBytes)
         {"abc", u"abc"},
         {"\xC3\xA4\xE6\x97\xA5", u"\u00E4\u65E5"},
         {"\xF0\x9F\x98\x80", u"\U0001F600"},
-        {"a\x80" "b", u"a\uFFFDb"},             // stray continuation byte
-        {"\xC3", u"\uFFFD"},                     // cut short at the end
-        {"\xE6\x97" "x", u"\uFFFDx"},            // cut short before an ASCII byte
-        {"\xC0\x80", u"\uFFFD"},                 // overlong NUL (JNI's own form, not UTF-8)
-        {"\xED\xA0\x80", u"\uFFFD"},             // an encoded surrogate
-        {"\xF4\x90\x80\x80", u"\uFFFD"},         // beyond U+10FFFF
-        {"\xFF" "z", u"\uFFFDz"},
+        {"a\x80"
+         "b",
+         u"a\uFFFDb"},       // stray continuation byte
+        {"\xC3", u"\uFFFD"}, // cut short at the end
+        {"\xE6\x97"
+         "x",
+         u"\uFFFDx"},                    // cut short before an ASCII byte
+        {"\xC0\x80", u"\uFFFD"},         // overlong NUL (JNI's own form, not UTF-8)
+        {"\xED\xA0\x80", u"\uFFFD"},     // an encoded surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD"}, // beyond U+10FFFF
+        {"\xFF"
+         "z",
+         u"\uFFFDz"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utf8);

@@ -64,9 +64,9 @@ private:
 
 // Creating a VM inside this process, for editions without a Java host.
 struct JavaVmOptions {
-    std::vector<std::string> classPath;           // jars and directories
-    std::vector<std::string> properties;          // "name=value", passed as -Dname=value
-    std::vector<std::string> extraOptions;        // passed as they are, e.g. "-Xmx64m"
+    std::vector<std::string> classPath;    // jars and directories
+    std::vector<std::string> properties;   // "name=value", passed as -Dname=value
+    std::vector<std::string> extraOptions; // passed as they are, e.g. "-Xmx64m"
 };
 
 // Where libjvm.so is looked for, first match wins: $JAVA_HOME/lib/server, then the Debian JDK 17.

@@ -70,9 +70,15 @@ void JNICALL nativeRequestQuit(JNIEnv*, jclass)
 
 } // namespace
 
-void setJavaVm(JavaVM* vm) { g_vm.store(vm); }
+void setJavaVm(JavaVM* vm)
+{
+    g_vm.store(vm);
+}
 
-JavaVM* javaVm() { return g_vm.load(); }
+JavaVM* javaVm()
+{
+    return g_vm.load();
+}
 
 JNIEnv* env()
 {
@@ -186,7 +192,8 @@ jstring newString(JNIEnv* env, const char* utf8)
         return text;
     }
     std::u16string units = utf8ToUtf16(utf8);
-    jstring text = env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
+    jstring text =
+        env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
     if (text == nullptr) {
         clearPendingException(env, "NewString");
     }
@@ -283,7 +290,8 @@ std::string utf16ToUtf8(std::u16string_view utf16)
     out.reserve(utf16.size());
     for (size_t i = 0; i < utf16.size(); ++i) {
         char32_t cp = utf16[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+            utf16[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {

@@ -36,8 +36,8 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* name : {"zindrel.dataDir", "zindrel.insets", "zindrel.adLoadMillis", "zindrel.adShowMillis",
-                                 "zindrel.eeArea", "zindrel.density"}) {
+        for (const char* name : {"zindrel.dataDir", "zindrel.insets", "zindrel.adLoadMillis",
+                                 "zindrel.adShowMillis", "zindrel.eeArea", "zindrel.density"}) {
             testjvm::clearProperty(name);
         }
     }
@@ -112,7 +112,7 @@ TEST_F(DesktopHost, AdsLoadShowAndCloseAfterTheirDelays)
         ad.load();
         EXPECT_TRUE(ad.isLoading());
         EXPECT_FALSE(ad.isLoaded());
-        ad.display();  // nothing ready: nothing shows
+        ad.display(); // nothing ready: nothing shows
         EXPECT_TRUE(ad.isClose());
 
         testjvm::setProperty("zindrel.adLoadMillis", "0");
@@ -144,15 +144,12 @@ TEST_F(DesktopHost, ExitAdAsksTheGameToQuit)
 TEST_F(DesktopHost, HelperReportsInsetsFromTheSetting)
 {
     struct Case {
-        const char* setting;  // top,bottom,left,right
-        std::optional<std::array<int, 4>> expected;  // bottom, left, right, top
+        const char* setting;                        // top,bottom,left,right
+        std::optional<std::array<int, 4>> expected; // bottom, left, right, top
     };
     const Case cases[] = {
-        {nullptr, std::nullopt},
-        {"0,0,0,0", std::nullopt},
-        {"80,10,0,5", std::array<int, 4>{10, 0, 5, 80}},
-        {"80,10", std::nullopt},
-        {"a,b,c,d", std::nullopt},
+        {nullptr, std::nullopt}, {"0,0,0,0", std::nullopt}, {"80,10,0,5", std::array<int, 4>{10, 0, 5, 80}},
+        {"80,10", std::nullopt}, {"a,b,c,d", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting ? c.setting : "unset");

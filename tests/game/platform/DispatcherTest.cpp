@@ -84,7 +84,7 @@ TEST(Dispatchers, SetInterfaceForwardsToTheNewOneAndDeletesTheOneBefore)
     EXPECT_FALSE(d->IsClose());
     EXPECT_FALSE(d->IsLoading());
 
-    d->SetInterface(first);  // the same one again: kept, not deleted
+    d->SetInterface(first); // the same one again: kept, not deleted
     d->SetInterface(new FakeInterstitial(2, &log));
     d->Display();
     EXPECT_TRUE(d->IsLoading());
@@ -124,7 +124,7 @@ TEST(Dispatchers, InstalledHostImplementationsWithoutAVmAnswerTheHostDefaults)
     PlatformServices::InstallHostServiceInterfaces();
     EXPECT_EQ(AndroidDispatcher::getInstance()->GetDensity(), 1.0F);
     EXPECT_FALSE(InterstitialDispatcher::getInstance()->IsLoaded());
-    EXPECT_FALSE(InterstitialDispatcher::getInstance()->IsClose());  // the host's own default
+    EXPECT_FALSE(InterstitialDispatcher::getInstance()->IsClose()); // the host's own default
     EXPECT_EQ(GDPRDispatcher::getInstance()->GetPersonalizedAds(), 0);
     EXPECT_FALSE(GDPRDispatcher::getInstance()->IsEEArea());
     CommonDispatcher::getInstance()->UrlOpen("https://zindrel.example/");

@@ -57,7 +57,8 @@ void setProperty(const char* name, const char* value)
 void clearProperty(const char* name)
 {
     JNIEnv* e = env();
-    auto method = zen::jni::findStaticMethod("java/lang/System", "clearProperty", "(Ljava/lang/String;)Ljava/lang/String;");
+    auto method = zen::jni::findStaticMethod("java/lang/System", "clearProperty",
+                                             "(Ljava/lang/String;)Ljava/lang/String;");
     ASSERT_TRUE(method);
     jstring n = zen::jni::newString(e, name);
     jobject old = e->CallStaticObjectMethod(method->cls(), method->id(), n);

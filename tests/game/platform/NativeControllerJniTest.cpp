@@ -30,23 +30,30 @@ using NCJ = NativeControllerJni;
 
 constexpr const char* kRecording = "org/zindrel/test/RecordingHost";
 
-std::string show(bool v) { return v ? "true" : "false"; }
-std::string show(int v) { return std::to_string(v); }
+std::string show(bool v)
+{
+    return v ? "true" : "false";
+}
+std::string show(int v)
+{
+    return std::to_string(v);
+}
 std::string show(float v)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
     return text;
 }
-std::string show(const std::string& v) { return "\"" + v + "\""; }
+std::string show(const std::string& v)
+{
+    return "\"" + v + "\"";
+}
 
-template <typename F>
-std::function<std::string()> answer(F f)
+template <typename F> std::function<std::string()> answer(F f)
 {
     return [f] { return show(f()); };
 }
-template <typename F>
-std::function<std::string()> act(F f)
+template <typename F> std::function<std::string()> act(F f)
 {
     return [f] {
         f();
@@ -57,46 +64,58 @@ std::function<std::string()> act(F f)
 struct HostCall {
     const char* name;
     std::function<std::string()> call;
-    const char* record;    // what the recording host saw
-    const char* scripted;  // the result with the scripted answers below ("" for void)
-    const char* fallback;  // the result when the host cannot answer
+    const char* record;   // what the recording host saw
+    const char* scripted; // the result with the scripted answers below ("" for void)
+    const char* fallback; // the result when the host cannot answer
 };
 
 // The scripted answers differ from every default, so a default cannot pass for a real answer.
-const char* const kScriptedText = "id-\xC3\xBC-\xF0\x9F\x98\x80";  // "id-ü-" and U+1F600
+const char* const kScriptedText = "id-\xC3\xBC-\xF0\x9F\x98\x80"; // "id-ü-" and U+1F600
 
 const std::vector<HostCall>& hostCalls()
 {
     static const std::vector<HostCall> calls = {
-        {"openURL", act([] { NCJ::openURL("https://zindrel.example/\xC3\xA4"); }), R"(openURL("https://zindrel.example/\u00E4"))", "", ""},
+        {"openURL", act([] { NCJ::openURL("https://zindrel.example/\xC3\xA4"); }),
+         R"(openURL("https://zindrel.example/\u00E4"))", "", ""},
         {"review", act([] { NCJ::review(); }), "review()", "", ""},
         {"share", act([] { NCJ::share(nullptr, "best 12.345 \xF0\x9F\x98\x80", nullptr); }),
          R"(share(null,"best 12.345 \uD83D\uDE00",null))", "", ""},
-        {"dravikUUID", answer([] { return NCJ::dravikUUID(); }), "dravikUUID()", "\"id-\xC3\xBC-\xF0\x9F\x98\x80\"", "\"\""},
+        {"dravikUUID", answer([] { return NCJ::dravikUUID(); }), "dravikUUID()",
+         "\"id-\xC3\xBC-\xF0\x9F\x98\x80\"", "\"\""},
         {"firebaseEventContentSelect", act([] { NCJ::firebaseEventContentSelect("share", "title"); }),
          R"(firebaseEventContentSelect("share","title"))", "", ""},
         {"firebaseEventLevel", act([] { NCJ::firebaseEventLevel(1099511627776L, "hero"); }),
          R"(firebaseEventLevel(1099511627776,"hero"))", "", ""},
-        {"firebaseEventTutorialBegin", act([] { NCJ::firebaseEventTutorialBegin(); }), "firebaseEventTutorialBegin()", "", ""},
-        {"firebaseEventTutorialComplete", act([] { NCJ::firebaseEventTutorialComplete(); }), "firebaseEventTutorialComplete()", "", ""},
+        {"firebaseEventTutorialBegin", act([] { NCJ::firebaseEventTutorialBegin(); }),
+         "firebaseEventTutorialBegin()", "", ""},
+        {"firebaseEventTutorialComplete", act([] { NCJ::firebaseEventTutorialComplete(); }),
+         "firebaseEventTutorialComplete()", "", ""},
         {"firebaseEventSpendCurrency", act([] { NCJ::firebaseEventSpendCurrency("retry", "coin", -3L); }),
          R"(firebaseEventSpendCurrency("retry","coin",-3))", "", ""},
         {"bannerLoad", act([] { NCJ::bannerLoad(); }), "bannerLoad()", "", ""},
         {"bannerSetVisible", act([] { NCJ::bannerSetVisible(1); }), "bannerSetVisible(1)", "", ""},
         {"interstitialLoad", act([] { NCJ::interstitialLoad(); }), "interstitialLoad()", "", ""},
-        {"interstitialIsLoaded", answer([] { return NCJ::interstitialIsLoaded(); }), "interstitialIsLoaded()", "true", "false"},
-        {"interstitialIsLoading", answer([] { return NCJ::interstitialIsLoading(); }), "interstitialIsLoading()", "true", "false"},
+        {"interstitialIsLoaded", answer([] { return NCJ::interstitialIsLoaded(); }), "interstitialIsLoaded()",
+         "true", "false"},
+        {"interstitialIsLoading", answer([] { return NCJ::interstitialIsLoading(); }),
+         "interstitialIsLoading()", "true", "false"},
         {"interstitialDisplay", act([] { NCJ::interstitialDisplay(); }), "interstitialDisplay()", "", ""},
-        {"interstitialIsClose", answer([] { return NCJ::interstitialIsClose(); }), "interstitialIsClose()", "true", "false"},
+        {"interstitialIsClose", answer([] { return NCJ::interstitialIsClose(); }), "interstitialIsClose()",
+         "true", "false"},
         {"movieRewardLoad", act([] { NCJ::movieRewardLoad(); }), "movieRewardLoad()", "", ""},
-        {"movieRewardIsLoaded", answer([] { return NCJ::movieRewardIsLoaded(); }), "movieRewardIsLoaded()", "true", "false"},
-        {"movieRewardIsLoading", answer([] { return NCJ::movieRewardIsLoading(); }), "movieRewardIsLoading()", "true", "false"},
+        {"movieRewardIsLoaded", answer([] { return NCJ::movieRewardIsLoaded(); }), "movieRewardIsLoaded()",
+         "true", "false"},
+        {"movieRewardIsLoading", answer([] { return NCJ::movieRewardIsLoading(); }), "movieRewardIsLoading()",
+         "true", "false"},
         {"movieRewardDisplay", act([] { NCJ::movieRewardDisplay(); }), "movieRewardDisplay()", "", ""},
-        {"movieRewardIsClose", answer([] { return NCJ::movieRewardIsClose(); }), "movieRewardIsClose()", "true", "false"},
-        {"movieRewardIsReward", answer([] { return NCJ::movieRewardIsReward(); }), "movieRewardIsReward()", "true", "false"},
+        {"movieRewardIsClose", answer([] { return NCJ::movieRewardIsClose(); }), "movieRewardIsClose()",
+         "true", "false"},
+        {"movieRewardIsReward", answer([] { return NCJ::movieRewardIsReward(); }), "movieRewardIsReward()",
+         "true", "false"},
         {"exitAdDisplay", act([] { NCJ::exitAdDisplay(); }), "exitAdDisplay()", "", ""},
         {"showConsentForm", act([] { NCJ::showConsentForm(); }), "showConsentForm()", "", ""},
-        {"getPersonalizedAds", answer([] { return NCJ::getPersonalizedAds(); }), "getPersonalizedAds()", "7", "0"},
+        {"getPersonalizedAds", answer([] { return NCJ::getPersonalizedAds(); }), "getPersonalizedAds()", "7",
+         "0"},
         {"gdprIsEEArea", answer([] { return NCJ::gdprIsEEArea(); }), "gdprIsEEArea()", "true", "false"},
         {"getDensity", answer([] { return NCJ::getDensity(); }), "getDensity()", "2.5", "1"},
     };
@@ -115,7 +134,10 @@ void script(bool b, int i, float f, const char* s)
     e->DeleteLocalRef(text);
 }
 
-std::string takeCalls() { return testjvm::callString(kRecording, "takeCalls"); }
+std::string takeCalls()
+{
+    return testjvm::callString(kRecording, "takeCalls");
+}
 
 class HostBridge : public ::testing::Test {
 protected:
@@ -203,30 +225,45 @@ TEST_F(HostBridge, InstalledAndroidImplementationsReachTheHostThroughTheDispatch
     };
     const Case cases[] = {
         {answer([] { return AndroidDispatcher::getInstance()->GetDensity(); }), "getDensity()", "2.5"},
-        {act([] { CommonDispatcher::getInstance()->UrlOpen("https://a.example/"); }), R"(openURL("https://a.example/"))", ""},
+        {act([] { CommonDispatcher::getInstance()->UrlOpen("https://a.example/"); }),
+         R"(openURL("https://a.example/"))", ""},
         {act([] { CommonDispatcher::getInstance()->Review(); }), "review()", ""},
-        {act([] { ShareDispatcher::getInstance()->Share(nullptr, "msg", nullptr); }), R"(share(null,"msg",null))", ""},
-        {act([] { FirebaseDispatcher::getInstance()->EventContentSelect("a", "b"); }), R"(firebaseEventContentSelect("a","b"))", ""},
-        {act([] { FirebaseDispatcher::getInstance()->EventLevel(4L, "c"); }), R"(firebaseEventLevel(4,"c"))", ""},
-        {act([] { FirebaseDispatcher::getInstance()->EventTutorialBegin(); }), "firebaseEventTutorialBegin()", ""},
-        {act([] { FirebaseDispatcher::getInstance()->EventTutorialComplete(); }), "firebaseEventTutorialComplete()", ""},
-        {act([] { FirebaseDispatcher::getInstance()->EventSpendCurrency("d", "e", 5L); }), R"(firebaseEventSpendCurrency("d","e",5))", ""},
+        {act([] { ShareDispatcher::getInstance()->Share(nullptr, "msg", nullptr); }),
+         R"(share(null,"msg",null))", ""},
+        {act([] { FirebaseDispatcher::getInstance()->EventContentSelect("a", "b"); }),
+         R"(firebaseEventContentSelect("a","b"))", ""},
+        {act([] { FirebaseDispatcher::getInstance()->EventLevel(4L, "c"); }), R"(firebaseEventLevel(4,"c"))",
+         ""},
+        {act([] { FirebaseDispatcher::getInstance()->EventTutorialBegin(); }), "firebaseEventTutorialBegin()",
+         ""},
+        {act([] { FirebaseDispatcher::getInstance()->EventTutorialComplete(); }),
+         "firebaseEventTutorialComplete()", ""},
+        {act([] { FirebaseDispatcher::getInstance()->EventSpendCurrency("d", "e", 5L); }),
+         R"(firebaseEventSpendCurrency("d","e",5))", ""},
         {act([] { InterstitialDispatcher::getInstance()->Load(); }), "interstitialLoad()", ""},
-        {answer([] { return InterstitialDispatcher::getInstance()->IsLoading(); }), "interstitialIsLoading()", "true"},
-        {answer([] { return InterstitialDispatcher::getInstance()->IsLoaded(); }), "interstitialIsLoaded()", "true"},
+        {answer([] { return InterstitialDispatcher::getInstance()->IsLoading(); }), "interstitialIsLoading()",
+         "true"},
+        {answer([] { return InterstitialDispatcher::getInstance()->IsLoaded(); }), "interstitialIsLoaded()",
+         "true"},
         {act([] { InterstitialDispatcher::getInstance()->Display(); }), "interstitialDisplay()", ""},
-        {answer([] { return InterstitialDispatcher::getInstance()->IsClose(); }), "interstitialIsClose()", "true"},
+        {answer([] { return InterstitialDispatcher::getInstance()->IsClose(); }), "interstitialIsClose()",
+         "true"},
         {act([] { MovieRewardDispatcher::getInstance()->Load(); }), "movieRewardLoad()", ""},
-        {answer([] { return MovieRewardDispatcher::getInstance()->IsLoading(); }), "movieRewardIsLoading()", "true"},
-        {answer([] { return MovieRewardDispatcher::getInstance()->IsLoaded(); }), "movieRewardIsLoaded()", "true"},
+        {answer([] { return MovieRewardDispatcher::getInstance()->IsLoading(); }), "movieRewardIsLoading()",
+         "true"},
+        {answer([] { return MovieRewardDispatcher::getInstance()->IsLoaded(); }), "movieRewardIsLoaded()",
+         "true"},
         {act([] { MovieRewardDispatcher::getInstance()->Display(); }), "movieRewardDisplay()", ""},
-        {answer([] { return MovieRewardDispatcher::getInstance()->IsClose(); }), "movieRewardIsClose()", "true"},
-        {answer([] { return MovieRewardDispatcher::getInstance()->IsReward(); }), "movieRewardIsReward()", "true"},
+        {answer([] { return MovieRewardDispatcher::getInstance()->IsClose(); }), "movieRewardIsClose()",
+         "true"},
+        {answer([] { return MovieRewardDispatcher::getInstance()->IsReward(); }), "movieRewardIsReward()",
+         "true"},
         {act([] { ExitAdDispatcher::getInstance()->Display(); }), "exitAdDisplay()", ""},
         {act([] { BannerAdDispatcher::getInstance()->Load(); }), "bannerLoad()", ""},
         {act([] { BannerAdDispatcher::getInstance()->SetVisible(0); }), "bannerSetVisible(0)", ""},
         {act([] { GDPRDispatcher::getInstance()->InitPersonalizedAdsSetting(); }), "", ""},
-        {answer([] { return GDPRDispatcher::getInstance()->GetPersonalizedAds(); }), "getPersonalizedAds()", "7"},
+        {answer([] { return GDPRDispatcher::getInstance()->GetPersonalizedAds(); }), "getPersonalizedAds()",
+         "7"},
         {act([] { GDPRDispatcher::getInstance()->ShowConsentForm(); }), "showConsentForm()", ""},
         {answer([] { return GDPRDispatcher::getInstance()->IsEEArea(); }), "gdprIsEEArea()", "true"},
     };

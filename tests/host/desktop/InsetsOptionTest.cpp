@@ -20,8 +20,8 @@ TEST(DesktopOptions, InsetsAreFourPixelCountsInTopBottomLeftRightOrder)
 
 TEST(DesktopOptions, MalformedInsetsAreRefusedWithTheirUsage)
 {
-    for (const char* bad : {"", "80", "80,0,0", "80,0,0,0,0", "80,,0,0", "-1,0,0,0", "a,0,0,0", "80,0,0,0,", "1e3,0,0,0",
-                            "99999,0,0,0"}) {
+    for (const char* bad : {"", "80", "80,0,0", "80,0,0,0,0", "80,,0,0", "-1,0,0,0", "a,0,0,0", "80,0,0,0,",
+                            "1e3,0,0,0", "99999,0,0,0"}) {
         SCOPED_TRACE(bad);
         std::string error;
         EXPECT_FALSE(parseDesktopOptions({"--insets", bad}, error));
