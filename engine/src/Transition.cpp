@@ -46,7 +46,8 @@ void TransitionScene::advance(double dt)
         m_elapsed = m_duration;
         m_finished = true;
         apply(1.0f);
-        if (m_in) {
+        // A transition that another one is already taking away just waits to be ended by it.
+        if (m_in && Stage::instance().getRunningScene() == this) {
             Stage::instance().replaceScene(m_in.get());
         }
         return;

@@ -190,6 +190,25 @@ TEST_F(StageTest, ReplacingDuringATransitionEndsBothOfItsScenes)
     EXPECT_NE(std::find(log.begin(), log.end(), "b exit @6"), log.end());
 }
 
+TEST_F(StageTest, ATransitionStartedDuringAnotherOneWinsAndEndsIt)
+{
+    runScene(make<LoggingScene>("a", &log));
+    auto b = make<LoggingScene>("b", &log);
+    auto c = make<LoggingScene>("c", &log);
+    Stage::instance().replaceScene(FadeTransition::create(0.2, b));
+    step(3);
+    Stage::instance().replaceScene(SlideInLeftTransition::create(0.5, c));
+    step();
+    // The first transition's time runs out while the second is running; the second stays.
+    platform().stepSeconds(0.3);
+    ASSERT_TRUE(Stage::instance().getRunningScene()->isTransition());
+    EXPECT_EQ(static_cast<TransitionScene*>(Stage::instance().getRunningScene())->getIncomingScene(), c.get());
+    platform().stepSeconds(0.2);
+    EXPECT_EQ(Stage::instance().getRunningScene(), c.get());
+    EXPECT_FALSE(b->isRunning());
+    EXPECT_EQ(log.back(), "c finished @34");
+}
+
 TEST_F(StageTest, InputIsHeldBackFromScenesDuringATransition)
 {
     runScene();
