@@ -28,20 +28,23 @@ zen::Ptr<zen::Scene> buildScene(bool withUpdates)
         zen::Ptr<zen::Action> action;
         switch (i % 3) {
         case 0:
-            action = zen::RepeatForever::create(
-                zen::Sequence::create({zen::MoveBy::create(0.4, {0, -48}), zen::MoveBy::create(0.4, {0, 48})}));
+            action = zen::RepeatForever::create(zen::Sequence::create(
+                {zen::MoveBy::create(0.4, {0, -48}), zen::MoveBy::create(0.4, {0, 48})}));
             break;
         case 1:
-            action = zen::RepeatForever::create(zen::Sequence::create({zen::FadeOut::create(0.3), zen::FadeIn::create(0.3)}));
+            action = zen::RepeatForever::create(
+                zen::Sequence::create({zen::FadeOut::create(0.3), zen::FadeIn::create(0.3)}));
             break;
         default:
-            action = zen::RepeatForever::create(zen::EaseInOut::create(zen::ScaleTo::create(0.5, 1.2f), 2.0f));
+            action =
+                zen::RepeatForever::create(zen::EaseInOut::create(zen::ScaleTo::create(0.5, 1.2f), 2.0f));
             break;
         }
         node->runAction(action);
         if (withUpdates) {
             // The per-frame step machine every screen and overlay runs.
-            node->schedule([node = node.get()](float dt) { node->setRotation(node->getRotation() + dt); }, "updateGame");
+            node->schedule([node = node.get()](float dt) { node->setRotation(node->getRotation() + dt); },
+                           "updateGame");
         }
         field->addChild(node, i + 1, i + 1);
     }
@@ -67,9 +70,18 @@ void runFrames(benchmark::State& state, bool draw, bool withUpdates)
     stage.reset();
 }
 
-void BM_FrameActionsOnly(benchmark::State& state) { runFrames(state, false, false); }
-void BM_FrameActionsAndUpdates(benchmark::State& state) { runFrames(state, false, true); }
-void BM_FrameWithNullRenderer(benchmark::State& state) { runFrames(state, true, true); }
+void BM_FrameActionsOnly(benchmark::State& state)
+{
+    runFrames(state, false, false);
+}
+void BM_FrameActionsAndUpdates(benchmark::State& state)
+{
+    runFrames(state, false, true);
+}
+void BM_FrameWithNullRenderer(benchmark::State& state)
+{
+    runFrames(state, true, true);
+}
 
 BENCHMARK(BM_FrameActionsOnly);
 BENCHMARK(BM_FrameActionsAndUpdates);

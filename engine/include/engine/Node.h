@@ -38,8 +38,7 @@ public:
     void removeFromParent(bool cleanup = true);
 
     [[nodiscard]] Node* getChildByTag(int tag) const;
-    template <typename T>
-    [[nodiscard]] T* getChildByTag(int tag) const
+    template <typename T> [[nodiscard]] T* getChildByTag(int tag) const
     {
         return dynamic_cast<T*>(getChildByTag(tag));
     }
