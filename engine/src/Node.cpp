@@ -581,6 +581,21 @@ bool Node::isScheduled(const std::string& key) const
     return Stage::instance().getScheduler().has(this, key);
 }
 
+void Node::addTouchListener(TouchListener* listener)
+{
+    Stage::instance().getInputDispatcher().addTouchListener(listener, this);
+}
+
+void Node::addKeyListener(KeyListener* listener)
+{
+    Stage::instance().getInputDispatcher().addKeyListener(listener, this);
+}
+
+void Node::removeListener(const Ref* listener)
+{
+    Stage::instance().getInputDispatcher().removeListener(listener);
+}
+
 void Node::cleanup()
 {
     stopAllActions();

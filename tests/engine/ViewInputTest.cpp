@@ -232,7 +232,7 @@ TEST_F(InputTest, KeysReachKeyListenersFrontFirst)
         l->onKeyReleased = [&keys, name = std::string(name)](KeyCode code, InputEvent&) {
             keys.push_back(name + ":" + std::to_string(int(code)));
         };
-        Stage::instance().getInputDispatcher().addKeyListener(l, node);
+        node->addKeyListener(l);
     }
     platform().pressKey(KeyCode::Back);
     step();
