@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -127,6 +129,30 @@ TEST_F(DesktopHost, AdsLoadShowAndCloseAfterTheirDelays)
         EXPECT_FALSE(ad.isLoaded());
     }
     EXPECT_TRUE(NCJ::movieRewardIsReward());
+}
+
+TEST_F(DesktopHost, WebPagesOpenWithTheDesktopOpenerAndNothingElseDoes)
+{
+    testjvm::setProperty("zindrel.storeUrl", "https://store.example/zindrel");
+    // Refused: not a web page, or would be read as an option by the opener.
+    NCJ::openURL("file:///etc/passwd");
+    NCJ::openURL("--help");
+    NCJ::openURL(nullptr);
+    NCJ::openURL("https://zindrel.example/a b?q=$(echo x);y");
+    NCJ::review();
+
+    // The opener runs as its own process; the JVM starts it and does not wait for it.
+    const std::string expected = "https://zindrel.example/a b?q=$(echo x);y\nhttps://store.example/zindrel\n";
+    std::string opened;
+    for (int i = 0; i < 1000 && opened.size() < expected.size(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        opened = readFile(testjvm::openerLog());
+    }
+    // Order between the two processes is not fixed.
+    EXPECT_TRUE(opened == expected ||
+                opened == "https://store.example/zindrel\nhttps://zindrel.example/a b?q=$(echo x);y\n")
+        << opened;
+    testjvm::clearProperty("zindrel.storeUrl");
 }
 
 TEST_F(DesktopHost, ExitAdAsksTheGameToQuit)

@@ -1,12 +1,46 @@
 #include "JvmFixture.h"
 
+#include "support/TestEnv.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 namespace testjvm {
+
+namespace {
+
+testsupport::TempDir& openerDir()
+{
+    static testsupport::TempDir dir;
+    return dir;
+}
+
+// Java takes its environment from the process when it starts, so the opener goes first.
+void installOpener()
+{
+    std::filesystem::path script = openerDir().path() / "xdg-open";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" << openerLog() << "\"\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    std::string joined = openerDir().path().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+    setenv("PATH", joined.c_str(), 1);
+}
+
+} // namespace
+
+const std::string& openerLog()
+{
+    static const std::string log = (openerDir().path() / "opened.txt").string();
+    return log;
+}
 
 JNIEnv* env()
 {
     static JavaVM* vm = [] {
+        installOpener();
         zen::jni::JavaVmOptions options;
         options.classPath = {ZINDREL_TEST_HOST_JAR, ZINDREL_HOST_JAR_PATH};
         // -Xcheck:jni turns misuse of the interface (a call with an exception pending, a bad
