@@ -74,4 +74,10 @@ private:
     Stats m_stats;
 };
 
+// Draws the stage's running scene once more, as it stands, with the software renderer at the
+// view's frame size, and writes it as a PNG. False (logged) without a view or on a write error.
+[[nodiscard]] bool saveStageScreenshot(const std::string& path);
+// The same picture in memory (empty without a view).
+[[nodiscard]] Image renderStage();
+
 } // namespace zen

@@ -3,6 +3,9 @@
 #include "backends/sdl/SdlTexture.h"
 #include "backends/sdl/SdlVideo.h"
 #include "engine/Log.h"
+#include "engine/Scene.h"
+#include "engine/Stage.h"
+#include "engine/View.h"
 #include "engine/Texture.h"
 
 #include <SDL.h>
@@ -351,6 +354,33 @@ bool SdlRenderer::saveScreenshot(const std::string& path)
         return false;
     }
     return pixels.savePng(path);
+}
+
+Image renderStage()
+{
+    Stage& stage = Stage::instance();
+    View* view = stage.getView();
+    if (!view) {
+        log("RENDER: no view to draw");
+        return {};
+    }
+    Size frame = view->getFrameSize();
+    auto renderer = SdlRenderer::createOffscreen(static_cast<int>(frame.width), static_cast<int>(frame.height));
+    if (!renderer) {
+        return {};
+    }
+    renderer->beginFrame(frame, stage.getClearColor());
+    if (Scene* scene = stage.getRunningScene()) {
+        scene->visit(*renderer, view->designToFrameTransform());
+    }
+    renderer->endFrame();
+    return renderer->readPixels();
+}
+
+bool saveStageScreenshot(const std::string& path)
+{
+    Image pixels = renderStage();
+    return !pixels.empty() && pixels.savePng(path);
 }
 
 } // namespace zen
