@@ -67,6 +67,14 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
                 error = "--frames takes a whole number of frames, 0 or more (got \"" + v + "\")";
                 return std::nullopt;
             }
+        } else if (arg == "--screenshot") {
+            if (!value(options.screenshot)) {
+                return std::nullopt;
+            }
+            if (options.screenshot.empty()) {
+                error = "--screenshot takes the path of a PNG file";
+                return std::nullopt;
+            }
         } else {
             error = "unknown option \"" + arg + "\"";
             return std::nullopt;
@@ -77,8 +85,9 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
 
 const char* desktopUsage()
 {
-    return "usage: zindrel [--headless] [--frame WxH] [--frames N]\n"
+    return "usage: zindrel [--headless] [--frame WxH] [--frames N] [--screenshot FILE]\n"
            "  --headless     no window and no sound device\n"
            "  --frame WxH    frame size in pixels (default 640x1136)\n"
-           "  --frames N     run N frames, then exit\n";
+           "  --frames N     run N frames, then exit\n"
+           "  --screenshot FILE  write the last frame as a PNG on exit\n";
 }
