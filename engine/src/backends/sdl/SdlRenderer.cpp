@@ -111,10 +111,11 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const SdlWindowSpec& spec
     }
     auto impl = std::make_unique<Impl>();
     impl->videoHeld = true;
-    // Phone-shaped frames are taller than most desktops: shrink the window, keep the frame size.
+    // Phone-shaped frames are taller than most desktops: shrink a visible window, keep the frame
+    // size. A hidden window is an offscreen target and keeps every pixel.
     int winW = spec.width, winH = spec.height;
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    if (!spec.hidden && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
         double scale = std::min({1.0, 0.95 * usable.w / spec.width, 0.95 * usable.h / spec.height});
         winW = std::max(1, static_cast<int>(spec.width * scale));
         winH = std::max(1, static_cast<int>(spec.height * scale));
@@ -314,7 +315,18 @@ void SdlRenderer::endFrame()
     flush();
     if (m_impl->window) {
         SDL_RenderPresent(m_impl->renderer);
+    } else {
+        SDL_RenderFlush(m_impl->renderer);
     }
+}
+
+void SdlRenderer::finish()
+{
+    flush();
+    // Reading a pixel back cannot complete before the drawing it depends on.
+    SDL_Rect one{0, 0, 1, 1};
+    uint32_t pixel = 0;
+    SDL_RenderReadPixels(m_impl->renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
 }
 
 Image SdlRenderer::readPixels()
