@@ -20,6 +20,7 @@ struct DesktopOptions {
 
 // Parses argv (without the program name). On bad input returns nullopt and sets `error` to a
 // one-line message.
-[[nodiscard]] std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>& args, std::string& error);
+[[nodiscard]] std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>& args,
+                                                                std::string& error);
 
 [[nodiscard]] const char* desktopUsage();

@@ -77,9 +77,11 @@ TEST(Desktop, HeadlessBootLogsTheLaunchToStandardError)
 {
     ProcessResult run = runDesktop("--headless --frame 1080x1920 --frames 5");
     EXPECT_EQ(run.code, 0) << run.output;
-    EXPECT_NE(run.output.find("frameSize w = 1080.000000 h = 1920.000000\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("frameSize w = 1080.000000 h = 1920.000000\n"), std::string::npos)
+        << run.output;
     EXPECT_NE(run.output.find("aspect = 1.777778\n"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("designResolution w = 320.000000 h = 568.000000\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("designResolution w = 320.000000 h = 568.000000\n"), std::string::npos)
+        << run.output;
 }
 
 TEST(Desktop, BadOptionsExitWithUsage)
