@@ -48,25 +48,29 @@ void paint(zen::Image& img, const FrameSpec& f)
         for (int x = 0; x < f.w; ++x) {
             auto shade = static_cast<uint8_t>(200 + ((x * 7 + y * 13) % 56));
             img.setPixel(f.x + x, f.y + y,
-                         {static_cast<uint8_t>(f.color.r * shade / 255), static_cast<uint8_t>(f.color.g * shade / 255),
+                         {static_cast<uint8_t>(f.color.r * shade / 255),
+                          static_cast<uint8_t>(f.color.g * shade / 255),
                           static_cast<uint8_t>(f.color.b * shade / 255), f.color.a});
         }
     }
 }
 
-void writeSheet(const std::string& dir, const std::string& name, int size, const std::vector<FrameSpec>& frames)
+void writeSheet(const std::string& dir, const std::string& name, int size,
+                const std::vector<FrameSpec>& frames)
 {
     zen::Image img(size, size);
     std::string plist = "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>frames</key><dict>\n";
     for (const FrameSpec& f : frames) {
         paint(img, f);
-        plist += "<key>" + std::string(f.name) + "</key><dict><key>frame</key><string>{{" + std::to_string(f.x) + "," +
-                 std::to_string(f.y) + "},{" + std::to_string(f.w) + "," + std::to_string(f.h) +
+        plist += "<key>" + std::string(f.name) + "</key><dict><key>frame</key><string>{{" +
+                 std::to_string(f.x) + "," + std::to_string(f.y) + "},{" + std::to_string(f.w) + "," +
+                 std::to_string(f.h) +
                  "}}</string><key>offset</key><string>{0,0}</string><key>rotated</key><false/>"
                  "<key>sourceSize</key><string>{" +
                  std::to_string(f.w) + "," + std::to_string(f.h) + "}</string></dict>\n";
     }
-    plist += "</dict><key>metadata</key><dict><key>format</key><integer>2</integer><key>textureFileName</key><string>" +
+    plist += "</dict><key>metadata</key><dict><key>format</key><integer>2</integer><key>textureFileName</"
+             "key><string>" +
              name + ".png</string></dict></dict></plist>\n";
     if (!img.savePng(dir + name + ".png")) {
         std::fprintf(stderr, "bench: cannot write %s.png\n", name.c_str());
@@ -78,8 +82,9 @@ void writeFont(const std::string& dir)
 {
     const std::string glyphs = "0123456789.";
     zen::Image page(512, 64);
-    std::string fnt = "info face=\"score\" size=36\ncommon lineHeight=44 base=36 scaleW=512 scaleH=64 pages=1\n"
-                      "page id=0 file=\"score.png\"\nchars count=11\n";
+    std::string fnt =
+        "info face=\"score\" size=36\ncommon lineHeight=44 base=36 scaleW=512 scaleH=64 pages=1\n"
+        "page id=0 file=\"score.png\"\nchars count=11\n";
     for (size_t i = 0; i < glyphs.size(); ++i) {
         int x = static_cast<int>(i) * 28;
         paint(page, {"", x, 0, 24, 36, {255, 255, 255, 255}});
@@ -96,7 +101,9 @@ std::string assetDir()
 {
     static std::string dir;
     if (dir.empty()) {
-        dir = (std::filesystem::temp_directory_path() / ("zindrel-bench-render-" + std::to_string(getpid()))).string() + "/";
+        dir = (std::filesystem::temp_directory_path() / ("zindrel-bench-render-" + std::to_string(getpid())))
+                  .string() +
+              "/";
         std::filesystem::create_directories(dir);
         writeSheet(dir, "game", 1024,
                    {{"bg_game_0.png", 0, 0, 512, 360, {90, 140, 200, 255}},
@@ -139,7 +146,10 @@ void loadAssets()
 // --- the two screens -------------------------------------------------------------------------
 
 // y of an element d units below the top of the 640-unit layout.
-float fromTop(float d) { return 640.0f - d; }
+float fromTop(float d)
+{
+    return 640.0f - d;
+}
 
 zen::Ptr<zen::Sprite> sprite(zen::Node* parent, const char* frame, float x, float y, int z, float scale = 1)
 {
@@ -262,12 +272,14 @@ public:
     {
         float iw = 1.0f / static_cast<float>(q.texture->pixelsWide());
         float ih = 1.0f / static_cast<float>(q.texture->pixelsHigh());
-        add(q.texture, zen::makeQuad(world, q.dest, q.color, {q.source.getMinX() * iw, q.source.getMinY() * ih},
-                                     {q.source.getMaxX() * iw, q.source.getMaxY() * ih}));
+        add(q.texture,
+            zen::makeQuad(world, q.dest, q.color, {q.source.getMinX() * iw, q.source.getMinY() * ih},
+                          {q.source.getMaxX() * iw, q.source.getMaxY() * ih}));
     }
     void pushClip(const zen::Rect& px) override
     {
-        SDL_Rect r{static_cast<int>(std::lround(px.getMinX())), static_cast<int>(std::lround(px.getMinY())), 0, 0};
+        SDL_Rect r{static_cast<int>(std::lround(px.getMinX())), static_cast<int>(std::lround(px.getMinY())),
+                   0, 0};
         r.w = static_cast<int>(std::lround(px.getMaxX())) - r.x;
         r.h = static_cast<int>(std::lround(px.getMaxY())) - r.y;
         m_clips.push_back(r);
@@ -369,8 +381,8 @@ struct RawTarget {
             return it->second;
         }
         zen::Image img = t->toImage();
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.data(), img.width(), img.height(), 32, img.width() * 4,
-                                                            SDL_PIXELFORMAT_ABGR8888);
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.data(), img.width(), img.height(), 32,
+                                                            img.width() * 4, SDL_PIXELFORMAT_ABGR8888);
         // In the output's own layout, as a careful program would upload them.
         SDL_Surface* native = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
         SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, native);
@@ -391,9 +403,9 @@ struct RawTarget {
             }
             SDL_Texture* tex = run.texture ? texture(run.texture) : nullptr;
             int vertices = static_cast<int>(run.color.size());
-            SDL_RenderGeometryRaw(renderer, tex, run.xy.data(), 2 * sizeof(float), run.color.data(), sizeof(SDL_Color),
-                                  tex ? run.uv.data() : nullptr, 2 * sizeof(float), vertices, indices.data(),
-                                  vertices / 4 * 6, sizeof(int));
+            SDL_RenderGeometryRaw(renderer, tex, run.xy.data(), 2 * sizeof(float), run.color.data(),
+                                  sizeof(SDL_Color), tex ? run.uv.data() : nullptr, 2 * sizeof(float),
+                                  vertices, indices.data(), vertices / 4 * 6, sizeof(int));
         }
         if (window) {
             SDL_RenderPresent(renderer);
@@ -452,8 +464,9 @@ void BM_Frame(benchmark::State& state, int screen, bool accelerated)
     }
     RawTarget raw(accelerated);
     if (!ours || !raw.renderer || (accelerated && ours->isSoftware())) {
-        state.SkipWithError(accelerated ? "no accelerated window can be created here (try xvfb-run for Mesa's)"
-                                        : "no software renderer");
+        state.SkipWithError(accelerated
+                                ? "no accelerated window can be created here (try xvfb-run for Mesa's)"
+                                : "no software renderer");
         stage.reset();
         return;
     }
@@ -462,7 +475,8 @@ void BM_Frame(benchmark::State& state, int screen, bool accelerated)
         return;
     }
     if (accelerated) {
-        state.SetLabel(ours->deviceName() + " on " + (SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?"));
+        state.SetLabel(ours->deviceName() + " on " +
+                       (SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?"));
     }
     stage.setRenderer(ours.get());
     stage.runFrame(1.0f / 60); // first frames upload the textures
@@ -506,7 +520,8 @@ void BM_WalkNull(benchmark::State& state, int screen)
         benchmark::ClobberMemory();
     }
     state.counters["nodes"] = countNodes(scene);
-    state.counters["quads"] = static_cast<double>(null.counts().quads) / static_cast<double>(state.iterations());
+    state.counters["quads"] =
+        static_cast<double>(null.counts().quads) / static_cast<double>(state.iterations());
     zen::Stage::instance().reset();
 }
 

@@ -191,7 +191,8 @@ Image renderSystemText(const std::string& fontName, float pixelSize, std::string
             int y0 = static_cast<int>(li) * lineHeight + (ascent - line.ascents[k]);
             SDL_LockSurface(src);
             for (int y = 0; y < src->h; ++y) {
-                const uint8_t* row = static_cast<const uint8_t*>(src->pixels) + static_cast<size_t>(y) * src->pitch;
+                const uint8_t* row =
+                    static_cast<const uint8_t*>(src->pixels) + static_cast<size_t>(y) * src->pitch;
                 for (int col = 0; col < src->w; ++col) {
                     const uint8_t* p = row + col * 4;
                     if (p[3] != 0) {
