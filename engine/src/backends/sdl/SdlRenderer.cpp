@@ -131,7 +131,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const SdlWindowSpec& spec
     Uint32 rflags = spec.accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
     impl->renderer = SDL_CreateRenderer(impl->window, -1, rflags);
     if (!impl->renderer) {
-        log("RENDER: cannot create a %s renderer: %s", spec.accelerated ? "accelerated" : "software",
+        log("RENDER: cannot create the %s renderer: %s", spec.accelerated ? "accelerated" : "software",
             SDL_GetError());
         return nullptr;
     }
