@@ -454,11 +454,11 @@ void BM_Frame(benchmark::State& state, int screen, bool accelerated)
 
     std::unique_ptr<zen::SdlRenderer> ours;
     if (accelerated) {
-        zen::SdlWindowSpec spec;
-        spec.width = kFrameW;
-        spec.height = kFrameH;
-        spec.hidden = true;
-        ours = zen::SdlRenderer::createWindow(spec);
+        zen::SdlWindowConfig config;
+        config.width = kFrameW;
+        config.height = kFrameH;
+        config.hidden = true;
+        ours = zen::SdlRenderer::createWindow(config);
     } else {
         ours = zen::SdlRenderer::createOffscreen(kFrameW, kFrameH);
     }

@@ -104,7 +104,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createOffscreen(int width, int height)
     return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));
 }
 
-std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const SdlWindowSpec& spec)
+std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const SdlWindowConfig& config)
 {
     if (!sdl::acquireVideo()) {
         return nullptr;
@@ -113,34 +113,34 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const SdlWindowSpec& spec
     impl->videoHeld = true;
     // Phone-shaped frames are taller than most desktops: shrink a visible window, keep the frame
     // size. A hidden window is an offscreen target and keeps every pixel.
-    int winW = spec.width, winH = spec.height;
+    int winW = config.width, winH = config.height;
     SDL_Rect usable;
-    if (!spec.hidden && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-        double scale = std::min({1.0, 0.95 * usable.w / spec.width, 0.95 * usable.h / spec.height});
-        winW = std::max(1, static_cast<int>(spec.width * scale));
-        winH = std::max(1, static_cast<int>(spec.height * scale));
+    if (!config.hidden && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        double scale = std::min({1.0, 0.95 * usable.w / config.width, 0.95 * usable.h / config.height});
+        winW = std::max(1, static_cast<int>(config.width * scale));
+        winH = std::max(1, static_cast<int>(config.height * scale));
     }
-    Uint32 flags =
-        (spec.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN) | (spec.resizable ? SDL_WINDOW_RESIZABLE : 0);
-    impl->window = SDL_CreateWindow(spec.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW,
-                                    winH, flags);
+    Uint32 flags = (config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN) |
+                   (config.resizable ? SDL_WINDOW_RESIZABLE : 0);
+    impl->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    winW, winH, flags);
     if (!impl->window) {
         log("RENDER: cannot create a window: %s", SDL_GetError());
         return nullptr;
     }
-    Uint32 rflags = spec.accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
+    Uint32 rflags = config.accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
     impl->renderer = SDL_CreateRenderer(impl->window, -1, rflags);
     if (!impl->renderer) {
-        log("RENDER: cannot create the %s renderer: %s", spec.accelerated ? "accelerated" : "software",
+        log("RENDER: cannot create the %s renderer: %s", config.accelerated ? "accelerated" : "software",
             SDL_GetError());
         return nullptr;
     }
     SDL_RendererInfo info;
     SDL_GetRendererInfo(impl->renderer, &info);
     impl->software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    impl->logicalW = spec.width;
-    impl->logicalH = spec.height;
-    SDL_RenderSetLogicalSize(impl->renderer, spec.width, spec.height);
+    impl->logicalW = config.width;
+    impl->logicalH = config.height;
+    SDL_RenderSetLogicalSize(impl->renderer, config.width, config.height);
     SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
     return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));
 }

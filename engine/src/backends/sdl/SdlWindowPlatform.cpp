@@ -13,13 +13,13 @@ namespace zen {
 
 std::unique_ptr<SdlWindowPlatform> SdlWindowPlatform::create(const Options& options)
 {
-    SdlWindowSpec spec;
-    spec.title = options.title;
-    spec.width = static_cast<int>(options.frame.width);
-    spec.height = static_cast<int>(options.frame.height);
-    spec.hidden = options.hidden;
-    spec.accelerated = options.accelerated;
-    auto renderer = SdlRenderer::createWindow(spec);
+    SdlWindowConfig config;
+    config.title = options.title;
+    config.width = static_cast<int>(options.frame.width);
+    config.height = static_cast<int>(options.frame.height);
+    config.hidden = options.hidden;
+    config.accelerated = options.accelerated;
+    auto renderer = SdlRenderer::createWindow(config);
     if (!renderer) {
         return nullptr;
     }
