@@ -164,7 +164,26 @@ TEST_F(SdlWindowPlatformTest, EscapeAndBackspaceAreTheBackKeyUnlessAFieldHasTheF
 
 struct QuitApp : zen::Application {
     bool onLaunch() override { return true; }
+    void onEnterBackground() override { calls.push_back("background"); }
+    void onEnterForeground() override { calls.push_back("foreground"); }
+    std::vector<std::string> calls;
 };
+
+TEST_F(SdlWindowPlatformTest, MinimisingIsTheBackgroundAndRestoringTheForeground)
+{
+    QuitApp app;
+    auto window = [this](SDL_WindowEventID what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        e.window.windowID = platform->getSdlRenderer().windowId();
+        return e;
+    };
+    deliver({window(SDL_WINDOWEVENT_MINIMIZED), window(SDL_WINDOWEVENT_MINIMIZED)});
+    deliver({window(SDL_WINDOWEVENT_RESTORED)});
+    deliver({window(SDL_WINDOWEVENT_RESTORED)});
+    EXPECT_EQ(app.calls, (std::vector<std::string>{"background", "foreground"}));
+}
 
 TEST_F(SdlWindowPlatformTest, ClosingTheWindowEndsTheLoopCleanly)
 {

@@ -75,6 +75,23 @@ int SdlWindowPlatform::fingerId(int64_t sdlFinger, bool allocate)
     return id;
 }
 
+void SdlWindowPlatform::setBackground(bool background)
+{
+    // A minimised window is the desktop's "app in the background": the application decides what
+    // stops (the game stops its frame loop).
+    if (background == m_background) {
+        return;
+    }
+    m_background = background;
+    if (Application* app = Application::getInstance()) {
+        if (background) {
+            app->onEnterBackground();
+        } else {
+            app->onEnterForeground();
+        }
+    }
+}
+
 bool SdlWindowPlatform::pumpEvents()
 {
     InputDispatcher& input = Stage::instance().getInputDispatcher();
@@ -87,9 +104,22 @@ bool SdlWindowPlatform::pumpEvents()
             open = false;
             break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE && e.window.windowID == m_renderer->windowId()) {
-                open = false;
+            if (e.window.windowID != m_renderer->windowId()) {
+                break;
             }
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                open = false;
+            } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                setBackground(true);
+            } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                setBackground(false);
+            }
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            setBackground(true);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            setBackground(false);
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !m_mouseDown) {
