@@ -389,6 +389,9 @@ struct RawTarget {
         SDL_FreeSurface(native);
         SDL_FreeSurface(s);
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        if (window) {
+            SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear); // sampled as our renderer does on a GPU
+        }
         textures[t] = tex;
         return tex;
     }

@@ -83,6 +83,12 @@ SDL_Texture* deviceTexture(const Texture& texture, SDL_Renderer* renderer)
         return nullptr;
     }
     SDL_SetTextureBlendMode(n->device, SDL_BLENDMODE_BLEND);
+    // GPUs filter scaled pictures smoothly for free; the software renderer keeps exact texels,
+    // which is what headless pictures are compared by.
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE)) {
+        SDL_SetTextureScaleMode(n->device, SDL_ScaleModeLinear);
+    }
     return n->device;
 }
 
