@@ -11,11 +11,12 @@ namespace zen {
 
 namespace {
 
-// Every texture alive, so that a renderer going away can take its uploads with it.
+// Every texture alive, so that a renderer going away can take its uploads with it. Never freed:
+// textures held by the caches die during static destruction, in no order we control.
 std::unordered_set<Texture::Native*>& liveTextures()
 {
-    static std::unordered_set<Texture::Native*> live;
-    return live;
+    static auto* live = new std::unordered_set<Texture::Native*>();
+    return *live;
 }
 
 Uint32 storageFormat(PixelFormat format)
