@@ -100,6 +100,14 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
             options.insets = insets;
         } else if (arg == "--no-java-host") {
             options.javaHost = false;
+        } else if (arg == "--screenshot") {
+            if (!value(options.screenshot)) {
+                return std::nullopt;
+            }
+            if (options.screenshot.empty()) {
+                error = "--screenshot takes the path of a PNG file";
+                return std::nullopt;
+            }
         } else {
             error = "unknown option \"" + arg + "\"";
             return std::nullopt;
@@ -110,10 +118,12 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
 
 const char* desktopUsage()
 {
-    return "usage: zindrel [--headless] [--frame WxH] [--frames N] [--insets T,B,L,R] [--no-java-host]\n"
+    return "usage: zindrel [--headless] [--frame WxH] [--frames N] [--screenshot FILE] [--insets T,B,L,R]\n"
+           "               [--no-java-host]\n"
            "  --headless     no window and no sound device\n"
            "  --frame WxH    frame size in pixels (default 640x1136)\n"
            "  --frames N     run N frames, then exit\n"
+           "  --screenshot FILE  write the last frame as a PNG on exit\n"
            "  --insets T,B,L,R  display cut-out insets in pixels (top, bottom, left, right)\n"
            "  --no-java-host    run without the Java host (every host service answers its default)\n";
 }

@@ -14,6 +14,8 @@ struct DesktopOptions {
     zen::Size frame{640, 1136};
     // Frames to run before exiting; 0 runs until the window closes (headless: one frame).
     long frames = 0;
+    // When set, the frame as it stands after the last one run is written there as a PNG.
+    std::string screenshot;
     bool help = false;
     // Display cut-out insets to simulate, in pixels: top, bottom, left, right.
     std::optional<std::array<int, 4>> insets;

@@ -8,6 +8,8 @@
 #include "engine/FileUtils.h"
 #include "engine/HeadlessPlatform.h"
 #include "engine/Log.h"
+#include "engine/SdlRenderer.h"
+#include "engine/SdlWindowPlatform.h"
 #include "engine/Stage.h"
 
 #include <cstdio>
@@ -20,7 +22,13 @@ namespace {
 std::unique_ptr<zen::Platform> makePlatform(const DesktopOptions& options)
 {
     if (!options.headless) {
-        zen::log("zindrel: this build has no window backend yet; running headless");
+        zen::SdlWindowPlatform::Options window;
+        window.frame = options.frame;
+        window.frameLimit = options.frames;
+        if (auto platform = zen::SdlWindowPlatform::create(window)) {
+            return platform;
+        }
+        zen::log("zindrel: no window can be opened here; running headless");
     }
     auto platform = std::make_unique<zen::HeadlessPlatform>(options.frame);
     // Headless with no frame count: boot and draw one frame, then stop.
@@ -67,6 +75,10 @@ int main(int argc, char** argv)
     startHost(*options, *platform);
     GameApp* app = GameApp::NativeInit();
     int code = platform->run(*app);
+    if (!options->screenshot.empty() && !zen::saveStageScreenshot(options->screenshot)) {
+        std::fprintf(stderr, "zindrel: cannot write the screenshot %s\n", options->screenshot.c_str());
+        code = code == 0 ? 1 : code;
+    }
     zen::Stage::instance().reset();
     GameApp::NativeShutdown();
     return code;

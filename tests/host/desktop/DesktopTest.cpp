@@ -1,4 +1,6 @@
 #include "DesktopOptions.h"
+#include "engine/Image.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,23 @@ TEST(Desktop, BadOptionsExitWithUsage)
     EXPECT_EQ(run.code, 2);
     EXPECT_NE(run.output.find("usage: zindrel"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("frameSize"), std::string::npos) << run.output;
+}
+
+TEST(Desktop, HeadlessScreenshotIsTheLastFrameAtFrameSize)
+{
+    testsupport::TempDir dir;
+    std::string path = dir.str() + "shot.png";
+    ProcessResult run = runDesktop("--headless --frame 360x640 --frames 3 --screenshot " + path);
+    EXPECT_EQ(run.code, 0) << run.output;
+    auto shot = zen::Image::loadFile(path);
+    ASSERT_TRUE(shot) << run.output;
+    EXPECT_EQ(shot->width(), 360);
+    EXPECT_EQ(shot->height(), 640);
+
+    ProcessResult bad = runDesktop("--headless --frames 1 --screenshot " + dir.str() + "missing/dir/shot.png");
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.output.find("cannot write the screenshot"), std::string::npos) << bad.output;
+    EXPECT_EQ(runDesktop("--headless --screenshot").code, 2);
 }
 
 } // namespace

@@ -1,0 +1,87 @@
+// The SDL2 renderer: draws into a window or into an offscreen software surface.
+#pragma once
+
+#include "engine/Image.h"
+#include "engine/Math.h"
+#include "engine/Quad.h"
+#include "engine/Renderer.h"
+
+#include <memory>
+#include <string>
+
+namespace zen {
+
+struct SdlWindowConfig {
+    std::string title = "zindrel";
+    int width = 640;
+    int height = 1136;
+    bool hidden = false;
+    bool accelerated = true; // false asks for SDL's software renderer in the window
+    bool resizable = false;
+};
+
+// Quads that follow each other with the same texture (and no clip change between them) are sent
+// to SDL as one geometry call.
+class SdlRenderer : public Renderer {
+public:
+    // A software renderer over a surface of w x h pixels; needs no display. Null on failure.
+    [[nodiscard]] static std::unique_ptr<SdlRenderer> createOffscreen(int width, int height);
+    // A window with its renderer. Null (logged) when no window can be made, e.g. without a display.
+    [[nodiscard]] static std::unique_ptr<SdlRenderer> createWindow(const SdlWindowConfig& config);
+    ~SdlRenderer() override;
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    // The frame size in pixels; a window shown smaller on the desktop keeps it.
+    [[nodiscard]] Size frameSize() const;
+    [[nodiscard]] bool isSoftware() const;
+    [[nodiscard]] std::string deviceName() const;
+    // SDL's id of the window, 0 for the offscreen surface.
+    [[nodiscard]] uint32_t windowId() const;
+    // Resizes the window on the desktop; the frame size stays.
+    void setWindowSize(int width, int height);
+
+    // --- Renderer -------------------------------------------------------------------------------
+    // The frame size given is that of the view; the output keeps its own size.
+    void beginFrame(Size framePixels, Color4F clear) override;
+    void fillRect(const AffineTransform& world, const Rect& rect, Color4B color) override;
+    void drawTexturedQuad(const AffineTransform& world, const TexturedQuad& quad) override;
+    void pushClip(const Rect& framePixels) override;
+    void popClip() override;
+    // Flushes what is queued; a window is then presented.
+    void endFrame() override;
+
+    // Quads already in frame pixels; `texture` may be null for plain colour.
+    void drawQuads(const Texture* texture, const Quad* quads, size_t count);
+
+    // Returns once the device has carried out everything sent to it (GPU renderers work behind
+    // the calls); for timing and before reading back.
+    void finish();
+
+    // The pixels drawn so far in this frame (queued quads are flushed first).
+    [[nodiscard]] Image readPixels();
+    [[nodiscard]] bool saveScreenshot(const std::string& path);
+
+    struct Stats {
+        int drawCalls = 0;
+        int quads = 0;
+    };
+    [[nodiscard]] Stats frameStats() const { return m_stats; }
+
+    struct Impl;
+
+private:
+    explicit SdlRenderer(std::unique_ptr<Impl> impl);
+    void flush();
+
+    std::unique_ptr<Impl> m_impl;
+    Stats m_stats;
+};
+
+// Draws the stage's running scene once more, as it stands, with the software renderer at the
+// view's frame size, and writes it as a PNG. False (logged) without a view or on a write error.
+[[nodiscard]] bool saveStageScreenshot(const std::string& path);
+// The same picture in memory (empty without a view).
+[[nodiscard]] Image renderStage();
+
+} // namespace zen
