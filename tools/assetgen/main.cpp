@@ -259,10 +259,7 @@ bool makeFont(const std::string& path, Fonts& fonts, const fs::path& outDir)
         x += g.w + kPad;
         row = std::max(row, g.h + kPad);
     }
-    int pageH = 64;
-    while (pageH < y + row) {
-        pageH *= 2;
-    }
+    const int pageH = (y + row + 3) / 4 * 4;
     Canvas page(kPage, pageH);
     for (const Glyph& g : glyphs) {
         page.copyFrom(*g.art, g.x, g.y);
