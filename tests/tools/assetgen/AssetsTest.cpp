@@ -11,11 +11,121 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
 namespace {
+
+struct Literal {
+    std::string text;
+    size_t begin; // offset of the opening quote
+    size_t end;   // offset just past the closing quote
+};
+
+// The string literals of C++ source, skipping comments and character literals.
+std::vector<Literal> stringLiterals(const std::string& code)
+{
+    std::vector<Literal> out;
+    for (size_t i = 0; i < code.size(); ++i) {
+        if (code.compare(i, 2, "//") == 0) {
+            i = code.find('\n', i);
+            if (i == std::string::npos) {
+                break;
+            }
+        } else if (code.compare(i, 2, "/*") == 0) {
+            i = code.find("*/", i);
+            if (i == std::string::npos) {
+                break;
+            }
+            ++i;
+        } else if (code[i] == '\'') {
+            for (++i; i < code.size() && code[i] != '\''; ++i) {
+                i += code[i] == '\\' ? 1 : 0;
+            }
+        } else if (code[i] == '"') {
+            Literal lit{{}, i, 0};
+            for (++i; i < code.size() && code[i] != '"'; ++i) {
+                if (code[i] == '\\' && i + 1 < code.size()) {
+                    lit.text += code[++i];
+                } else {
+                    lit.text += code[i];
+                }
+            }
+            lit.end = i + 1;
+            out.push_back(lit);
+        }
+    }
+    return out;
+}
+
+bool isAssetName(const std::string& s)
+{
+    const size_t dot = s.rfind('.');
+    if (dot == std::string::npos || dot == 0) {
+        return false;
+    }
+    const std::string ext = s.substr(dot);
+    if (ext != ".png" && ext != ".wav" && ext != ".mp3" && ext != ".fnt") {
+        return false;
+    }
+    for (char c : s) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && std::string("_%@/.").find(c) == std::string::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// `first` and `second` are the first two arguments of a Load( or LoadManual( call.
+bool isLoadCall(const std::string& code, const Literal& first, const Literal& second)
+{
+    auto skipBack = [&](size_t i) {
+        while (i > 0 && std::isspace(static_cast<unsigned char>(code[i - 1]))) {
+            --i;
+        }
+        return i;
+    };
+    size_t i = skipBack(first.begin);
+    if (i == 0 || code[i - 1] != '(') {
+        return false;
+    }
+    i = skipBack(i - 1);
+    const bool named = (i >= 4 && code.compare(i - 4, 4, "Load") == 0) ||
+                       (i >= 10 && code.compare(i - 10, 10, "LoadManual") == 0);
+    if (!named) {
+        return false;
+    }
+    for (size_t j = first.end; j < second.begin; ++j) {
+        if (!std::isspace(static_cast<unsigned char>(code[j])) && code[j] != ',') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// "shot_left%d.png" against "shot_left1.png": each %d stands for one or more digits.
+bool matchesNumbered(const std::string& pattern, const std::string& name)
+{
+    size_t p = 0, n = 0;
+    while (p < pattern.size()) {
+        if (pattern.compare(p, 2, "%d") == 0) {
+            const size_t start = n;
+            while (n < name.size() && std::isdigit(static_cast<unsigned char>(name[n]))) {
+                ++n;
+            }
+            if (n == start) {
+                return false;
+            }
+            p += 2;
+        } else if (n < name.size() && pattern[p] == name[n]) {
+            ++p;
+            ++n;
+        } else {
+            return false;
+        }
+    }
+    return n == name.size();
+}
 
 class GeneratedAssets : public ::testing::Test {
 protected:
@@ -73,6 +183,49 @@ TEST_F(GeneratedAssets, EverySheetLoadsWithItsFramesDrawn)
                 }
             }
             EXPECT_GT(inked, 0) << f.name << " is blank";
+        }
+    }
+}
+
+// Left is blue with its arrow at the left edge, right is orange with its arrow at the right edge,
+// for the targets and for the shoot buttons in all their frames.
+TEST_F(GeneratedAssets, LeftAndRightArtIsPlainlySided)
+{
+    zen::SpriteFrameCache& cache = zen::SpriteFrameCache::instance();
+    ASSERT_TRUE(cache.addFrames("Image/game/game2@2x.plist", "Image/game/game2@2x.png"));
+    const zen::Image pixels = zen::TextureCache::instance().find("Image/game/game2@2x.png")->toImage();
+    const char* frames[] = {"target_left.png", "target_right.png", "shotbtn_left.png", "shotbtn_right.png",
+                            "shot_left0.png",  "shot_left1.png",   "shot_right0.png",  "shot_right1.png"};
+    for (const char* name : frames) {
+        const bool left = std::string(name).find("left") != std::string::npos;
+        const zen::SpriteFrame* frame = cache.frame(name);
+        ASSERT_NE(frame, nullptr) << name;
+        const int x0 = static_cast<int>(frame->rect().origin.x), y0 = static_cast<int>(frame->rect().origin.y);
+        const int w = static_cast<int>(frame->rect().size.width), h = static_cast<int>(frame->rect().size.height);
+        long red = 0, blue = 0;
+        int whiteLeft = 0, whiteRight = 0;
+        for (int y = y0; y < y0 + h; ++y) {
+            for (int x = x0; x < x0 + w; ++x) {
+                const zen::Color4B c = pixels.pixel(x, y);
+                if (c.a < 250) {
+                    continue;
+                }
+                const bool white = c.r > 245 && c.g > 245 && c.b > 245;
+                if (!white) {
+                    red += c.r;
+                    blue += c.b;
+                } else if (x < x0 + w / 4) {
+                    ++whiteLeft;
+                } else if (x >= x0 + w * 3 / 4) {
+                    ++whiteRight;
+                }
+            }
+        }
+        EXPECT_EQ(left, blue > red) << name << ": left is blue, right is orange";
+        if (std::string(name).starts_with("target")) {
+            // The arrow sits at the edge of its side; the other edge has no white at all.
+            EXPECT_GT(left ? whiteLeft : whiteRight, 50) << name;
+            EXPECT_EQ(left ? whiteRight : whiteLeft, 0) << name;
         }
     }
 }
@@ -155,27 +308,13 @@ TEST_F(GeneratedAssets, EveryNameInTheGameCodeIsListed)
         if (used.find('%') == std::string::npos) {
             return names.count(used) > 0;
         }
-        std::string pattern;
-        for (size_t i = 0; i < used.size(); ++i) {
-            if (used.compare(i, 2, "%d") == 0) {
-                pattern += "[0-9]+";
-                ++i;
-            } else if (std::isalnum(static_cast<unsigned char>(used[i])) || used[i] == '_') {
-                pattern += used[i];
-            } else {
-                pattern += std::string("\\") + used[i];
-            }
-        }
-        const std::regex re(pattern);
         for (const std::string& n : names) {
-            if (std::regex_match(n, re)) {
+            if (matchesNumbered(used, n)) {
                 return true;
             }
         }
         return false;
     };
-    const std::regex asset(R"re("([A-Za-z0-9_%@/.]+\.(png|wav|mp3|fnt))")re");
-    const std::regex load(R"re(Load(?:Manual)?\(\s*"([A-Za-z0-9_]+)"\s*,\s*"([A-Za-z0-9_%]+)")re");
     int scanned = 0;
     std::vector<std::string> missing;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(ZINDREL_GAME_DIR)) {
@@ -188,19 +327,22 @@ TEST_F(GeneratedAssets, EveryNameInTheGameCodeIsListed)
         text << in.rdbuf();
         const std::string code = text.str();
         ++scanned;
-        for (std::sregex_iterator it(code.begin(), code.end(), asset), end; it != end; ++it) {
-            const std::string name = (*it)[1];
-            const bool ok = name.find('/') == std::string::npos && name.ends_with(".png") && name != "logo@2x.png"
-                                ? known(frames, name)
-                                : known(files, name);
-            if (!ok) {
-                missing.push_back(entry.path().filename().string() + ": " + name);
+        const std::vector<Literal> literals = stringLiterals(code);
+        for (size_t i = 0; i < literals.size(); ++i) {
+            const std::string& name = literals[i].text;
+            if (isAssetName(name)) {
+                const bool frame = name.find('/') == std::string::npos && name.ends_with(".png") &&
+                                   name != "logo@2x.png";
+                if (!(frame ? known(frames, name) : known(files, name))) {
+                    missing.push_back(entry.path().filename().string() + ": " + name);
+                }
             }
-        }
-        for (std::sregex_iterator it(code.begin(), code.end(), load), end; it != end; ++it) {
-            const std::string sheet = std::string((*it)[1]) + "/" + std::string((*it)[2]);
-            if (!known(sheets, sheet)) {
-                missing.push_back(entry.path().filename().string() + ": sheet " + sheet);
+            // Load("group", "sheet", ...) and LoadManual("group", "sheet", ...).
+            if (i + 1 < literals.size() && isLoadCall(code, literals[i], literals[i + 1])) {
+                const std::string sheet = name + "/" + literals[i + 1].text;
+                if (!known(sheets, sheet)) {
+                    missing.push_back(entry.path().filename().string() + ": sheet " + sheet);
+                }
             }
         }
     }
