@@ -1,30 +1,39 @@
 #include "localize/LangData.h"
 
-#include <cstdlib>
-#include <string_view>
+#include "engine/DeviceLanguage.h"
 
-const char* const LangData::m_info[LANG_MAX] = {"en", "ja", "zh_cn", "zh_tw"};
+const std::string LangData::m_info[LANG_MAX] = {"en", "ja", "zh_cn", "zh_tw"};
 
-const char* LangData::GetInfo(int id)
+const std::string* LangData::GetInfo(int id) const
 {
-    return unsigned(id) < unsigned(LANG_MAX) ? m_info[id] : nullptr;
+    if (static_cast<unsigned>(id) >= static_cast<unsigned>(LANG_MAX)) {
+        return nullptr;
+    }
+    return &m_info[id];
 }
 
-int LangData::GetSystemLanguage()
+int LangData::GetSystemLanguage() const
 {
-    std::string_view language;
-    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && value[0] != '\0') {
-            language = value;
-            break;
-        }
-    }
-    if (language.starts_with("ja")) {
+    const std::string tag = zen::deviceLanguageTag();
+    const std::string_view lang = std::string_view(tag).substr(0, tag.find('_'));
+    if (lang == "ja") {
         return LANG_JA;
     }
-    if (language.starts_with("zh")) {
+    if (lang == "zh") {
+        if (zen::deviceLanguageChosen() && tag == m_info[LANG_ZH_HANT]) {
+            return LANG_ZH_HANT;
+        }
         return LANG_ZH_HANS;
     }
     return LANG_EN;
+}
+
+int LangData::IdFromName(std::string_view name)
+{
+    for (int id = 0; id < LANG_MAX; ++id) {
+        if (name == m_info[id]) {
+            return id;
+        }
+    }
+    return -1;
 }
