@@ -4,6 +4,7 @@
 #include "app/CommonGlobal.h"
 #include "app/GameData.h"
 #include "app/SafeInsets.h"
+#include "data/FileInterfaceEngine.h"
 
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -225,8 +226,10 @@ void GameApp::CreateGlobalData()
 
 void GameApp::InstallServiceInterfaces()
 {
-    // The file, ranking-service, common, share and exit-ad interfaces are installed here by the
-    // persistence, ranking and host-bridge code as each arrives.
+    // The save files, before any record is loaded.
+    FileInterfaceEngine::Install();
+    // The ranking-service, common, share and exit-ad interfaces are installed here by the
+    // ranking and host-bridge code as each arrives.
 }
 
 void GameApp::RunFirstScene()

@@ -67,6 +67,14 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
                 error = "--frames takes a whole number of frames, 0 or more (got \"" + v + "\")";
                 return std::nullopt;
             }
+        } else if (arg == "--data") {
+            if (!value(options.dataDir)) {
+                return std::nullopt;
+            }
+            if (options.dataDir.empty()) {
+                error = "--data takes a directory";
+                return std::nullopt;
+            }
         } else {
             error = "unknown option \"" + arg + "\"";
             return std::nullopt;
@@ -77,8 +85,10 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
 
 const char* desktopUsage()
 {
-    return "usage: zindrel [--headless] [--frame WxH] [--frames N]\n"
+    return "usage: zindrel [--headless] [--frame WxH] [--frames N] [--data DIR]\n"
            "  --headless     no window and no sound device\n"
            "  --frame WxH    frame size in pixels (default 640x1136)\n"
-           "  --frames N     run N frames, then exit\n";
+           "  --frames N     run N frames, then exit\n"
+           "  --data DIR     where the save files live (default $XDG_DATA_HOME/zindrel,\n"
+           "                 else ~/.local/share/zindrel)\n";
 }

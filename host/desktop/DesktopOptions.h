@@ -14,6 +14,9 @@ struct DesktopOptions {
     // Frames to run before exiting; 0 runs until the window closes (headless: one frame).
     long frames = 0;
     bool help = false;
+    // Where the save files live (--data DIR); empty means the per-user default,
+    // $XDG_DATA_HOME/zindrel/ or else ~/.local/share/zindrel/.
+    std::string dataDir;
 };
 
 // Parses argv (without the program name). On bad input returns nullopt and sets `error` to a

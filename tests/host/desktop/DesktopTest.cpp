@@ -1,4 +1,5 @@
 #include "DesktopOptions.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,14 @@ TEST(DesktopOptions, ParsesAndRejects)
         {{"--frames", "-1"}, false, false, {}, 0},
         {{"--frames", "12abc"}, false, false, {}, 0},
         {{"--bogus"}, false, false, {}, 0},
+        {{"--data"}, false, false, {}, 0},
+        {{"--data", ""}, false, false, {}, 0},
     };
+    std::string dataError;
+    auto withData = parseDesktopOptions({"--data", "/srv/zindrel", "--headless"}, dataError);
+    ASSERT_TRUE(withData.has_value()) << dataError;
+    EXPECT_EQ(withData->dataDir, "/srv/zindrel");
+
     for (const Case& c : cases) {
         std::string error;
         auto options = parseDesktopOptions(c.args, error);
@@ -42,6 +50,7 @@ TEST(DesktopOptions, ParsesAndRejects)
             EXPECT_EQ(options->headless, c.headless) << joined;
             EXPECT_EQ(options->frame, c.frame) << joined;
             EXPECT_EQ(options->frames, c.frames) << joined;
+            EXPECT_EQ(options->dataDir, "") << joined;
         } else {
             EXPECT_FALSE(error.empty()) << joined;
         }
@@ -53,9 +62,12 @@ struct ProcessResult {
     std::string output;
 };
 
+// Every run keeps its save files in a directory of its own, never in the user's.
 ProcessResult runDesktop(const std::string& args)
 {
-    std::string command = std::string(ZINDREL_DESKTOP_EXE) + " " + args + " 2>&1";
+    static testsupport::TempDir dataDir;
+    std::string command =
+        std::string(ZINDREL_DESKTOP_EXE) + " --data " + dataDir.str() + " " + args + " 2>&1";
     ProcessResult run{-1, {}};
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
