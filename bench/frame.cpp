@@ -1,5 +1,6 @@
 // One frame of a headless scene: 130 nodes (the targets, buttons and labels of a game screen),
-// each running an action, with and without drawing through the null renderer.
+// each running an action; then also each with a per-frame update; then drawn through the null
+// renderer as well.
 #include "engine/Action.h"
 #include "engine/HeadlessPlatform.h"
 #include "engine/Renderer.h"
@@ -13,7 +14,7 @@ namespace {
 
 constexpr int kNodes = 130;
 
-zen::Ptr<zen::Scene> buildScene()
+zen::Ptr<zen::Scene> buildScene(bool withUpdates)
 {
     auto scene = zen::Scene::create();
     auto field = zen::Layer::create();
@@ -27,23 +28,30 @@ zen::Ptr<zen::Scene> buildScene()
         zen::Ptr<zen::Action> action;
         switch (i % 3) {
         case 0:
-            action = zen::RepeatForever::create(
-                zen::Sequence::create({zen::MoveBy::create(0.4, {0, -48}), zen::MoveBy::create(0.4, {0, 48})}));
+            action = zen::RepeatForever::create(zen::Sequence::create(
+                {zen::MoveBy::create(0.4, {0, -48}), zen::MoveBy::create(0.4, {0, 48})}));
             break;
         case 1:
-            action = zen::RepeatForever::create(zen::Sequence::create({zen::FadeOut::create(0.3), zen::FadeIn::create(0.3)}));
+            action = zen::RepeatForever::create(
+                zen::Sequence::create({zen::FadeOut::create(0.3), zen::FadeIn::create(0.3)}));
             break;
         default:
-            action = zen::RepeatForever::create(zen::EaseInOut::create(zen::ScaleTo::create(0.5, 1.2f), 2.0f));
+            action =
+                zen::RepeatForever::create(zen::EaseInOut::create(zen::ScaleTo::create(0.5, 1.2f), 2.0f));
             break;
         }
         node->runAction(action);
+        if (withUpdates) {
+            // The per-frame step machine every screen and overlay runs.
+            node->schedule([node = node.get()](float dt) { node->setRotation(node->getRotation() + dt); },
+                           "updateGame");
+        }
         field->addChild(node, i + 1, i + 1);
     }
     return scene;
 }
 
-void runFrames(benchmark::State& state, bool draw)
+void runFrames(benchmark::State& state, bool draw, bool withUpdates)
 {
     zen::Stage& stage = zen::Stage::instance();
     stage.reset();
@@ -53,7 +61,7 @@ void runFrames(benchmark::State& state, bool draw)
     stage.setView(view);
     zen::NullRenderer renderer;
     stage.setRenderer(draw ? &renderer : nullptr);
-    stage.runScene(buildScene());
+    stage.runScene(buildScene(withUpdates));
     stage.runFrame(1.0f / 60.0f);
     for (auto _ : state) {
         stage.runFrame(1.0f / 60.0f);
@@ -62,10 +70,21 @@ void runFrames(benchmark::State& state, bool draw)
     stage.reset();
 }
 
-void BM_FrameActionsOnly(benchmark::State& state) { runFrames(state, false); }
-void BM_FrameWithNullRenderer(benchmark::State& state) { runFrames(state, true); }
+void BM_FrameActionsOnly(benchmark::State& state)
+{
+    runFrames(state, false, false);
+}
+void BM_FrameActionsAndUpdates(benchmark::State& state)
+{
+    runFrames(state, false, true);
+}
+void BM_FrameWithNullRenderer(benchmark::State& state)
+{
+    runFrames(state, true, true);
+}
 
 BENCHMARK(BM_FrameActionsOnly);
+BENCHMARK(BM_FrameActionsAndUpdates);
 BENCHMARK(BM_FrameWithNullRenderer);
 
 } // namespace

@@ -16,7 +16,8 @@ std::string withAppId(const std::string& base)
 } // namespace
 
 CommonGlobal::CommonGlobal()
-    : m_production_url(withAppId(std::string(settings::kHouseAdUrl) + "/api/production/screen2/screen2_index.php")),
+    : m_production_url(
+          withAppId(std::string(settings::kHouseAdUrl) + "/api/production/screen2/screen2_index.php")),
       m_icon_url(withAppId(std::string(settings::kHouseAdUrl) + "/api/production/icon/icon_index.php")),
       m_site_url(withAppId(settings::kSiteUrl)),
       m_applist_url(withAppId(std::string(settings::kSiteUrl) + "/applist"))

@@ -4,6 +4,7 @@
 #include "app/CommonGlobal.h"
 #include "app/GameData.h"
 #include "app/SafeInsets.h"
+#include "data/FileInterfaceEngine.h"
 
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -35,11 +36,20 @@ GameApp* GameApp::NativeInit()
     return current().get();
 }
 
-GameApp* GameApp::Current() { return current().get(); }
+GameApp* GameApp::Current()
+{
+    return current().get();
+}
 
-void GameApp::NativeShutdown() { current().reset(); }
+void GameApp::NativeShutdown()
+{
+    current().reset();
+}
 
-GameApp::~GameApp() { ShutDownAudio(); }
+GameApp::~GameApp()
+{
+    ShutDownAudio();
+}
 
 void GameApp::initContextAttributes()
 {
@@ -74,9 +84,15 @@ bool GameApp::onLaunch()
     return true;
 }
 
-void GameApp::onEnterBackground() { zen::Stage::instance().stopAnimation(); }
+void GameApp::onEnterBackground()
+{
+    zen::Stage::instance().stopAnimation();
+}
 
-void GameApp::onEnterForeground() { zen::Stage::instance().startAnimation(); }
+void GameApp::onEnterForeground()
+{
+    zen::Stage::instance().startAnimation();
+}
 
 void GameApp::InstallPlatformInterfaces()
 {
@@ -99,7 +115,10 @@ void GameApp::ReadSafeInsets()
     zen::log("t = %d, b = %d, l = %d, r = %d", v[3], v[0], v[1], v[2]);
 }
 
-void GameApp::SetScreenScale() { ApplicationConfig::getInstance()->m_screen_scale = 1.0f; }
+void GameApp::SetScreenScale()
+{
+    ApplicationConfig::getInstance()->m_screen_scale = 1.0f;
+}
 
 void GameApp::SeedSystemRandom()
 {
@@ -172,8 +191,8 @@ void GameApp::ApplyDesignResolution()
 {
     ApplicationConfig* config = ApplicationConfig::getInstance();
     zen::Size design = config->m_design_size;
-    zen::Stage::instance().getView()->setDesignResolutionSize(design.width, design.height, zen::ResolutionPolicy::ShowAll,
-                                                               m_top_margin);
+    zen::Stage::instance().getView()->setDesignResolutionSize(design.width, design.height,
+                                                              zen::ResolutionPolicy::ShowAll, m_top_margin);
     zen::log("designResolution w = %f h = %f", design.width, design.height);
 }
 
@@ -195,14 +214,22 @@ void GameApp::ComputeDpiScales()
     zen::log("glview scale_x = %f scale_y = %f", view->getScaleX(), view->getScaleY());
 }
 
-void GameApp::SetContentScale() { zen::Stage::instance().setContentScaleFactor(2.0f); }
+void GameApp::SetContentScale()
+{
+    zen::Stage::instance().setContentScaleFactor(2.0f);
+}
 
-void GameApp::CreateGlobalData() { (void)CommonGlobal::getInstance(); }
+void GameApp::CreateGlobalData()
+{
+    (void)CommonGlobal::getInstance();
+}
 
 void GameApp::InstallServiceInterfaces()
 {
-    // The file, ranking-service, common, share and exit-ad interfaces are installed here by the
-    // persistence, ranking and host-bridge code as each arrives.
+    // The save files, before any record is loaded.
+    FileInterfaceEngine::Install();
+    // The ranking-service, common, share and exit-ad interfaces are installed here by the
+    // ranking and host-bridge code as each arrives.
 }
 
 void GameApp::RunFirstScene()

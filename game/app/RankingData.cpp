@@ -2,7 +2,10 @@
 
 const std::vector<std::pair<int, int>> RankingData::m_info = {{0, 0}};
 
-const std::vector<std::pair<int, int>>& RankingData::GetInfo(GameData::GAME_KIND) { return m_info; }
+const std::vector<std::pair<int, int>>& RankingData::GetInfo(GameData::GAME_KIND)
+{
+    return m_info;
+}
 
 std::vector<int> RankingData::GetRankingKindList(GameData::GAME_KIND)
 {

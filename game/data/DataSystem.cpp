@@ -2,7 +2,7 @@
 
 #include "localize/LangData.h"
 
-DataSystem::DataSystem() : lang(LangData::GetSystemLanguage()) {}
+DataSystem::DataSystem() : lang(LangData::getInstance()->GetSystemLanguage()) {}
 
 void DataSystem::SetLang(int id)
 {
@@ -14,7 +14,7 @@ void DataSystem::SetLang(int id)
 int DataSystem::GetLang()
 {
     if (!checkLang(lang)) {
-        lang = LangData::GetSystemLanguage();
+        lang = LangData::getInstance()->GetSystemLanguage();
     }
     return lang;
 }

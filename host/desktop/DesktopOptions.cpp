@@ -75,6 +75,14 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
                 error = "--screenshot takes the path of a PNG file";
                 return std::nullopt;
             }
+        } else if (arg == "--data") {
+            if (!value(options.dataDir)) {
+                return std::nullopt;
+            }
+            if (options.dataDir.empty()) {
+                error = "--data takes a directory";
+                return std::nullopt;
+            }
         } else {
             error = "unknown option \"" + arg + "\"";
             return std::nullopt;
@@ -85,9 +93,11 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
 
 const char* desktopUsage()
 {
-    return "usage: zindrel [--headless] [--frame WxH] [--frames N] [--screenshot FILE]\n"
+    return "usage: zindrel [--headless] [--frame WxH] [--frames N] [--screenshot FILE] [--data DIR]\n"
            "  --headless     no window and no sound device\n"
            "  --frame WxH    frame size in pixels (default 640x1136)\n"
            "  --frames N     run N frames, then exit\n"
-           "  --screenshot FILE  write the last frame as a PNG on exit\n";
+           "  --screenshot FILE  write the last frame as a PNG on exit\n"
+           "  --data DIR     where the save files live (default $XDG_DATA_HOME/zindrel,\n"
+           "                 else ~/.local/share/zindrel)\n";
 }

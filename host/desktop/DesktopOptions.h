@@ -16,10 +16,14 @@ struct DesktopOptions {
     // When set, the frame as it stands after the last one run is written there as a PNG.
     std::string screenshot;
     bool help = false;
+    // Where the save files live (--data DIR); empty means the per-user default,
+    // $XDG_DATA_HOME/zindrel/ or else ~/.local/share/zindrel/.
+    std::string dataDir;
 };
 
 // Parses argv (without the program name). On bad input returns nullopt and sets `error` to a
 // one-line message.
-[[nodiscard]] std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>& args, std::string& error);
+[[nodiscard]] std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>& args,
+                                                                std::string& error);
 
 [[nodiscard]] const char* desktopUsage();

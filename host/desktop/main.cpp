@@ -2,7 +2,9 @@
 #include "DesktopOptions.h"
 
 #include "app/GameApp.h"
+#include "data/SaveDirectory.h"
 
+#include "engine/FileUtils.h"
 #include "engine/HeadlessPlatform.h"
 #include "engine/Log.h"
 #include "engine/SdlRenderer.h"
@@ -47,6 +49,13 @@ int main(int argc, char** argv)
     if (options->help) {
         std::fputs(desktopUsage(), stdout);
         return 0;
+    }
+
+    // The save files go to the data directory; without one the engine falls back to a
+    // temporary directory.
+    const std::string dataDir = options->dataDir.empty() ? SaveDirectory::DesktopDefault() : options->dataDir;
+    if (!dataDir.empty()) {
+        zen::FileUtils::instance().setWritablePath(dataDir);
     }
 
     std::unique_ptr<zen::Platform> platform = makePlatform(*options);

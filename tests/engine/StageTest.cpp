@@ -61,11 +61,12 @@ TEST_F(StageTest, FrameOrderIsRepliesInputActionsUpdatesSceneChangeDraw)
     Stage::instance().getInputDispatcher().addTouchListener(listener, node);
     Stage::instance().setReplyPump([&] { order.push_back("replies"); });
     node->runAction(Call::create([&] { order.push_back("actions"); }));
-    node->schedule([&](float) {
-        order.push_back("update");
-        Stage::instance().replaceScene(Scene::create());
-    },
-                   "u");
+    node->schedule(
+        [&](float) {
+            order.push_back("update");
+            Stage::instance().replaceScene(Scene::create());
+        },
+        "u");
     platform().tap({10, 10});
     int framesBefore = platform().getNullRenderer().counts().frames;
     Scene* before = Stage::instance().getRunningScene();
@@ -108,8 +109,8 @@ TEST_F(StageTest, TransitionBringsInTheSceneAndFinishesWhenItsTimeHasPassed)
     EXPECT_TRUE(Stage::instance().getRunningScene()->isTransition());
     step(); // 30 frames of 1/60 s after the start
     EXPECT_EQ(Stage::instance().getRunningScene(), second.get());
-    EXPECT_EQ(log, (std::vector<std::string>{"first enter @0", "first finished @0", "first leaving @1", "second enter @1",
-                                             "first exit @31", "second finished @31"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"first enter @0", "first finished @0", "first leaving @1",
+                                             "second enter @1", "first exit @31", "second finished @31"}));
     EXPECT_TRUE(second->isVisible());
     EXPECT_FALSE(first->isRunning());
 }
@@ -121,10 +122,14 @@ TEST_F(StageTest, TransitionKindsAndTheVisibilityOfTheirIncomingScene)
         TransitionKind kind;
         bool incomingVisible;
     } cases[] = {
-        {[](Scene* s) -> Ptr<TransitionScene> { return FadeTransition::create(0.5, s); }, TransitionKind::Fade, false},
-        {[](Scene* s) -> Ptr<TransitionScene> { return TileFadeTransition::createDown(1.0, s); }, TransitionKind::TileFadeDown, true},
-        {[](Scene* s) -> Ptr<TransitionScene> { return TileFadeTransition::createTopRight(0.5, s); }, TransitionKind::TileFadeTopRight, true},
-        {[](Scene* s) -> Ptr<TransitionScene> { return SlideInLeftTransition::create(0.5, s); }, TransitionKind::SlideInLeft, true},
+        {[](Scene* s) -> Ptr<TransitionScene> { return FadeTransition::create(0.5, s); },
+         TransitionKind::Fade, false},
+        {[](Scene* s) -> Ptr<TransitionScene> { return TileFadeTransition::createDown(1.0, s); },
+         TransitionKind::TileFadeDown, true},
+        {[](Scene* s) -> Ptr<TransitionScene> { return TileFadeTransition::createTopRight(0.5, s); },
+         TransitionKind::TileFadeTopRight, true},
+        {[](Scene* s) -> Ptr<TransitionScene> { return SlideInLeftTransition::create(0.5, s); },
+         TransitionKind::SlideInLeft, true},
     };
     for (const Case& c : cases) {
         runScene(Scene::create());
@@ -188,6 +193,26 @@ TEST_F(StageTest, ReplacingDuringATransitionEndsBothOfItsScenes)
     EXPECT_EQ(log.back(), "c finished @6");
     EXPECT_NE(std::find(log.begin(), log.end(), "a exit @6"), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "b exit @6"), log.end());
+}
+
+TEST_F(StageTest, ATransitionStartedDuringAnotherOneWinsAndEndsIt)
+{
+    runScene(make<LoggingScene>("a", &log));
+    auto b = make<LoggingScene>("b", &log);
+    auto c = make<LoggingScene>("c", &log);
+    Stage::instance().replaceScene(FadeTransition::create(0.2, b));
+    step(3);
+    Stage::instance().replaceScene(SlideInLeftTransition::create(0.5, c));
+    step();
+    // The first transition's time runs out while the second is running; the second stays.
+    platform().stepSeconds(0.3);
+    ASSERT_TRUE(Stage::instance().getRunningScene()->isTransition());
+    EXPECT_EQ(static_cast<TransitionScene*>(Stage::instance().getRunningScene())->getIncomingScene(),
+              c.get());
+    platform().stepSeconds(0.2);
+    EXPECT_EQ(Stage::instance().getRunningScene(), c.get());
+    EXPECT_FALSE(b->isRunning());
+    EXPECT_EQ(log.back(), "c finished @34");
 }
 
 TEST_F(StageTest, InputIsHeldBackFromScenesDuringATransition)

@@ -25,9 +25,20 @@ TEST(View, PoliciesScalesAndViewport)
         {{800, 1136}, {320, 568}, ResolutionPolicy::ShowAll, 2, 2, {80, 0, 640, 1136}, {320, 568}},
         // Taller: bars above and below.
         {{640, 1236}, {320, 568}, ResolutionPolicy::ShowAll, 2, 2, {0, 50, 640, 1136}, {320, 568}},
-        {{640, 1236}, {320, 568}, ResolutionPolicy::ExactFit, 2, 1236.0f / 568, {0, 0, 640, 1236}, {320, 568}},
-        {{640, 1236}, {320, 568}, ResolutionPolicy::NoBorder, 1236.0f / 568, 1236.0f / 568,
-         {(640 - 320 * 1236.0f / 568) / 2, 0, 320 * 1236.0f / 568, 1236}, {320, 568}},
+        {{640, 1236},
+         {320, 568},
+         ResolutionPolicy::ExactFit,
+         2,
+         1236.0f / 568,
+         {0, 0, 640, 1236},
+         {320, 568}},
+        {{640, 1236},
+         {320, 568},
+         ResolutionPolicy::NoBorder,
+         1236.0f / 568,
+         1236.0f / 568,
+         {(640 - 320 * 1236.0f / 568) / 2, 0, 320 * 1236.0f / 568, 1236},
+         {320, 568}},
         {{640, 1236}, {320, 568}, ResolutionPolicy::FixedWidth, 2, 2, {0, 0, 640, 1236}, {320, 618}},
         {{700, 1136}, {320, 568}, ResolutionPolicy::FixedHeight, 2, 2, {0, 0, 700, 1136}, {350, 568}},
     };
@@ -55,8 +66,8 @@ TEST(View, TopMarginPinsTheDesignAreaBelowTheFrameTop)
     } cases[] = {
         // Frame 640 x 1236 over a 320 x 568 design: scale 2, viewport 1136 high, bar B = 50.
         {0.0f, 0.0f, 50.0f},
-        {0.5f, 0.5f, 49.5f},    // below one pixel: kept as it is, practically centred
-        {80.0f, 30.0f, 20.0f},  // M - B kept; bottom 2B - M
+        {0.5f, 0.5f, 49.5f},   // below one pixel: kept as it is, practically centred
+        {80.0f, 30.0f, 20.0f}, // M - B kept; bottom 2B - M
         {-10.0f, -60.0f, 110.0f},
     };
     for (const Case& c : cases) {
@@ -121,8 +132,12 @@ TEST_F(InputTest, FrontMostNodeHearsFirstAndOnlyActiveVisibleNodesHear)
     scene->addChild(paused, 4);
     hidden->setVisible(false);
     paused->pause();
-    for (auto [node, name] : {std::pair<Node*, const char*>{back.get(), "back"}, {front.get(), "front"}, {below.get(), "below"},
-                              {hidden.get(), "hidden"}, {paused.get(), "paused"}, {scene.get(), "scene"}}) {
+    for (auto [node, name] : {std::pair<Node*, const char*>{back.get(), "back"},
+                              {front.get(), "front"},
+                              {below.get(), "below"},
+                              {hidden.get(), "hidden"},
+                              {paused.get(), "paused"},
+                              {scene.get(), "scene"}}) {
         listen(node, name);
     }
     platform().tap({10, 20});
@@ -158,8 +173,8 @@ TEST_F(InputTest, TouchesOfOneFrameGoOutTogetherAndMovesFollowTheirId)
         return [&events, phase](const std::vector<Touch*>& touches, InputEvent&) {
             std::string line = phase;
             for (Touch* t : touches) {
-                line += " " + std::to_string(t->getId()) + "@" + std::to_string(int(t->getLocation().x)) + "<" +
-                        std::to_string(int(t->getStartLocation().x));
+                line += " " + std::to_string(t->getId()) + "@" + std::to_string(int(t->getLocation().x)) +
+                        "<" + std::to_string(int(t->getStartLocation().x));
             }
             events.push_back(line);
         };
@@ -177,7 +192,8 @@ TEST_F(InputTest, TouchesOfOneFrameGoOutTogetherAndMovesFollowTheirId)
     platform().touch(TouchPhase::Moved, 7, {99, 0}); // never began: dropped
     platform().touch(TouchPhase::Cancelled, 2, {26, 0});
     step();
-    EXPECT_EQ(events, (std::vector<std::string>{"began 1@10<10 2@20<20", "moved 2@25<20", "ended 1@12<10", "cancelled 2@26<20"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"began 1@10<10 2@20<20", "moved 2@25<20", "ended 1@12<10",
+                                                "cancelled 2@26<20"}));
     EXPECT_EQ(Stage::instance().getInputDispatcher().activeTouchCount(), 0u);
 }
 
@@ -210,12 +226,13 @@ TEST_F(InputTest, KeysReachKeyListenersFrontFirst)
     auto overlay = Node::create();
     scene->addChild(overlay, 5);
     std::vector<std::string> keys;
-    for (auto [node, name] : {std::pair<Node*, const char*>{scene.get(), "scene"}, {overlay.get(), "overlay"}}) {
+    for (auto [node, name] :
+         {std::pair<Node*, const char*>{scene.get(), "scene"}, {overlay.get(), "overlay"}}) {
         auto l = KeyListener::create();
         l->onKeyReleased = [&keys, name = std::string(name)](KeyCode code, InputEvent&) {
             keys.push_back(name + ":" + std::to_string(int(code)));
         };
-        Stage::instance().getInputDispatcher().addKeyListener(l, node);
+        node->addKeyListener(l);
     }
     platform().pressKey(KeyCode::Back);
     step();

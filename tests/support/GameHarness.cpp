@@ -51,7 +51,10 @@ void GameHarness::tap(zen::Vec2 design)
     m_platform->stepFrame();
 }
 
-void GameHarness::tapAt(float x, float d) { tap({x, ApplicationConfig::getInstance()->LayoutY(d)}); }
+void GameHarness::tapAt(float x, float d)
+{
+    tap({x, ApplicationConfig::getInstance()->LayoutY(d)});
+}
 
 void GameHarness::tapNode(const zen::Node* node)
 {
@@ -59,6 +62,9 @@ void GameHarness::tapNode(const zen::Node* node)
     tap({box.getMidX(), box.getMidY()});
 }
 
-zen::Scene* GameHarness::runningScene() const { return zen::Stage::instance().getRunningScene(); }
+zen::Scene* GameHarness::runningScene() const
+{
+    return zen::Stage::instance().getRunningScene();
+}
 
 } // namespace testsupport

@@ -50,8 +50,7 @@ public:
 
     [[nodiscard]] zen::Scene* runningScene() const;
     // The running scene's first child of type T (scenes hold one root layer), or null.
-    template <typename T>
-    [[nodiscard]] T* runningLayer() const
+    template <typename T> [[nodiscard]] T* runningLayer() const
     {
         zen::Scene* scene = runningScene();
         if (scene == nullptr) {

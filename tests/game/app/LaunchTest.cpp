@@ -62,28 +62,102 @@ TEST_P(LaunchScreens, AspectKindDesignSizeAndDpiScales)
 INSTANTIATE_TEST_SUITE_P(
     Frames, LaunchScreens,
     ::testing::Values(
-        ScreenCase{"Fhd", {1080, 1920}, {}, ApplicationConfig::ASPECT_STANDARD, 1.7778f, {320, 568}, 3.375f, 3.3803f, 3.375f, 0},
-        ScreenCase{"TopInset80", {1080, 2340}, std::array<int, 4>{0, 0, 0, 80}, ApplicationConfig::ASPECT_LONG,
-                   2260.0f / 1080, {320, 669.63f}, 3.375f, 2340 / 669.63f, 3.375f, 80},
+        ScreenCase{"Fhd",
+                   {1080, 1920},
+                   {},
+                   ApplicationConfig::ASPECT_STANDARD,
+                   1.7778f,
+                   {320, 568},
+                   3.375f,
+                   3.3803f,
+                   3.375f,
+                   0},
+        ScreenCase{"TopInset80",
+                   {1080, 2340},
+                   std::array<int, 4>{0, 0, 0, 80},
+                   ApplicationConfig::ASPECT_LONG,
+                   2260.0f / 1080,
+                   {320, 669.63f},
+                   3.375f,
+                   2340 / 669.63f,
+                   3.375f,
+                   80},
         // Insets without a long shape give no margin.
-        ScreenCase{"InsetsStandard", {1080, 1920}, std::array<int, 4>{20, 0, 0, 40}, ApplicationConfig::ASPECT_STANDARD,
-                   1860.0f / 1080, {320, 568}, 3.375f, 1920 / 568.0f, 3.375f, 0},
-        ScreenCase{"Default", {640, 1136}, {}, ApplicationConfig::ASPECT_STANDARD, 1.775f, {320, 568}, 2, 2, 2, 0},
+        ScreenCase{"InsetsStandard",
+                   {1080, 1920},
+                   std::array<int, 4>{20, 0, 0, 40},
+                   ApplicationConfig::ASPECT_STANDARD,
+                   1860.0f / 1080,
+                   {320, 568},
+                   3.375f,
+                   1920 / 568.0f,
+                   3.375f,
+                   0},
+        ScreenCase{
+            "Default", {640, 1136}, {}, ApplicationConfig::ASPECT_STANDARD, 1.775f, {320, 568}, 2, 2, 2, 0},
         // Exactly 1.78 stays standard; one pixel more is long.
-        ScreenCase{"Boundary", {100, 178}, {}, ApplicationConfig::ASPECT_STANDARD, 1.78f, {320, 568}, 0.3125f, 178 / 568.0f,
-                   0.3125f, 0},
-        ScreenCase{"BoundaryByInsets", {1000, 1880}, std::array<int, 4>{50, 0, 0, 50}, ApplicationConfig::ASPECT_STANDARD,
-                   1.78f, {320, 568}, 0.3125f * 10, 1880 / 568.0f, 3.125f, 0},
-        ScreenCase{"JustOver", {100, 179}, {}, ApplicationConfig::ASPECT_LONG, 1.79f, {320, 572.8f}, 0.3125f, 0.3125f, 0.3125f,
+        ScreenCase{"Boundary",
+                   {100, 178},
+                   {},
+                   ApplicationConfig::ASPECT_STANDARD,
+                   1.78f,
+                   {320, 568},
+                   0.3125f,
+                   178 / 568.0f,
+                   0.3125f,
+                   0},
+        ScreenCase{"BoundaryByInsets",
+                   {1000, 1880},
+                   std::array<int, 4>{50, 0, 0, 50},
+                   ApplicationConfig::ASPECT_STANDARD,
+                   1.78f,
+                   {320, 568},
+                   0.3125f * 10,
+                   1880 / 568.0f,
+                   3.125f,
+                   0},
+        ScreenCase{"JustOver",
+                   {100, 179},
+                   {},
+                   ApplicationConfig::ASPECT_LONG,
+                   1.79f,
+                   {320, 572.8f},
+                   0.3125f,
+                   0.3125f,
+                   0.3125f,
                    0},
         // Landscape: the aspect is width over usable height.
-        ScreenCase{"Landscape", {1920, 1080}, {}, ApplicationConfig::ASPECT_STANDARD, 1.7778f, {320, 568}, 6.0f,
-                   1080 / 568.0f, 1080 / 568.0f, 0},
-        ScreenCase{"LandscapeLong", {2340, 1080}, {}, ApplicationConfig::ASPECT_LONG, 2.1667f, {320, 147.69f}, 7.3125f,
-                   7.3125f, 7.3125f, 0},
+        ScreenCase{"Landscape",
+                   {1920, 1080},
+                   {},
+                   ApplicationConfig::ASPECT_STANDARD,
+                   1.7778f,
+                   {320, 568},
+                   6.0f,
+                   1080 / 568.0f,
+                   1080 / 568.0f,
+                   0},
+        ScreenCase{"LandscapeLong",
+                   {2340, 1080},
+                   {},
+                   ApplicationConfig::ASPECT_LONG,
+                   2.1667f,
+                   {320, 147.69f},
+                   7.3125f,
+                   7.3125f,
+                   7.3125f,
+                   0},
         // A top inset of one pixel or less is no margin.
-        ScreenCase{"TinyInset", {1080, 2340}, std::array<int, 4>{0, 0, 0, 1}, ApplicationConfig::ASPECT_LONG, 2339.0f / 1080,
-                   {320, 693.04f}, 3.375f, 2340 / 693.037f, 3.375f, 0}),
+        ScreenCase{"TinyInset",
+                   {1080, 2340},
+                   std::array<int, 4>{0, 0, 0, 1},
+                   ApplicationConfig::ASPECT_LONG,
+                   2339.0f / 1080,
+                   {320, 693.04f},
+                   3.375f,
+                   2340 / 693.037f,
+                   3.375f,
+                   0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Launch, LogsTheMeasurementsInOrder)
@@ -105,7 +179,8 @@ TEST(Launch, LogsTheMeasurementsInOrder)
     auto at = lines.begin();
     for (const std::string& line : expected) {
         at = std::find(at, lines.end(), line);
-        ASSERT_NE(at, lines.end()) << "missing or out of order: " << line << "\nin: " << ::testing::PrintToString(lines);
+        ASSERT_NE(at, lines.end()) << "missing or out of order: " << line
+                                   << "\nin: " << ::testing::PrintToString(lines);
     }
 }
 
@@ -198,7 +273,9 @@ TEST(ApplicationConfig, AspectKindsSetTheTopOffsetAndLayout)
     struct Case {
         ApplicationConfig::AspectKind kind;
         float cppy;
-    } cases[] = {{ApplicationConfig::ASPECT_STANDARD, 0}, {ApplicationConfig::ASPECT_LONG, 0}, {ApplicationConfig::ASPECT_NOTCH, 18}};
+    } cases[] = {{ApplicationConfig::ASPECT_STANDARD, 0},
+                 {ApplicationConfig::ASPECT_LONG, 0},
+                 {ApplicationConfig::ASPECT_NOTCH, 18}};
     for (const Case& c : cases) {
         config.SetAspectKind(c.kind);
         EXPECT_FLOAT_EQ(config.m_cppy, c.cppy);

@@ -20,12 +20,18 @@ TEST(GameData, SceneColoursWithWhiteForUnknownScenes)
         int scene;
         zen::Color4B colour;
     } cases[] = {
-        {GameData::SCENE_LOGO, {255, 255, 255, 255}}, {GameData::SCENE_REGISTER, {0, 0, 0, 255}},
-        {GameData::SCENE_TITLE, {0, 0, 0, 255}},      {GameData::SCENE_DEVELOP, {204, 255, 204, 255}},
-        {GameData::SCENE_HOWTO, {0, 0, 0, 255}},      {GameData::SCENE_GAME, {0, 0, 0, 255}},
-        {GameData::SCENE_RESULT, {0, 0, 0, 255}},     {GameData::SCENE_INFORMATION, {0, 0, 0, 255}},
-        {GameData::SCENE_RANKING, {0, 0, 0, 255}},    {9, {255, 255, 255, 255}},
-        {1000, {255, 255, 255, 255}},                 {-1, {255, 255, 255, 255}},
+        {GameData::SCENE_LOGO, {255, 255, 255, 255}},
+        {GameData::SCENE_REGISTER, {0, 0, 0, 255}},
+        {GameData::SCENE_TITLE, {0, 0, 0, 255}},
+        {GameData::SCENE_DEVELOP, {204, 255, 204, 255}},
+        {GameData::SCENE_HOWTO, {0, 0, 0, 255}},
+        {GameData::SCENE_GAME, {0, 0, 0, 255}},
+        {GameData::SCENE_RESULT, {0, 0, 0, 255}},
+        {GameData::SCENE_INFORMATION, {0, 0, 0, 255}},
+        {GameData::SCENE_RANKING, {0, 0, 0, 255}},
+        {9, {255, 255, 255, 255}},
+        {1000, {255, 255, 255, 255}},
+        {-1, {255, 255, 255, 255}},
     };
     for (const Case& c : cases) {
         for (int kind : {0, 3}) {

@@ -1,4 +1,5 @@
 #include "SaveFixture.h"
+#include "support/GameHarness.h"
 
 #include "data/DataPlayer.h"
 #include "data/FileDispatcher.h"
@@ -195,4 +196,20 @@ TEST_F(FileLayer, KilledDuringSavesLeavesOldOrNewRecord)
                   std::string(size_t(loaded.bestTime % 97), char('a' + loaded.bestTime % 26)));
         std::filesystem::remove(path("PlayLayer_0"));
     }
+}
+
+// The launch installs the engine file layer: records saved afterwards land in the data directory.
+TEST(FileLayerLaunch, LaunchInstallsTheEngineFileLayer)
+{
+    FileDispatcher::getInstance().SetInterface(nullptr);
+    testsupport::GameHarness game;
+    ASSERT_TRUE(game.launched());
+    ASSERT_NE(dynamic_cast<FileInterfaceEngine*>(FileDispatcher::getInstance().GetInterface()), nullptr);
+    DataPlayer player;
+    player.bestTime = 27182;
+    ASSERT_TRUE(MessagepackUtil<DataPlayer>::Save(player, SaveDirectory::Writable() + "PlayLayer_0"));
+    DataPlayer back;
+    ASSERT_TRUE(MessagepackUtil<DataPlayer>::Load(game.dataDir().str() + "PlayLayer_0", back));
+    EXPECT_EQ(back.bestTime, 27182);
+    FileDispatcher::getInstance().SetInterface(nullptr);
 }

@@ -31,7 +31,14 @@ TEST(DesktopOptions, ParsesAndRejects)
         {{"--frames", "-1"}, false, false, {}, 0},
         {{"--frames", "12abc"}, false, false, {}, 0},
         {{"--bogus"}, false, false, {}, 0},
+        {{"--data"}, false, false, {}, 0},
+        {{"--data", ""}, false, false, {}, 0},
     };
+    std::string dataError;
+    auto withData = parseDesktopOptions({"--data", "/srv/zindrel", "--headless"}, dataError);
+    ASSERT_TRUE(withData.has_value()) << dataError;
+    EXPECT_EQ(withData->dataDir, "/srv/zindrel");
+
     for (const Case& c : cases) {
         std::string error;
         auto options = parseDesktopOptions(c.args, error);
@@ -44,6 +51,7 @@ TEST(DesktopOptions, ParsesAndRejects)
             EXPECT_EQ(options->headless, c.headless) << joined;
             EXPECT_EQ(options->frame, c.frame) << joined;
             EXPECT_EQ(options->frames, c.frames) << joined;
+            EXPECT_EQ(options->dataDir, "") << joined;
         } else {
             EXPECT_FALSE(error.empty()) << joined;
         }
@@ -55,9 +63,12 @@ struct ProcessResult {
     std::string output;
 };
 
+// Every run keeps its save files in a directory of its own, never in the user's.
 ProcessResult runDesktop(const std::string& args)
 {
-    std::string command = std::string(ZINDREL_DESKTOP_EXE) + " " + args + " 2>&1";
+    static testsupport::TempDir dataDir;
+    std::string command =
+        std::string(ZINDREL_DESKTOP_EXE) + " --data " + dataDir.str() + " " + args + " 2>&1";
     ProcessResult run{-1, {}};
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -77,9 +88,11 @@ TEST(Desktop, HeadlessBootLogsTheLaunchToStandardError)
 {
     ProcessResult run = runDesktop("--headless --frame 1080x1920 --frames 5");
     EXPECT_EQ(run.code, 0) << run.output;
-    EXPECT_NE(run.output.find("frameSize w = 1080.000000 h = 1920.000000\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("frameSize w = 1080.000000 h = 1920.000000\n"), std::string::npos)
+        << run.output;
     EXPECT_NE(run.output.find("aspect = 1.777778\n"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("designResolution w = 320.000000 h = 568.000000\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("designResolution w = 320.000000 h = 568.000000\n"), std::string::npos)
+        << run.output;
 }
 
 TEST(Desktop, BadOptionsExitWithUsage)
