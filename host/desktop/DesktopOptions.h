@@ -19,6 +19,8 @@ struct DesktopOptions {
     // Where the save files live (--data DIR); empty means the per-user default,
     // $XDG_DATA_HOME/zindrel/ or else ~/.local/share/zindrel/.
     std::string dataDir;
+    // The user-interface language (--lang en|ja|zh_cn|zh_tw); empty means the locale environment.
+    std::string lang;
 };
 
 // Parses argv (without the program name). On bad input returns nullopt and sets `error` to a

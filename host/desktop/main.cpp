@@ -4,6 +4,7 @@
 #include "app/GameApp.h"
 #include "data/SaveDirectory.h"
 
+#include "engine/DeviceLanguage.h"
 #include "engine/FileUtils.h"
 #include "engine/HeadlessPlatform.h"
 #include "engine/Log.h"
@@ -56,6 +57,11 @@ int main(int argc, char** argv)
     const std::string dataDir = options->dataDir.empty() ? SaveDirectory::DesktopDefault() : options->dataDir;
     if (!dataDir.empty()) {
         zen::FileUtils::instance().setWritablePath(dataDir);
+    }
+
+    // Before the system record is first read: it takes the device language at every start.
+    if (!options->lang.empty()) {
+        zen::setDeviceLanguage(options->lang);
     }
 
     std::unique_ptr<zen::Platform> platform = makePlatform(*options);

@@ -33,11 +33,17 @@ TEST(DesktopOptions, ParsesAndRejects)
         {{"--bogus"}, false, false, {}, 0},
         {{"--data"}, false, false, {}, 0},
         {{"--data", ""}, false, false, {}, 0},
+        {{"--lang"}, false, false, {}, 0},
+        {{"--lang", "fr"}, false, false, {}, 0},
+        {{"--lang", "zh_TW"}, false, false, {}, 0},
     };
     std::string dataError;
     auto withData = parseDesktopOptions({"--data", "/srv/zindrel", "--headless"}, dataError);
     ASSERT_TRUE(withData.has_value()) << dataError;
     EXPECT_EQ(withData->dataDir, "/srv/zindrel");
+    auto withLang = parseDesktopOptions({"--lang", "zh_tw"}, dataError);
+    ASSERT_TRUE(withLang.has_value()) << dataError;
+    EXPECT_EQ(withLang->lang, "zh_tw");
 
     for (const Case& c : cases) {
         std::string error;
