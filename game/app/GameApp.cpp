@@ -5,6 +5,7 @@
 #include "app/GameData.h"
 #include "app/SafeInsets.h"
 #include "platform/PlatformServices.h"
+#include "data/FileInterfaceEngine.h"
 
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -225,8 +226,9 @@ void GameApp::CreateGlobalData()
 
 void GameApp::InstallServiceInterfaces()
 {
-    // The file and ranking-service interfaces are installed here by the persistence and ranking
-    // code as each arrives.
+    // The save files, before any record is loaded.
+    FileInterfaceEngine::Install();
+    // The ranking-service interface is installed here by the ranking code when it arrives.
     PlatformServices::InstallHostServiceInterfaces();
 }
 

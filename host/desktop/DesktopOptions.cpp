@@ -108,6 +108,24 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
                 error = "--screenshot takes the path of a PNG file";
                 return std::nullopt;
             }
+        } else if (arg == "--lang") {
+            if (!value(options.lang)) {
+                return std::nullopt;
+            }
+            // The game's four language folders.
+            if (options.lang != "en" && options.lang != "ja" && options.lang != "zh_cn" &&
+                options.lang != "zh_tw") {
+                error = "--lang takes en, ja, zh_cn or zh_tw (got \"" + options.lang + "\")";
+                return std::nullopt;
+            }
+        } else if (arg == "--data") {
+            if (!value(options.dataDir)) {
+                return std::nullopt;
+            }
+            if (options.dataDir.empty()) {
+                error = "--data takes a directory";
+                return std::nullopt;
+            }
         } else {
             error = "unknown option \"" + arg + "\"";
             return std::nullopt;
@@ -118,12 +136,16 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
 
 const char* desktopUsage()
 {
-    return "usage: zindrel [--headless] [--frame WxH] [--frames N] [--screenshot FILE] [--insets T,B,L,R]\n"
-           "               [--no-java-host]\n"
+    return "usage: zindrel [--headless] [--frame WxH] [--frames N] [--screenshot FILE] [--data DIR]\n"
+           "               [--lang en|ja|zh_cn|zh_tw] [--insets T,B,L,R] [--no-java-host]\n"
            "  --headless     no window and no sound device\n"
            "  --frame WxH    frame size in pixels (default 640x1136)\n"
            "  --frames N     run N frames, then exit\n"
            "  --screenshot FILE  write the last frame as a PNG on exit\n"
+           "  --data DIR     where the save files live (default $XDG_DATA_HOME/zindrel,\n"
+           "                 else ~/.local/share/zindrel)\n"
+           "  --lang LANG    language of the texts (default from LANGUAGE, LC_ALL,\n"
+           "                 LC_MESSAGES, LANG)\n"
            "  --insets T,B,L,R  display cut-out insets in pixels (top, bottom, left, right)\n"
            "  --no-java-host    run without the Java host (every host service answers its default)\n";
 }

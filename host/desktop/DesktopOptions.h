@@ -21,6 +21,11 @@ struct DesktopOptions {
     std::optional<std::array<int, 4>> insets;
     // Start the Java host in an in-process JVM; without it every host call answers its default.
     bool javaHost = true;
+    // Where the save files live (--data DIR); empty means the per-user default,
+    // $XDG_DATA_HOME/zindrel/ or else ~/.local/share/zindrel/.
+    std::string dataDir;
+    // The user-interface language (--lang en|ja|zh_cn|zh_tw); empty means the locale environment.
+    std::string lang;
 };
 
 // Parses argv (without the program name). On bad input returns nullopt and sets `error` to a

@@ -5,6 +5,9 @@
 #include "app/GameApp.h"
 #include "app/SafeInsets.h"
 
+#include "data/SaveDirectory.h"
+
+#include "engine/DeviceLanguage.h"
 #include "engine/FileUtils.h"
 #include "engine/HeadlessPlatform.h"
 #include "engine/Log.h"
@@ -69,6 +72,18 @@ int main(int argc, char** argv)
     if (options->help) {
         std::fputs(desktopUsage(), stdout);
         return 0;
+    }
+
+    // The save files go to the data directory; without one the engine falls back to a
+    // temporary directory.
+    const std::string dataDir = options->dataDir.empty() ? SaveDirectory::DesktopDefault() : options->dataDir;
+    if (!dataDir.empty()) {
+        zen::FileUtils::instance().setWritablePath(dataDir);
+    }
+
+    // Before the system record is first read: it takes the device language at every start.
+    if (!options->lang.empty()) {
+        zen::setDeviceLanguage(options->lang);
     }
 
     std::unique_ptr<zen::Platform> platform = makePlatform(*options);

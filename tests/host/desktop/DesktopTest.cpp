@@ -31,7 +31,20 @@ TEST(DesktopOptions, ParsesAndRejects)
         {{"--frames", "-1"}, false, false, {}, 0},
         {{"--frames", "12abc"}, false, false, {}, 0},
         {{"--bogus"}, false, false, {}, 0},
+        {{"--data"}, false, false, {}, 0},
+        {{"--data", ""}, false, false, {}, 0},
+        {{"--lang"}, false, false, {}, 0},
+        {{"--lang", "fr"}, false, false, {}, 0},
+        {{"--lang", "zh_TW"}, false, false, {}, 0},
     };
+    std::string dataError;
+    auto withData = parseDesktopOptions({"--data", "/srv/zindrel", "--headless"}, dataError);
+    ASSERT_TRUE(withData.has_value()) << dataError;
+    EXPECT_EQ(withData->dataDir, "/srv/zindrel");
+    auto withLang = parseDesktopOptions({"--lang", "zh_tw"}, dataError);
+    ASSERT_TRUE(withLang.has_value()) << dataError;
+    EXPECT_EQ(withLang->lang, "zh_tw");
+
     for (const Case& c : cases) {
         std::string error;
         auto options = parseDesktopOptions(c.args, error);
@@ -44,6 +57,7 @@ TEST(DesktopOptions, ParsesAndRejects)
             EXPECT_EQ(options->headless, c.headless) << joined;
             EXPECT_EQ(options->frame, c.frame) << joined;
             EXPECT_EQ(options->frames, c.frames) << joined;
+            EXPECT_EQ(options->dataDir, "") << joined;
         } else {
             EXPECT_FALSE(error.empty()) << joined;
         }
@@ -55,12 +69,14 @@ struct ProcessResult {
     std::string output;
 };
 
+// Every run keeps its save files in a directory of its own, never in the user's.
 ProcessResult runDesktop(const std::string& args)
 {
     // The desktop edition hosts a JVM, which handles SIGSEGV itself and keeps its allocations
     // until exit; a sanitizer build must leave both to it.
+    static testsupport::TempDir dataDir;
     std::string command = "ASAN_OPTIONS=handle_segv=0:detect_leaks=0:halt_on_error=1:abort_on_error=1 " +
-                          std::string(ZINDREL_DESKTOP_EXE) + " " + args + " 2>&1";
+                          std::string(ZINDREL_DESKTOP_EXE) + " --data " + dataDir.str() + " " + args + " 2>&1";
     ProcessResult run{-1, {}};
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
