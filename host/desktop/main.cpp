@@ -4,6 +4,7 @@
 #include "app/GameApp.h"
 #include "data/SaveDirectory.h"
 
+#include "engine/Audio.h"
 #include "engine/DeviceLanguage.h"
 #include "engine/FileUtils.h"
 #include "engine/HeadlessPlatform.h"
@@ -11,6 +12,8 @@
 #include "engine/SdlRenderer.h"
 #include "engine/SdlWindowPlatform.h"
 #include "engine/Stage.h"
+
+#include <zindrel/Settings.h>
 
 #include <cstdio>
 #include <memory>
@@ -64,6 +67,11 @@ int main(int argc, char** argv)
         zen::setDeviceLanguage(options->lang);
     }
 
+    // The generated sheets, font and sounds of this build tree.
+    zen::FileUtils::instance().addSearchPath(std::string(settings::kBuildDir) + "/assets/");
+    // Sound through the device unless headless; without a device the recorder stands in.
+    zen::setAudioPlayer(zen::createAudioPlayer(options->headless));
+
     std::unique_ptr<zen::Platform> platform = makePlatform(*options);
     GameApp* app = GameApp::NativeInit();
     int code = platform->run(*app);
@@ -73,5 +81,6 @@ int main(int argc, char** argv)
     }
     zen::Stage::instance().reset();
     GameApp::NativeShutdown();
+    zen::setAudioPlayer(nullptr);
     return code;
 }
