@@ -54,6 +54,10 @@ public:
     // Quads already in frame pixels; `texture` may be null for plain colour.
     void drawQuads(const Texture* texture, const Quad* quads, size_t count);
 
+    // Returns once the device has carried out everything sent to it (GPU renderers work behind
+    // the calls); for timing and before reading back.
+    void finish();
+
     // The pixels drawn so far in this frame (queued quads are flushed first).
     [[nodiscard]] Image readPixels();
     [[nodiscard]] bool saveScreenshot(const std::string& path);

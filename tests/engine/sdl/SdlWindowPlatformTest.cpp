@@ -1,6 +1,6 @@
+#include "engine/SdlWindowPlatform.h"
 #include "engine/Application.h"
 #include "engine/Scene.h"
-#include "engine/SdlWindowPlatform.h"
 #include "engine/Stage.h"
 #include "engine/TextField.h"
 #include "engine/View.h"
@@ -54,7 +54,9 @@ protected:
         touches->onTouchesEnded = record("ended");
         stage.getInputDispatcher().addTouchListener(touches, scene);
         auto keys = zen::KeyListener::create();
-        keys->onKeyPressed = [this](zen::KeyCode code, zen::InputEvent&) { pressed.push_back(static_cast<int>(code)); };
+        keys->onKeyPressed = [this](zen::KeyCode code, zen::InputEvent&) {
+            pressed.push_back(static_cast<int>(code));
+        };
         stage.getInputDispatcher().addKeyListener(keys, scene);
     }
     void TearDown() override

@@ -21,25 +21,33 @@ std::unordered_set<Texture::Native*>& liveTextures()
 Uint32 storageFormat(PixelFormat format)
 {
     switch (format) {
-    case PixelFormat::RGBA4444: return SDL_PIXELFORMAT_RGBA4444;
-    case PixelFormat::RGB5A1: return SDL_PIXELFORMAT_RGBA5551;
-    case PixelFormat::RGB565: return SDL_PIXELFORMAT_RGB565;
-    case PixelFormat::RGB888: return SDL_PIXELFORMAT_RGB24;
-    default: return SDL_PIXELFORMAT_ABGR8888;
+    case PixelFormat::RGBA4444:
+        return SDL_PIXELFORMAT_RGBA4444;
+    case PixelFormat::RGB5A1:
+        return SDL_PIXELFORMAT_RGBA5551;
+    case PixelFormat::RGB565:
+        return SDL_PIXELFORMAT_RGB565;
+    case PixelFormat::RGB888:
+        return SDL_PIXELFORMAT_RGB24;
+    // The software target's own layout (and the GL renderer's first choice): blending then
+    // needs no conversion of each pixel.
+    default:
+        return SDL_PIXELFORMAT_ARGB8888;
     }
 }
 
 // Alpha-only storage keeps the shape and drops the colour.
-void whitenKeepingAlpha(SDL_Surface* rgba)
+void whitenKeepingAlpha(SDL_Surface* argb)
 {
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < rgba->h; ++y) {
-        auto* row = static_cast<uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
-        for (int x = 0; x < rgba->w; ++x) {
-            row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = 255;
+    SDL_LockSurface(argb);
+    for (int y = 0; y < argb->h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(argb->pixels) +
+                                                static_cast<size_t>(y) * argb->pitch);
+        for (int x = 0; x < argb->w; ++x) {
+            row[x] |= 0x00FFFFFFu;
         }
     }
-    SDL_UnlockSurface(rgba);
+    SDL_UnlockSurface(argb);
 }
 
 } // namespace
@@ -143,9 +151,9 @@ Ptr<Texture> Texture::createFromImage(const Image& image, PixelFormat format, st
     if (image.empty()) {
         return nullptr;
     }
-    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.data()), image.width(),
-                                                           image.height(), 32, image.width() * 4,
-                                                           SDL_PIXELFORMAT_ABGR8888);
+    SDL_Surface* view =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.data()), image.width(), image.height(),
+                                           32, image.width() * 4, SDL_PIXELFORMAT_ABGR8888);
     if (!view) {
         log("TEXTURE: cannot wrap image %s: %s", key.c_str(), SDL_GetError());
         return nullptr;

@@ -94,18 +94,21 @@ bool SdlWindowPlatform::pumpEvents()
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !m_mouseDown) {
                 m_mouseDown = true;
-                input.queueTouch(TouchPhase::Began, 0, {static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+                input.queueTouch(TouchPhase::Began, 0,
+                                 {static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
             }
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which != SDL_TOUCH_MOUSEID && m_mouseDown) {
-                input.queueTouch(TouchPhase::Moved, 0, {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+                input.queueTouch(TouchPhase::Moved, 0,
+                                 {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
             }
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
                 m_mouseDown = false;
-                input.queueTouch(TouchPhase::Ended, 0, {static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+                input.queueTouch(TouchPhase::Ended, 0,
+                                 {static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
             }
             break;
         case SDL_FINGERDOWN:
