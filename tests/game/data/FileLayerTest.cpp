@@ -213,3 +213,36 @@ TEST(FileLayerLaunch, LaunchInstallsTheEngineFileLayer)
     EXPECT_EQ(back.bestTime, 27182);
     FileDispatcher::getInstance().SetInterface(nullptr);
 }
+
+TEST(SaveDirectories, DesktopDefaultFollowsXdgThenHome)
+{
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "";
+    const std::string savedHome = oldHome ? oldHome : "";
+    struct Case {
+        const char* xdg; // null: unset
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/xdg/data", "/home/mio", "/xdg/data/zindrel/"},
+        {"/xdg/data/", "/home/mio", "/xdg/data/zindrel/"},
+        {"relative/dir", "/home/mio", "/home/mio/.local/share/zindrel/"}, // relative XDG paths are ignored
+        {"", "/home/mio", "/home/mio/.local/share/zindrel/"},
+        {nullptr, "/home/mio/", "/home/mio/.local/share/zindrel/"},
+        {nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        c.xdg ? setenv("XDG_DATA_HOME", c.xdg, 1) : unsetenv("XDG_DATA_HOME");
+        c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+        EXPECT_EQ(SaveDirectory::DesktopDefault(), c.expected) << (c.xdg ? c.xdg : "(unset)");
+    }
+    oldXdg ? setenv("XDG_DATA_HOME", savedXdg.c_str(), 1) : unsetenv("XDG_DATA_HOME");
+    oldHome ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
+
+    SaveDirectory::SetLegacy("/old/place");
+    EXPECT_EQ(SaveDirectory::Legacy(), "/old/place/");
+    SaveDirectory::SetLegacy("");
+    EXPECT_EQ(SaveDirectory::Legacy(), "");
+}
