@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -227,6 +228,41 @@ TEST_F(GeneratedAssets, LeftAndRightArtIsPlainlySided)
             EXPECT_GT(left ? whiteLeft : whiteRight, 50) << name;
             EXPECT_EQ(left ? whiteRight : whiteLeft, 0) << name;
         }
+    }
+}
+
+// Texture pixels are two per design unit at scale 1, so a frame shown at scale s covers
+// pixels * s / 2 units. Backgrounds must span the 320-unit width; the play pieces must fit
+// their slots (targets 60 units apart, columns 118 apart, shoot buttons 148 apart).
+TEST_F(GeneratedAssets, SizesFitTheLayouts)
+{
+    std::map<std::string, const assetgen::FrameEntry*> byName;
+    for (const auto& sheet : s_list.sheets) {
+        for (const auto& f : sheet.frames) {
+            byName[f.name] = &f;
+        }
+    }
+    struct Span {
+        const char* frame;
+        float scale;
+    };
+    const Span spans[] = {
+        {"bg_game_0.png", 1.25f},    {"bg_game_1.png", 1.25f},    {"bg_gameover_0.png", 1.25f},
+        {"bg_gameover_1.png", 1.25f}, {"bg_title_0.png", 1.2515f}, {"bg_title_1.png", 1.2515f},
+        {"bg_ranking_0.png", 1.2515f}, {"bg_ranking_1.png", 1.2515f}, {"howto1_0.png", 1.2515f},
+        {"howto2_1.png", 1.2515f},   {"howto3_0.png", 1.0f},      {"howto4_1.png", 1.0f},
+    };
+    for (const Span& s : spans) {
+        ASSERT_TRUE(byName.count(s.frame)) << s.frame;
+        EXPECT_NEAR(byName[s.frame]->width * s.scale / 2, 320.0f, 1.0f) << s.frame;
+    }
+    for (const char* t : {"target_left.png", "target_right.png"}) {
+        EXPECT_LE(byName.at(t)->height / 2, 60) << t;
+        EXPECT_LE(byName.at(t)->width / 2, 118) << t;
+    }
+    for (const char* b : {"shotbtn_left.png", "shotbtn_right.png", "shot_left0.png", "shot_right1.png"}) {
+        EXPECT_LE(byName.at(b)->width / 2, 148) << b;
+        EXPECT_LE(byName.at(b)->height / 4, 640 - 539) << b << " reaches below the layout";
     }
 }
 
