@@ -35,7 +35,9 @@ struct Ctx {
 void arrowHead(Canvas& c, float cx, float cy, float size, int dir, Rgba col)
 {
     // dir: -1 left, 1 right
-    c.polygon({{cx + dir * size, cy}, {cx - dir * size * 0.6f, cy - size}, {cx - dir * size * 0.6f, cy + size}}, col);
+    c.polygon(
+        {{cx + dir * size, cy}, {cx - dir * size * 0.6f, cy - size}, {cx - dir * size * 0.6f, cy + size}},
+        col);
 }
 
 void chevron(Canvas& c, float cx, float cy, float w, float h, bool up, Rgba col)
@@ -71,14 +73,16 @@ void button(Ctx& x, bool round)
         x.c.circle(x.w / 2, x.h / 2 + edge / 2, r - edge / 2, col.scaled(0.6f));
         x.c.circle(x.w / 2, x.h / 2 - edge / 2, r - edge / 2, col);
         x.c.ring(x.w / 2, x.h / 2 - edge / 2, r - edge / 2, std::max(2.0f, r * 0.06f), kWhite.withAlpha(200));
-        x.c.text(x.fonts, x.label(1), x.w / 2, x.h / 2 - edge / 2, r * 1.6f, r * 0.5f, kWhite, 2, col.scaled(0.5f));
+        x.c.text(x.fonts, x.label(1), x.w / 2, x.h / 2 - edge / 2, r * 1.6f, r * 0.5f, kWhite, 2,
+                 col.scaled(0.5f));
         return;
     }
     const float radius = x.h * 0.3f;
     x.c.roundRect(1, edge, x.w - 2, x.h - edge - 1, radius, col.scaled(0.6f));
     x.c.roundRect(1, 1, x.w - 2, x.h - edge - 1, radius, col);
     x.c.roundRect(4, 4, x.w - 8, (x.h - edge) * 0.35f, radius * 0.8f, kWhite.withAlpha(45));
-    x.c.text(x.fonts, x.label(1), x.w / 2, (x.h - edge) / 2, x.w * 0.86f, (x.h - edge) * 0.55f, kWhite, 2, col.scaled(0.45f));
+    x.c.text(x.fonts, x.label(1), x.w / 2, (x.h - edge) / 2, x.w * 0.86f, (x.h - edge) * 0.55f, kWhite, 2,
+             col.scaled(0.45f));
 }
 
 void panel(Ctx& x)
@@ -93,7 +97,8 @@ void panel(Ctx& x)
         const float band = std::min(x.h * 0.5f, std::max(x.h * 0.18f, 40.0f));
         const bool whole = x.h <= 170;
         const float cy = whole ? x.h / 2 : border + band * 0.6f;
-        x.c.text(x.fonts, title, x.w / 2, cy, x.w * 0.85f, whole ? x.h * 0.45f : band * 0.6f, kWhite, 2, col.scaled(0.4f));
+        x.c.text(x.fonts, title, x.w / 2, cy, x.w * 0.85f, whole ? x.h * 0.45f : band * 0.6f, kWhite, 2,
+                 col.scaled(0.4f));
     }
 }
 
@@ -103,11 +108,13 @@ void background(Ctx& x)
     x.c.verticalGradient(col.scaled(1.15f), col.scaled(0.7f));
     // Soft diagonal bands give the flat colour some depth without drawing attention.
     for (int i = -static_cast<int>(x.h); i < x.w; i += 64) {
-        x.c.polygon({{static_cast<float>(i), x.h}, {i + 24.0f, x.h}, {i + 24.0f + x.h, 0}, {i + x.h, 0}}, kWhite.withAlpha(14));
+        x.c.polygon({{static_cast<float>(i), x.h}, {i + 24.0f, x.h}, {i + 24.0f + x.h, 0}, {i + x.h, 0}},
+                    kWhite.withAlpha(14));
     }
     const std::string title = x.label(1);
     if (!title.empty()) {
-        x.c.text(x.fonts, title, x.w / 2, std::min(x.h / 2, 125.0f), x.w * 0.9f, std::min(x.h * 0.3f, 64.0f), kWhite, 4, col.scaled(0.4f));
+        x.c.text(x.fonts, title, x.w / 2, std::min(x.h / 2, 125.0f), x.w * 0.9f, std::min(x.h * 0.3f, 64.0f),
+                 kWhite, 4, col.scaled(0.4f));
     }
 }
 
@@ -168,7 +175,8 @@ void shoot(Ctx& x)
     x.c.roundRect(4, 4 + sink, x.w - 8, x.h - edge - 8, 36, col);
     const float cy = (x.h - edge) / 2 + sink;
     arrowHead(x.c, x.w / 2 + dir * x.w * 0.05f, cy - 14, x.h * 0.2f, dir, kWhite);
-    x.c.text(x.fonts, left ? "LEFT" : "RIGHT", x.w / 2, cy + 40, x.w * 0.7f, 34, kWhite, 2, base.scaled(0.4f));
+    x.c.text(x.fonts, left ? "LEFT" : "RIGHT", x.w / 2, cy + 40, x.w * 0.7f, 34, kWhite, 2,
+             base.scaled(0.4f));
     if (state == 2) {
         x.c.ring(x.w / 2, cy, x.h * 0.42f, 6, kWhite.withAlpha(160));
     }
@@ -215,7 +223,8 @@ void arrows(Ctx& x)
         // Lit chevron runs in the direction of the change.
         const int idx = up ? 2 - i : i;
         const float cy = x.h * (0.2f + 0.3f * i);
-        chevron(x.c, x.w / 2, cy, x.w * 0.7f, x.h * 0.26f, up, idx == lit ? col.scaled(1.3f) : col.withAlpha(130));
+        chevron(x.c, x.w / 2, cy, x.w * 0.7f, x.h * 0.26f, up,
+                idx == lit ? col.scaled(1.3f) : col.withAlpha(130));
     }
 }
 
@@ -252,7 +261,8 @@ void spinner(Ctx& x)
         const float a = i * std::numbers::pi_v<float> / 4 - std::numbers::pi_v<float> / 2;
         const int age = ((i - 2 * n) % 8 + 8) % 8;
         const auto alpha = static_cast<uint8_t>(255 - age * 28);
-        x.c.circle(x.w / 2 + std::cos(a) * x.w * 0.36f, x.h / 2 + std::sin(a) * x.h * 0.36f, x.w * 0.08f, kWhite.withAlpha(alpha));
+        x.c.circle(x.w / 2 + std::cos(a) * x.w * 0.36f, x.h / 2 + std::sin(a) * x.h * 0.36f, x.w * 0.08f,
+                   kWhite.withAlpha(alpha));
     }
 }
 
@@ -281,7 +291,8 @@ void bar(Ctx& x)
 {
     const Rgba col = x.colour(0);
     const bool stripe = x.h >= 40;
-    x.c.roundRect(0, 0, x.w, x.h, x.h * 0.3f, col.withAlpha(stripe ? (col.r == 255 && col.g == 255 ? 40 : 140) : 255));
+    x.c.roundRect(0, 0, x.w, x.h, x.h * 0.3f,
+                  col.withAlpha(stripe ? (col.r == 255 && col.g == 255 ? 40 : 140) : 255));
 }
 
 void plate(Ctx& x)
@@ -380,8 +391,8 @@ const std::map<std::string, Style>& styles()
 
 } // namespace
 
-bool drawArt(Canvas& canvas, Fonts& fonts, const std::string& style,
-             const std::vector<std::string>& args, std::string& error)
+bool drawArt(Canvas& canvas, Fonts& fonts, const std::string& style, const std::vector<std::string>& args,
+             std::string& error)
 {
     auto it = styles().find(style);
     if (it == styles().end()) {

@@ -70,7 +70,8 @@ bool isAssetName(const std::string& s)
         return false;
     }
     for (char c : s) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && std::string("_%@/.").find(c) == std::string::npos) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) &&
+            std::string("_%@/.").find(c) == std::string::npos) {
             return false;
         }
     }
@@ -201,8 +202,10 @@ TEST_F(GeneratedAssets, LeftAndRightArtIsPlainlySided)
         const bool left = std::string(name).find("left") != std::string::npos;
         const zen::SpriteFrame* frame = cache.frame(name);
         ASSERT_NE(frame, nullptr) << name;
-        const int x0 = static_cast<int>(frame->rect().origin.x), y0 = static_cast<int>(frame->rect().origin.y);
-        const int w = static_cast<int>(frame->rect().size.width), h = static_cast<int>(frame->rect().size.height);
+        const int x0 = static_cast<int>(frame->rect().origin.x),
+                  y0 = static_cast<int>(frame->rect().origin.y);
+        const int w = static_cast<int>(frame->rect().size.width),
+                  h = static_cast<int>(frame->rect().size.height);
         long red = 0, blue = 0;
         int whiteLeft = 0, whiteRight = 0;
         for (int y = y0; y < y0 + h; ++y) {
@@ -247,10 +250,10 @@ TEST_F(GeneratedAssets, SizesFitTheLayouts)
         float scale;
     };
     const Span spans[] = {
-        {"bg_game_0.png", 1.25f},    {"bg_game_1.png", 1.25f},    {"bg_gameover_0.png", 1.25f},
-        {"bg_gameover_1.png", 1.25f}, {"bg_title_0.png", 1.2515f}, {"bg_title_1.png", 1.2515f},
+        {"bg_game_0.png", 1.25f},      {"bg_game_1.png", 1.25f},      {"bg_gameover_0.png", 1.25f},
+        {"bg_gameover_1.png", 1.25f},  {"bg_title_0.png", 1.2515f},   {"bg_title_1.png", 1.2515f},
         {"bg_ranking_0.png", 1.2515f}, {"bg_ranking_1.png", 1.2515f}, {"howto1_0.png", 1.2515f},
-        {"howto2_1.png", 1.2515f},   {"howto3_0.png", 1.0f},      {"howto4_1.png", 1.0f},
+        {"howto2_1.png", 1.2515f},     {"howto3_0.png", 1.0f},        {"howto4_1.png", 1.0f},
     };
     for (const Span& s : spans) {
         ASSERT_TRUE(byName.count(s.frame)) << s.frame;
@@ -367,8 +370,8 @@ TEST_F(GeneratedAssets, EveryNameInTheGameCodeIsListed)
         for (size_t i = 0; i < literals.size(); ++i) {
             const std::string& name = literals[i].text;
             if (isAssetName(name)) {
-                const bool frame = name.find('/') == std::string::npos && name.ends_with(".png") &&
-                                   name != "logo@2x.png";
+                const bool frame =
+                    name.find('/') == std::string::npos && name.ends_with(".png") && name != "logo@2x.png";
                 if (!(frame ? known(frames, name) : known(files, name))) {
                     missing.push_back(entry.path().filename().string() + ": " + name);
                 }
@@ -383,13 +386,14 @@ TEST_F(GeneratedAssets, EveryNameInTheGameCodeIsListed)
         }
     }
     EXPECT_GT(scanned, 0);
-    EXPECT_TRUE(missing.empty()) << "names without an asset in assets.list:\n" << [&] {
-        std::string all;
-        for (const auto& m : missing) {
-            all += "  " + m + "\n";
-        }
-        return all;
-    }();
+    EXPECT_TRUE(missing.empty()) << "names without an asset in assets.list:\n"
+                                 << [&] {
+                                        std::string all;
+                                        for (const auto& m : missing) {
+                                            all += "  " + m + "\n";
+                                        }
+                                        return all;
+                                    }();
 }
 
 } // namespace
