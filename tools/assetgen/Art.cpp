@@ -118,33 +118,46 @@ void background(Ctx& x)
     }
 }
 
+// The play field is two frames at scale 1.25: the lower one (centred at d = 413) under the
+// targets and the upper one (centred at d = 112.5, spanning d 0-225) over them, so the upper
+// one is opaque and hides the targets waiting above. Both carry the two lanes, blue on the left
+// and orange on the right, at the target columns (x = 101 and 219).
+constexpr float kFieldUnit = 2.0f / 1.25f;
+constexpr Rgba kFieldTop{24, 32, 54, 255};
+constexpr Rgba kFieldBottom{12, 16, 28, 255};
+
+void lanes(Ctx& x, float top, float bottom)
+{
+    const float laneW = 110 * kFieldUnit;
+    x.c.roundRect(101 * kFieldUnit - laneW / 2, top, laneW, bottom - top, 18, kLeft.withAlpha(55));
+    x.c.roundRect(219 * kFieldUnit - laneW / 2, top, laneW, bottom - top, 18, kRight.withAlpha(55));
+}
+
 void field(Ctx& x)
 {
-    // The play field below the heads-up bar: two lanes, blue on the left, orange on the right,
-    // at the target columns (x = 101 and 219 design units at scale 1.25).
-    x.c.verticalGradient(Rgba{24, 32, 54, 255}, Rgba{12, 16, 28, 255});
-    const float unit = 2.0f / 1.25f;
-    const float laneW = 110 * unit;
-    x.c.roundRect(101 * unit - laneW / 2, 0, laneW, x.h * 0.78f, 18, kLeft.withAlpha(55));
-    x.c.roundRect(219 * unit - laneW / 2, 0, laneW, x.h * 0.78f, 18, kRight.withAlpha(55));
-    x.c.text(x.fonts, "L", 101 * unit, x.h * 0.70f, 80, 48, kLeft.withAlpha(140));
-    x.c.text(x.fonts, "R", 219 * unit, x.h * 0.70f, 80, 48, kRight.withAlpha(140));
-    // Firing line under the lowest slot (d = 432, the frame's centre at d = 413).
-    const float lineY = x.h / 2 + (432 - 413 + 32) * unit;
+    x.c.verticalGradient(kFieldTop, kFieldBottom);
+    // Lanes from under the upper frame down to the firing line under the lowest slot
+    // (d = 432, targets 54 units high).
+    const float lineY = x.h / 2 + (464 - 413) * kFieldUnit;
+    lanes(x, -20, lineY);
     x.c.roundRect(12, lineY, x.w - 24, 6, 3, kGold.withAlpha(200));
 }
 
 void hud(Ctx& x)
 {
-    // Clear above, a bar for the clock and the targets left (labels at d = 169; this frame is
-    // centred at d = 112.5, scale 1.25).
-    const float unit = 2.0f / 1.25f;
-    const float top = (140 - 112.5f) * unit + x.h / 2;
-    const float bottom = (198 - 112.5f) * unit + x.h / 2;
+    // The bar for the clock and the targets left (labels at d = 169).
+    const float top = (140 - 112.5f) * kFieldUnit + x.h / 2;
+    const float bottom = (198 - 112.5f) * kFieldUnit + x.h / 2;
+    x.c.fill(kFieldTop);
+    lanes(x, bottom, x.h + 20);
     x.c.roundRect(0, top, x.w, bottom - top, 0, kNight);
     x.c.roundRect(0, bottom - 6, x.w, 6, 0, kGold);
-    x.c.text(x.fonts, "TIME", 108 * unit, top + 12, 120, 16, kGold);
-    x.c.text(x.fonts, "LEFT", 213 * unit, top + 12, 120, 16, kGold);
+    x.c.roundRect(0, x.h - 4, x.w, 4, 0, kInk.withAlpha(160));
+    // The part above the bar shows on tall screens only (d < 140).
+    x.c.text(x.fonts, "ZINDREL", x.w / 2, (105 - 112.5f) * kFieldUnit + x.h / 2, x.w * 0.6f, 40,
+             kWhite.withAlpha(60));
+    x.c.text(x.fonts, "TIME", 108 * kFieldUnit, top + 12, 120, 16, kGold);
+    x.c.text(x.fonts, "LEFT", 213 * kFieldUnit, top + 12, 120, 16, kGold);
 }
 
 void target(Ctx& x)
