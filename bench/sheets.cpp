@@ -44,7 +44,8 @@ BENCHMARK(BM_PlaySheetsCold)->Unit(benchmark::kMillisecond);
 void BM_SheetCold(benchmark::State& state)
 {
     setUp();
-    const char* sheets[][2] = {{"common", "common1"}, {"game", "game1"}, {"game", "game2"}, {"game", "game3"}};
+    const char* sheets[][2] = {
+        {"common", "common1"}, {"game", "game1"}, {"game", "game2"}, {"game", "game3"}};
     const auto& [group, sheet] = sheets[state.range(0)];
     state.SetLabel(std::string(group) + "/" + sheet);
     for (auto _ : state) {

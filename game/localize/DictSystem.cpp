@@ -10,4 +10,7 @@ const sDictData DictSystem::m_info = {
     {"RegisterScenePlaceHolder", LocalizeString{"Touch Input", "タッチで入力", "触摸输入", "觸摸輸入"}},
 };
 
-sDictData DictSystem::GetDictdata(int) { return m_info; }
+sDictData DictSystem::GetDictdata(int)
+{
+    return m_info;
+}

@@ -8,13 +8,7 @@
 
 class LangData : public Singleton<LangData> {
 public:
-    enum LANG {
-        LANG_EN = 0,
-        LANG_JA = 1,
-        LANG_ZH_HANS = 2,
-        LANG_ZH_HANT = 3,
-        LANG_MAX
-    };
+    enum LANG { LANG_EN = 0, LANG_JA = 1, LANG_ZH_HANS = 2, LANG_ZH_HANT = 3, LANG_MAX };
 
     static const std::string m_info[LANG_MAX];
 

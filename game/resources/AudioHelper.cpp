@@ -1,7 +1,7 @@
 #include "resources/AudioHelper.h"
 
-#include "engine/Log.h"
 #include "data/DataSystemManager.h"
+#include "engine/Log.h"
 
 AudioHelper::AudioHelper()
     : m_volumeSE(DataSystemManager::getInstance()->getData().seVolume),
@@ -37,7 +37,10 @@ void AudioHelper::PreloadBGM(const std::string& path)
     (void)player().preloadMusic(path);
 }
 
-void AudioHelper::PlayBGM(const std::string& /*path*/, bool loop) { PlayBGM(loop); }
+void AudioHelper::PlayBGM(const std::string& /*path*/, bool loop)
+{
+    PlayBGM(loop);
+}
 
 void AudioHelper::PlayBGM(bool loop)
 {
@@ -47,29 +50,71 @@ void AudioHelper::PlayBGM(bool loop)
     player().playMusic(m_bgmPath, loop);
 }
 
-void AudioHelper::StopBGM(bool /*releaseData*/) { player().stopMusic(false); }
+void AudioHelper::StopBGM(bool /*releaseData*/)
+{
+    player().stopMusic(false);
+}
 
-bool AudioHelper::IsPlayBGM() const { return player().isMusicPlaying(); }
+bool AudioHelper::IsPlayBGM() const
+{
+    return player().isMusicPlaying();
+}
 
-void AudioHelper::PauseBGM() { player().pauseMusic(); }
-void AudioHelper::ResumeBGM() { player().resumeMusic(); }
+void AudioHelper::PauseBGM()
+{
+    player().pauseMusic();
+}
+void AudioHelper::ResumeBGM()
+{
+    player().resumeMusic();
+}
 
-void AudioHelper::PreloadEffect(const std::string& path) { (void)player().preloadEffect(path); }
-void AudioHelper::UncacheEffect(const std::string& path) { player().unloadEffect(path); }
+void AudioHelper::PreloadEffect(const std::string& path)
+{
+    (void)player().preloadEffect(path);
+}
+void AudioHelper::UncacheEffect(const std::string& path)
+{
+    player().unloadEffect(path);
+}
 
 unsigned int AudioHelper::PlayEffect(const std::string& path, bool loop)
 {
     return player().playEffect(path, loop, 1.0f, 0.0f, 1.0f);
 }
 
-void AudioHelper::StopEffect(unsigned int id) { player().stopEffect(id); }
-void AudioHelper::PauseEffect(unsigned int id) { player().pauseEffect(id); }
-void AudioHelper::ResumeEffect(unsigned int id) { player().resumeEffect(id); }
-void AudioHelper::StopAllEffects() { player().stopAllEffects(); }
-void AudioHelper::PauseAllEffects() { player().pauseAllEffects(); }
-void AudioHelper::ResumeAllEffects() { player().resumeAllEffects(); }
-void AudioHelper::PauseAllEffectsForWillResignActive() { player().pauseForBackground(); }
-void AudioHelper::ResumeAllEffectsForDidBecomeActive() { player().resumeFromBackground(); }
+void AudioHelper::StopEffect(unsigned int id)
+{
+    player().stopEffect(id);
+}
+void AudioHelper::PauseEffect(unsigned int id)
+{
+    player().pauseEffect(id);
+}
+void AudioHelper::ResumeEffect(unsigned int id)
+{
+    player().resumeEffect(id);
+}
+void AudioHelper::StopAllEffects()
+{
+    player().stopAllEffects();
+}
+void AudioHelper::PauseAllEffects()
+{
+    player().pauseAllEffects();
+}
+void AudioHelper::ResumeAllEffects()
+{
+    player().resumeAllEffects();
+}
+void AudioHelper::PauseAllEffectsForWillResignActive()
+{
+    player().pauseForBackground();
+}
+void AudioHelper::ResumeAllEffectsForDidBecomeActive()
+{
+    player().resumeFromBackground();
+}
 
 void AudioHelper::PauseAll()
 {

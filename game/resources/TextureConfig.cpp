@@ -1,7 +1,7 @@
 #include "resources/TextureConfig.h"
 
-#include "localize/LangData.h"
 #include "data/DataSystemManager.h"
+#include "localize/LangData.h"
 
 const std::string TextureConfig::m_image_folder = "Image/";
 const std::string TextureConfig::m_gameKindPath = "basic";
@@ -17,8 +17,8 @@ std::string languageFolder(int lang)
 
 } // namespace
 
-std::string TextureConfig::GetPath(const std::string& group, const std::string& sheet,
-                                   int32_t lang, int32_t gameKind) const
+std::string TextureConfig::GetPath(const std::string& group, const std::string& sheet, int32_t lang,
+                                   int32_t gameKind) const
 {
     std::string path = m_image_folder;
     if (lang >= 0) {
@@ -37,17 +37,16 @@ std::string TextureConfig::GetPath(const std::string& group, const std::string& 
 
 std::string LocalizeConfig::GetTextureAtlasName(const std::string& group, const std::string& sheet)
 {
-    return "Image/localize/" + group + "/" + languageFolder(DataSystemManager::getInstance()->getData().GetLang()) + "/" + sheet;
+    return "Image/localize/" + group + "/" +
+           languageFolder(DataSystemManager::getInstance()->getData().GetLang()) + "/" + sheet;
 }
 
-std::string LocalizeConfig::GetTextureAtlasPlistName(const std::string& group,
-                                                     const std::string& sheet)
+std::string LocalizeConfig::GetTextureAtlasPlistName(const std::string& group, const std::string& sheet)
 {
     return GetTextureAtlasName(group, sheet) + ".plist";
 }
 
-std::string LocalizeConfig::GetTextureAtlasPngName(const std::string& group,
-                                                   const std::string& sheet)
+std::string LocalizeConfig::GetTextureAtlasPngName(const std::string& group, const std::string& sheet)
 {
     return GetTextureAtlasName(group, sheet) + ".png";
 }

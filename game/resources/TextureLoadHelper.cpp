@@ -1,7 +1,7 @@
 #include "resources/TextureLoadHelper.h"
 
-#include "localize/LangData.h"
 #include "data/DataSystemManager.h"
+#include "localize/LangData.h"
 #include "resources/TextureConfig.h"
 
 TextureLoadHelper::~TextureLoadHelper()
@@ -13,8 +13,8 @@ TextureLoadHelper::~TextureLoadHelper()
 }
 
 template <typename Op>
-bool TextureLoadHelper::WithFallback(const std::string& group, const std::string& sheet,
-                                     int32_t lang, int32_t gameKind, Op op)
+bool TextureLoadHelper::WithFallback(const std::string& group, const std::string& sheet, int32_t lang,
+                                     int32_t gameKind, Op op)
 {
     const TextureConfig* config = TextureConfig::getInstance();
     if (lang < 0) {
@@ -54,11 +54,10 @@ bool TextureLoadHelper::Load(const std::string& group, const std::string& sheet,
     return LoadManual(group, sheet, recordLang(localize), recordGameKind(byGameKind));
 }
 
-bool TextureLoadHelper::LoadManual(const std::string& group, const std::string& sheet,
-                                   int32_t lang, int32_t gameKind)
+bool TextureLoadHelper::LoadManual(const std::string& group, const std::string& sheet, int32_t lang,
+                                   int32_t gameKind)
 {
-    return WithFallback(group, sheet, lang, gameKind,
-                        [this](const std::string& base) { return Load(base); });
+    return WithFallback(group, sheet, lang, gameKind, [this](const std::string& base) { return Load(base); });
 }
 
 bool TextureLoadHelper::Load(const std::string& base)
@@ -74,14 +73,14 @@ bool TextureLoadHelper::Load(const std::string& base)
     return true;
 }
 
-bool TextureLoadHelper::Release(const std::string& group, const std::string& sheet,
-                                bool localize, bool byGameKind)
+bool TextureLoadHelper::Release(const std::string& group, const std::string& sheet, bool localize,
+                                bool byGameKind)
 {
     return ReleaseManual(group, sheet, recordLang(localize), recordGameKind(byGameKind));
 }
 
-bool TextureLoadHelper::ReleaseManual(const std::string& group, const std::string& sheet,
-                                      int32_t lang, int32_t gameKind)
+bool TextureLoadHelper::ReleaseManual(const std::string& group, const std::string& sheet, int32_t lang,
+                                      int32_t gameKind)
 {
     return WithFallback(group, sheet, lang, gameKind,
                         [this](const std::string& base) { return Release(base); });

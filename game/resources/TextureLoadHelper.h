@@ -20,15 +20,12 @@ public:
     bool Load(const std::string& group, const std::string& sheet, bool localize, bool byGameKind);
     // Tries lang, then English, then Japanese (Japanese itself falls back to English only);
     // a negative lang loads the plain sheet.
-    bool LoadManual(const std::string& group, const std::string& sheet, int32_t lang,
-                    int32_t gameKind);
+    bool LoadManual(const std::string& group, const std::string& sheet, int32_t lang, int32_t gameKind);
     // Holds one sheet by its base path; a sheet already held is not counted again.
     bool Load(const std::string& base);
 
-    bool Release(const std::string& group, const std::string& sheet, bool localize,
-                 bool byGameKind);
-    bool ReleaseManual(const std::string& group, const std::string& sheet, int32_t lang,
-                       int32_t gameKind);
+    bool Release(const std::string& group, const std::string& sheet, bool localize, bool byGameKind);
+    bool ReleaseManual(const std::string& group, const std::string& sheet, int32_t lang, int32_t gameKind);
     // Lets go of a sheet this holder holds; for one it does not hold, counts the shared holder
     // count down directly.
     bool Release(const std::string& base);
@@ -37,8 +34,8 @@ public:
 
 private:
     template <typename Op>
-    bool WithFallback(const std::string& group, const std::string& sheet, int32_t lang,
-                      int32_t gameKind, Op op);
+    bool WithFallback(const std::string& group, const std::string& sheet, int32_t lang, int32_t gameKind,
+                      Op op);
 
     std::unordered_map<std::string, std::unique_ptr<TLHelperAdmin>> m_admins;
 };

@@ -7,6 +7,7 @@
 
 #include "data/SaveDirectory.h"
 
+#include "engine/Audio.h"
 #include "engine/DeviceLanguage.h"
 #include "engine/FileUtils.h"
 #include "engine/HeadlessPlatform.h"
@@ -14,6 +15,8 @@
 #include "engine/SdlRenderer.h"
 #include "engine/SdlWindowPlatform.h"
 #include "engine/Stage.h"
+
+#include <zindrel/Settings.h>
 
 #include <cstdio>
 #include <memory>
@@ -86,6 +89,11 @@ int main(int argc, char** argv)
         zen::setDeviceLanguage(options->lang);
     }
 
+    // The generated sheets, font and sounds of this build tree.
+    zen::FileUtils::instance().addSearchPath(std::string(settings::kBuildDir) + "/assets/");
+    // Sound through the device unless headless; without a device the recorder stands in.
+    zen::setAudioPlayer(zen::createAudioPlayer(options->headless));
+
     std::unique_ptr<zen::Platform> platform = makePlatform(*options);
     startHost(*options, *platform);
     GameApp* app = GameApp::NativeInit();
@@ -96,5 +104,6 @@ int main(int argc, char** argv)
     }
     zen::Stage::instance().reset();
     GameApp::NativeShutdown();
+    zen::setAudioPlayer(nullptr);
     return code;
 }

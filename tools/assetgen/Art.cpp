@@ -35,7 +35,9 @@ struct Ctx {
 void arrowHead(Canvas& c, float cx, float cy, float size, int dir, Rgba col)
 {
     // dir: -1 left, 1 right
-    c.polygon({{cx + dir * size, cy}, {cx - dir * size * 0.6f, cy - size}, {cx - dir * size * 0.6f, cy + size}}, col);
+    c.polygon(
+        {{cx + dir * size, cy}, {cx - dir * size * 0.6f, cy - size}, {cx - dir * size * 0.6f, cy + size}},
+        col);
 }
 
 void chevron(Canvas& c, float cx, float cy, float w, float h, bool up, Rgba col)
@@ -71,14 +73,16 @@ void button(Ctx& x, bool round)
         x.c.circle(x.w / 2, x.h / 2 + edge / 2, r - edge / 2, col.scaled(0.6f));
         x.c.circle(x.w / 2, x.h / 2 - edge / 2, r - edge / 2, col);
         x.c.ring(x.w / 2, x.h / 2 - edge / 2, r - edge / 2, std::max(2.0f, r * 0.06f), kWhite.withAlpha(200));
-        x.c.text(x.fonts, x.label(1), x.w / 2, x.h / 2 - edge / 2, r * 1.6f, r * 0.5f, kWhite, 2, col.scaled(0.5f));
+        x.c.text(x.fonts, x.label(1), x.w / 2, x.h / 2 - edge / 2, r * 1.6f, r * 0.5f, kWhite, 2,
+                 col.scaled(0.5f));
         return;
     }
     const float radius = x.h * 0.3f;
     x.c.roundRect(1, edge, x.w - 2, x.h - edge - 1, radius, col.scaled(0.6f));
     x.c.roundRect(1, 1, x.w - 2, x.h - edge - 1, radius, col);
     x.c.roundRect(4, 4, x.w - 8, (x.h - edge) * 0.35f, radius * 0.8f, kWhite.withAlpha(45));
-    x.c.text(x.fonts, x.label(1), x.w / 2, (x.h - edge) / 2, x.w * 0.86f, (x.h - edge) * 0.55f, kWhite, 2, col.scaled(0.45f));
+    x.c.text(x.fonts, x.label(1), x.w / 2, (x.h - edge) / 2, x.w * 0.86f, (x.h - edge) * 0.55f, kWhite, 2,
+             col.scaled(0.45f));
 }
 
 void panel(Ctx& x)
@@ -93,7 +97,8 @@ void panel(Ctx& x)
         const float band = std::min(x.h * 0.5f, std::max(x.h * 0.18f, 40.0f));
         const bool whole = x.h <= 170;
         const float cy = whole ? x.h / 2 : border + band * 0.6f;
-        x.c.text(x.fonts, title, x.w / 2, cy, x.w * 0.85f, whole ? x.h * 0.45f : band * 0.6f, kWhite, 2, col.scaled(0.4f));
+        x.c.text(x.fonts, title, x.w / 2, cy, x.w * 0.85f, whole ? x.h * 0.45f : band * 0.6f, kWhite, 2,
+                 col.scaled(0.4f));
     }
 }
 
@@ -103,41 +108,56 @@ void background(Ctx& x)
     x.c.verticalGradient(col.scaled(1.15f), col.scaled(0.7f));
     // Soft diagonal bands give the flat colour some depth without drawing attention.
     for (int i = -static_cast<int>(x.h); i < x.w; i += 64) {
-        x.c.polygon({{static_cast<float>(i), x.h}, {i + 24.0f, x.h}, {i + 24.0f + x.h, 0}, {i + x.h, 0}}, kWhite.withAlpha(14));
+        x.c.polygon({{static_cast<float>(i), x.h}, {i + 24.0f, x.h}, {i + 24.0f + x.h, 0}, {i + x.h, 0}},
+                    kWhite.withAlpha(14));
     }
     const std::string title = x.label(1);
     if (!title.empty()) {
-        x.c.text(x.fonts, title, x.w / 2, std::min(x.h / 2, 125.0f), x.w * 0.9f, std::min(x.h * 0.3f, 64.0f), kWhite, 4, col.scaled(0.4f));
+        x.c.text(x.fonts, title, x.w / 2, std::min(x.h / 2, 125.0f), x.w * 0.9f, std::min(x.h * 0.3f, 64.0f),
+                 kWhite, 4, col.scaled(0.4f));
     }
+}
+
+// The play field is two frames at scale 1.25: the lower one (centred at d = 413) under the
+// targets and the upper one (centred at d = 112.5, spanning d 0-225) over them, so the upper
+// one is opaque and hides the targets waiting above. Both carry the two lanes, blue on the left
+// and orange on the right, at the target columns (x = 101 and 219).
+constexpr float kFieldUnit = 2.0f / 1.25f;
+constexpr Rgba kFieldTop{24, 32, 54, 255};
+constexpr Rgba kFieldBottom{12, 16, 28, 255};
+
+void lanes(Ctx& x, float top, float bottom)
+{
+    const float laneW = 110 * kFieldUnit;
+    x.c.roundRect(101 * kFieldUnit - laneW / 2, top, laneW, bottom - top, 18, kLeft.withAlpha(55));
+    x.c.roundRect(219 * kFieldUnit - laneW / 2, top, laneW, bottom - top, 18, kRight.withAlpha(55));
 }
 
 void field(Ctx& x)
 {
-    // The play field below the heads-up bar: two lanes, blue on the left, orange on the right,
-    // at the target columns (x = 101 and 219 design units at scale 1.25).
-    x.c.verticalGradient(Rgba{24, 32, 54, 255}, Rgba{12, 16, 28, 255});
-    const float unit = 2.0f / 1.25f;
-    const float laneW = 110 * unit;
-    x.c.roundRect(101 * unit - laneW / 2, 0, laneW, x.h * 0.78f, 18, kLeft.withAlpha(55));
-    x.c.roundRect(219 * unit - laneW / 2, 0, laneW, x.h * 0.78f, 18, kRight.withAlpha(55));
-    x.c.text(x.fonts, "L", 101 * unit, x.h * 0.70f, 80, 48, kLeft.withAlpha(140));
-    x.c.text(x.fonts, "R", 219 * unit, x.h * 0.70f, 80, 48, kRight.withAlpha(140));
-    // Firing line under the lowest slot (d = 432, the frame's centre at d = 413).
-    const float lineY = x.h / 2 + (432 - 413 + 32) * unit;
+    x.c.verticalGradient(kFieldTop, kFieldBottom);
+    // Lanes from under the upper frame down to the firing line under the lowest slot
+    // (d = 432, targets 54 units high).
+    const float lineY = x.h / 2 + (464 - 413) * kFieldUnit;
+    lanes(x, -20, lineY);
     x.c.roundRect(12, lineY, x.w - 24, 6, 3, kGold.withAlpha(200));
 }
 
 void hud(Ctx& x)
 {
-    // Clear above, a bar for the clock and the targets left (labels at d = 169; this frame is
-    // centred at d = 112.5, scale 1.25).
-    const float unit = 2.0f / 1.25f;
-    const float top = (140 - 112.5f) * unit + x.h / 2;
-    const float bottom = (198 - 112.5f) * unit + x.h / 2;
+    // The bar for the clock and the targets left (labels at d = 169).
+    const float top = (140 - 112.5f) * kFieldUnit + x.h / 2;
+    const float bottom = (198 - 112.5f) * kFieldUnit + x.h / 2;
+    x.c.fill(kFieldTop);
+    lanes(x, bottom, x.h + 20);
     x.c.roundRect(0, top, x.w, bottom - top, 0, kNight);
     x.c.roundRect(0, bottom - 6, x.w, 6, 0, kGold);
-    x.c.text(x.fonts, "TIME", 108 * unit, top + 12, 120, 16, kGold);
-    x.c.text(x.fonts, "LEFT", 213 * unit, top + 12, 120, 16, kGold);
+    x.c.roundRect(0, x.h - 4, x.w, 4, 0, kInk.withAlpha(160));
+    // The part above the bar shows on tall screens only (d < 140).
+    x.c.text(x.fonts, "ZINDREL", x.w / 2, (105 - 112.5f) * kFieldUnit + x.h / 2, x.w * 0.6f, 40,
+             kWhite.withAlpha(60));
+    x.c.text(x.fonts, "TIME", 108 * kFieldUnit, top + 12, 120, 16, kGold);
+    x.c.text(x.fonts, "LEFT", 213 * kFieldUnit, top + 12, 120, 16, kGold);
 }
 
 void target(Ctx& x)
@@ -168,7 +188,8 @@ void shoot(Ctx& x)
     x.c.roundRect(4, 4 + sink, x.w - 8, x.h - edge - 8, 36, col);
     const float cy = (x.h - edge) / 2 + sink;
     arrowHead(x.c, x.w / 2 + dir * x.w * 0.05f, cy - 14, x.h * 0.2f, dir, kWhite);
-    x.c.text(x.fonts, left ? "LEFT" : "RIGHT", x.w / 2, cy + 40, x.w * 0.7f, 34, kWhite, 2, base.scaled(0.4f));
+    x.c.text(x.fonts, left ? "LEFT" : "RIGHT", x.w / 2, cy + 40, x.w * 0.7f, 34, kWhite, 2,
+             base.scaled(0.4f));
     if (state == 2) {
         x.c.ring(x.w / 2, cy, x.h * 0.42f, 6, kWhite.withAlpha(160));
     }
@@ -215,7 +236,8 @@ void arrows(Ctx& x)
         // Lit chevron runs in the direction of the change.
         const int idx = up ? 2 - i : i;
         const float cy = x.h * (0.2f + 0.3f * i);
-        chevron(x.c, x.w / 2, cy, x.w * 0.7f, x.h * 0.26f, up, idx == lit ? col.scaled(1.3f) : col.withAlpha(130));
+        chevron(x.c, x.w / 2, cy, x.w * 0.7f, x.h * 0.26f, up,
+                idx == lit ? col.scaled(1.3f) : col.withAlpha(130));
     }
 }
 
@@ -252,7 +274,8 @@ void spinner(Ctx& x)
         const float a = i * std::numbers::pi_v<float> / 4 - std::numbers::pi_v<float> / 2;
         const int age = ((i - 2 * n) % 8 + 8) % 8;
         const auto alpha = static_cast<uint8_t>(255 - age * 28);
-        x.c.circle(x.w / 2 + std::cos(a) * x.w * 0.36f, x.h / 2 + std::sin(a) * x.h * 0.36f, x.w * 0.08f, kWhite.withAlpha(alpha));
+        x.c.circle(x.w / 2 + std::cos(a) * x.w * 0.36f, x.h / 2 + std::sin(a) * x.h * 0.36f, x.w * 0.08f,
+                   kWhite.withAlpha(alpha));
     }
 }
 
@@ -281,7 +304,8 @@ void bar(Ctx& x)
 {
     const Rgba col = x.colour(0);
     const bool stripe = x.h >= 40;
-    x.c.roundRect(0, 0, x.w, x.h, x.h * 0.3f, col.withAlpha(stripe ? (col.r == 255 && col.g == 255 ? 40 : 140) : 255));
+    x.c.roundRect(0, 0, x.w, x.h, x.h * 0.3f,
+                  col.withAlpha(stripe ? (col.r == 255 && col.g == 255 ? 40 : 140) : 255));
 }
 
 void plate(Ctx& x)
@@ -380,8 +404,8 @@ const std::map<std::string, Style>& styles()
 
 } // namespace
 
-bool drawArt(Canvas& canvas, Fonts& fonts, const std::string& style,
-             const std::vector<std::string>& args, std::string& error)
+bool drawArt(Canvas& canvas, Fonts& fonts, const std::string& style, const std::vector<std::string>& args,
+             std::string& error)
 {
     auto it = styles().find(style);
     if (it == styles().end()) {

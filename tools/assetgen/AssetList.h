@@ -65,8 +65,8 @@ inline bool readAssetList(const std::string& path, AssetList& out, std::string& 
         } else if (kind == "frame" || kind == "image") {
             FrameEntry f;
             f.line = lineNo;
-            if (!(words >> f.name >> f.width >> f.height >> f.style) || f.width <= 0 ||
-                f.height <= 0 || f.width > 4096 || f.height > 4096) {
+            if (!(words >> f.name >> f.width >> f.height >> f.style) || f.width <= 0 || f.height <= 0 ||
+                f.width > 4096 || f.height > 4096) {
                 return fail(kind + " needs NAME W H STYLE with sizes 1-4096");
             }
             for (std::string a; words >> a;) {

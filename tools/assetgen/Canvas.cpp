@@ -18,8 +18,7 @@ Rgba Rgba::scaled(float k) const
 Rgba Rgba::hex(const std::string& text)
 {
     const unsigned long v = std::stoul(text, nullptr, 16);
-    return {static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v),
-            255};
+    return {static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v), 255};
 }
 
 Fonts::Fonts()
@@ -47,8 +46,8 @@ Fonts::~Fonts()
 
 TTF_Font* Fonts::get(const std::string& text, int size)
 {
-    const bool ascii = std::all_of(text.begin(), text.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     const std::string& path = ascii || m_cjkPath.empty() ? m_latinPath : m_cjkPath;
     const std::string key = path + "#" + std::to_string(size);
     for (auto& [k, font] : m_cache) {
@@ -69,7 +68,10 @@ Canvas::Canvas(int w, int h)
     SDL_FillRect(m_surface, nullptr, 0);
 }
 
-Canvas::~Canvas() { SDL_FreeSurface(m_surface); }
+Canvas::~Canvas()
+{
+    SDL_FreeSurface(m_surface);
+}
 
 void Canvas::blend(int x, int y, Rgba c, float coverage)
 {
@@ -123,8 +125,10 @@ void Canvas::roundRect(float x, float y, float w, float h, float radius, Rgba c)
     radius = std::min({radius, w / 2, h / 2});
     const float cx = x + w / 2, cy = y + h / 2;
     const float hx = w / 2 - radius, hy = h / 2 - radius;
-    for (int py = std::max(0, static_cast<int>(y) - 1); py < std::min(m_h, static_cast<int>(y + h) + 2); ++py) {
-        for (int px = std::max(0, static_cast<int>(x) - 1); px < std::min(m_w, static_cast<int>(x + w) + 2); ++px) {
+    for (int py = std::max(0, static_cast<int>(y) - 1); py < std::min(m_h, static_cast<int>(y + h) + 2);
+         ++py) {
+        for (int px = std::max(0, static_cast<int>(x) - 1); px < std::min(m_w, static_cast<int>(x + w) + 2);
+             ++px) {
             const float dx = std::max(std::abs(px + 0.5f - cx) - hx, 0.0f);
             const float dy = std::max(std::abs(py + 0.5f - cy) - hy, 0.0f);
             const float d = std::sqrt(dx * dx + dy * dy) - radius;
@@ -140,8 +144,10 @@ void Canvas::circle(float cx, float cy, float radius, Rgba c)
 
 void Canvas::ring(float cx, float cy, float radius, float thickness, Rgba c)
 {
-    for (int py = std::max(0, static_cast<int>(cy - radius) - 1); py < std::min(m_h, static_cast<int>(cy + radius) + 2); ++py) {
-        for (int px = std::max(0, static_cast<int>(cx - radius) - 1); px < std::min(m_w, static_cast<int>(cx + radius) + 2); ++px) {
+    for (int py = std::max(0, static_cast<int>(cy - radius) - 1);
+         py < std::min(m_h, static_cast<int>(cy + radius) + 2); ++py) {
+        for (int px = std::max(0, static_cast<int>(cx - radius) - 1);
+             px < std::min(m_w, static_cast<int>(cx + radius) + 2); ++px) {
             const float r = std::hypot(px + 0.5f - cx, py + 0.5f - cy);
             const float d = std::abs(r - (radius - thickness / 2)) - thickness / 2;
             blend(px, py, c, std::clamp(0.5f - d, 0.0f, 1.0f));
@@ -171,8 +177,10 @@ void Canvas::polygon(const std::vector<Pt>& pts, Rgba c)
         }
         return in;
     };
-    for (int py = std::max(0, static_cast<int>(minY)); py <= std::min(m_h - 1, static_cast<int>(maxY)); ++py) {
-        for (int px = std::max(0, static_cast<int>(minX)); px <= std::min(m_w - 1, static_cast<int>(maxX)); ++px) {
+    for (int py = std::max(0, static_cast<int>(minY)); py <= std::min(m_h - 1, static_cast<int>(maxY));
+         ++py) {
+        for (int px = std::max(0, static_cast<int>(minX)); px <= std::min(m_w - 1, static_cast<int>(maxX));
+             ++px) {
             int hits = 0;
             for (int sy = 0; sy < 4; ++sy) {
                 for (int sx = 0; sx < 4; ++sx) {
@@ -209,8 +217,8 @@ void Canvas::blitText(SDL_Surface* glyphs, int x, int y, Rgba c)
     SDL_FreeSurface(rgba);
 }
 
-void Canvas::text(Fonts& fonts, const std::string& text, float cx, float cy, float maxW,
-                  float maxH, Rgba c, int outline, Rgba outlineColor)
+void Canvas::text(Fonts& fonts, const std::string& text, float cx, float cy, float maxW, float maxH, Rgba c,
+                  int outline, Rgba outlineColor)
 {
     if (text.empty()) {
         return;

@@ -14,9 +14,9 @@ namespace assetgen {
 struct Rgba {
     uint8_t r = 0, g = 0, b = 0, a = 255;
 
-    [[nodiscard]] Rgba scaled(float k) const;          // darker below 1, lighter above
+    [[nodiscard]] Rgba scaled(float k) const; // darker below 1, lighter above
     [[nodiscard]] Rgba withAlpha(uint8_t alpha) const { return {r, g, b, alpha}; }
-    static Rgba hex(const std::string& text);           // "2f80ed"
+    static Rgba hex(const std::string& text); // "2f80ed"
 };
 
 inline constexpr Rgba kWhite{255, 255, 255, 255};
@@ -68,8 +68,8 @@ public:
 
     // Text centred on (cx, cy), shrunk to fit within maxW x maxH; an outline of `outline` pixels
     // in `outlineColor` when outline > 0.
-    void text(Fonts& fonts, const std::string& text, float cx, float cy, float maxW, float maxH,
-              Rgba c, int outline = 0, Rgba outlineColor = kInk);
+    void text(Fonts& fonts, const std::string& text, float cx, float cy, float maxW, float maxH, Rgba c,
+              int outline = 0, Rgba outlineColor = kInk);
 
     // Copies `src` with its alpha onto this canvas at (x, y), no blending (for packing).
     void copyFrom(const Canvas& src, int x, int y);

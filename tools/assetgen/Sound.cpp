@@ -16,7 +16,10 @@ namespace {
 
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
-float noteHz(int midi) { return 440.0f * std::pow(2.0f, (midi - 69) / 12.0f); }
+float noteHz(int midi)
+{
+    return 440.0f * std::pow(2.0f, (midi - 69) / 12.0f);
+}
 
 struct Mix {
     std::vector<float> buf;
@@ -37,10 +40,18 @@ struct Mix {
             phase -= std::floor(phase);
             float v = 0.0f;
             switch (shape) {
-            case 0: v = std::sin(kTwoPi * phase); break;
-            case 1: v = phase < 0.5f ? 0.6f : -0.6f; break;
-            case 2: v = 4.0f * std::abs(phase - 0.5f) - 1.0f; break;
-            default: v = (2.0f * phase - 1.0f) * 0.7f; break;
+            case 0:
+                v = std::sin(kTwoPi * phase);
+                break;
+            case 1:
+                v = phase < 0.5f ? 0.6f : -0.6f;
+                break;
+            case 2:
+                v = 4.0f * std::abs(phase - 0.5f) - 1.0f;
+                break;
+            default:
+                v = (2.0f * phase - 1.0f) * 0.7f;
+                break;
             }
             const float attack = std::min(1.0f, t / 0.005f);
             const float release = std::min(1.0f, (len - t) / 0.01f);
@@ -114,7 +125,8 @@ std::vector<int> repeatBass(const std::vector<int>& roots, int beatsPerRoot)
 
 void put32(std::ofstream& out, uint32_t v)
 {
-    const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+    const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
     out.write(b, 4);
 }
 
@@ -175,27 +187,24 @@ std::vector<int16_t> synthesize(const std::string& kind)
     }
     if (kind == "tune_play") {
         // Driving minor tune for play, 150 bpm, 8 bars.
-        const std::vector<int> melody = {
-            69, 0, 72, 69, 76, 0, 74, 72, 69, 0, 72, 74, 72, 0, 67, 0,
-            65, 0, 69, 65, 72, 0, 71, 69, 67, 0, 71, 72, 74, 0, 71, 0,
-            69, 0, 72, 69, 76, 0, 74, 72, 77, 76, 74, 72, 74, 0, 76, 0,
-            72, 0, 71, 69, 71, 0, 68, 0, 69, 0, 0, 0, 64, 0, 68, 0};
+        const std::vector<int> melody = {69, 0, 72, 69, 76, 0, 74, 72, 69, 0,  72, 74, 72, 0, 67, 0,
+                                         65, 0, 69, 65, 72, 0, 71, 69, 67, 0,  71, 72, 74, 0, 71, 0,
+                                         69, 0, 72, 69, 76, 0, 74, 72, 77, 76, 74, 72, 74, 0, 76, 0,
+                                         72, 0, 71, 69, 71, 0, 68, 0,  69, 0,  0,  0,  64, 0, 68, 0};
         return tune(150, melody, repeatBass({45, 41, 43, 40, 45, 41, 43, 40}, 4), 1, true);
     }
     if (kind == "tune_title") {
         // Bright major tune for the title, 120 bpm, 8 bars.
-        const std::vector<int> melody = {
-            72, 0, 76, 79, 81, 79, 76, 0, 74, 0, 77, 81, 79, 0, 77, 76,
-            72, 0, 76, 79, 84, 0, 83, 81, 79, 0, 77, 74, 76, 0, 0, 0,
-            77, 0, 81, 84, 83, 81, 79, 0, 76, 0, 79, 84, 81, 0, 79, 77,
-            76, 0, 74, 72, 74, 0, 79, 0, 72, 0, 0, 0, 67, 0, 71, 0};
+        const std::vector<int> melody = {72, 0, 76, 79, 81, 79, 76, 0,  74, 0, 77, 81, 79, 0, 77, 76,
+                                         72, 0, 76, 79, 84, 0,  83, 81, 79, 0, 77, 74, 76, 0, 0,  0,
+                                         77, 0, 81, 84, 83, 81, 79, 0,  76, 0, 79, 84, 81, 0, 79, 77,
+                                         76, 0, 74, 72, 74, 0,  79, 0,  72, 0, 0,  0,  67, 0, 71, 0};
         return tune(120, melody, repeatBass({48, 53, 48, 43, 53, 48, 50, 43}, 4), 2, false);
     }
     if (kind == "tune_develop") {
         // Calm tune for the maker's panel, 96 bpm, 4 bars.
-        const std::vector<int> melody = {
-            67, 0, 71, 0, 74, 0, 71, 0, 69, 0, 72, 0, 76, 0, 72, 0,
-            67, 0, 71, 74, 79, 0, 78, 76, 74, 0, 72, 0, 71, 0, 69, 0};
+        const std::vector<int> melody = {67, 0, 71, 0,  74, 0, 71, 0,  69, 0, 72, 0, 76, 0, 72, 0,
+                                         67, 0, 71, 74, 79, 0, 78, 76, 74, 0, 72, 0, 71, 0, 69, 0};
         return tune(96, melody, repeatBass({43, 45, 43, 50}, 4), 0, false);
     }
     return {};
@@ -255,7 +264,8 @@ bool writeSound(const std::string& path, const std::vector<int16_t>& samples, st
     const bool ran = pid > 0 && waitpid(pid, &status, 0) == pid;
     std::filesystem::remove(wav);
     if (!ran || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        error = "lame failed for " + path + (WIFEXITED(status) && WEXITSTATUS(status) == 127 ? " (lame not installed)" : "");
+        error = "lame failed for " + path +
+                (WIFEXITED(status) && WEXITSTATUS(status) == 127 ? " (lame not installed)" : "");
         return false;
     }
     return true;

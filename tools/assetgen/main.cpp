@@ -57,9 +57,8 @@ std::pair<int, int> pack(std::vector<Placed>& frames)
         order.push_back(&p);
         widest = std::max(widest, p.art->width());
     }
-    std::stable_sort(order.begin(), order.end(), [](const Placed* a, const Placed* b) {
-        return a->art->height() > b->art->height();
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Placed* a, const Placed* b) { return a->art->height() > b->art->height(); });
     auto place = [&](int width, bool commit) {
         int x = 0, y = 0, shelf = 0;
         for (Placed* p : order) {
@@ -102,23 +101,25 @@ std::string rect(int x, int y, int w, int h)
 
 std::string plist(const std::vector<Placed>& frames, const std::string& texture, int w, int h)
 {
-    std::string out =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-        "    <key>frames</key>\n    <dict>\n";
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                      "    <key>frames</key>\n    <dict>\n";
     for (const Placed& p : frames) {
         const int fw = p.art->width(), fh = p.art->height();
         out += "        <key>" + p.entry->name + "</key>\n        <dict>\n";
         out += "            <key>frame</key>\n            <string>" + rect(p.x, p.y, fw, fh) + "</string>\n";
         out += "            <key>offset</key>\n            <string>{0,0}</string>\n";
         out += "            <key>rotated</key>\n            <false/>\n";
-        out += "            <key>sourceColorRect</key>\n            <string>" + rect(0, 0, fw, fh) + "</string>\n";
-        out += "            <key>sourceSize</key>\n            <string>{" + std::to_string(fw) + "," + std::to_string(fh) + "}</string>\n";
+        out += "            <key>sourceColorRect</key>\n            <string>" + rect(0, 0, fw, fh) +
+               "</string>\n";
+        out += "            <key>sourceSize</key>\n            <string>{" + std::to_string(fw) + "," +
+               std::to_string(fh) + "}</string>\n";
         out += "        </dict>\n";
     }
     out += "    </dict>\n    <key>metadata</key>\n    <dict>\n";
     out += "        <key>format</key>\n        <integer>2</integer>\n";
     out += "        <key>realTextureFileName</key>\n        <string>" + texture + "</string>\n";
-    out += "        <key>size</key>\n        <string>{" + std::to_string(w) + "," + std::to_string(h) + "}</string>\n";
+    out += "        <key>size</key>\n        <string>{" + std::to_string(w) + "," + std::to_string(h) +
+           "}</string>\n";
     out += "        <key>textureFileName</key>\n        <string>" + texture + "</string>\n";
     out += "    </dict>\n</dict>\n</plist>\n";
     return out;
@@ -209,7 +210,8 @@ bool makeFont(const std::string& path, Fonts& fonts, const fs::path& outDir)
                         for (int oy = -kOutline; oy <= kOutline; ++oy) {
                             for (int ox = -kOutline; ox <= kOutline; ++ox) {
                                 if (ox * ox + oy * oy <= kOutline * kOutline) {
-                                    cell.blend(x + kOutline + ox, y + kOutline + oy, Rgba{30, 30, 30, 255}, a);
+                                    cell.blend(x + kOutline + ox, y + kOutline + oy, Rgba{30, 30, 30, 255},
+                                               a);
                                 }
                             }
                         }
@@ -266,18 +268,20 @@ bool makeFont(const std::string& path, Fonts& fonts, const fs::path& outDir)
     }
     const fs::path fnt = outDir / path;
     const std::string pageName = fnt.stem().string() + ".png";
-    std::string text = "info face=\"DejaVu Sans Bold\" size=" + std::to_string(kSize) +
-                       " bold=1 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 padding=0,0,0,0 spacing=" +
-                       std::to_string(kPad) + "," + std::to_string(kPad) + "\n";
+    std::string text =
+        "info face=\"DejaVu Sans Bold\" size=" + std::to_string(kSize) +
+        " bold=1 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 padding=0,0,0,0 spacing=" +
+        std::to_string(kPad) + "," + std::to_string(kPad) + "\n";
     text += "common lineHeight=" + std::to_string(lineHeight) + " base=" + std::to_string(base) +
             " scaleW=" + std::to_string(kPage) + " scaleH=" + std::to_string(pageH) + " pages=1 packed=0\n";
     text += "page id=0 file=\"" + pageName + "\"\n";
     text += "chars count=" + std::to_string(glyphs.size()) + "\n";
     for (const Glyph& g : glyphs) {
         char line[160];
-        std::snprintf(line, sizeof line,
-                      "char id=%d x=%d y=%d width=%d height=%d xoffset=%d yoffset=%d xadvance=%d page=0 chnl=15\n",
-                      g.id, g.x, g.y, g.w, g.h, g.xoff, g.yoff, g.adv);
+        std::snprintf(
+            line, sizeof line,
+            "char id=%d x=%d y=%d width=%d height=%d xoffset=%d yoffset=%d xadvance=%d page=0 chnl=15\n",
+            g.id, g.x, g.y, g.w, g.h, g.xoff, g.yoff, g.adv);
         text += line;
     }
     return savePng(page, fnt.parent_path() / pageName) && writeText(fnt, text);
@@ -345,7 +349,8 @@ int main(int argc, char** argv)
         const std::vector<int16_t> samples = synthesize(sound.kind);
         const fs::path file = fs::path(outDir) / sound.path;
         if (samples.empty()) {
-            std::fprintf(stderr, "assetgen: %s: unknown sound kind '%s'\n", sound.path.c_str(), sound.kind.c_str());
+            std::fprintf(stderr, "assetgen: %s: unknown sound kind '%s'\n", sound.path.c_str(),
+                         sound.kind.c_str());
             ++failures;
         } else if (!ensureParent(file) || !writeSound(file.string(), samples, error)) {
             std::fprintf(stderr, "assetgen: %s\n", error.c_str());

@@ -32,8 +32,7 @@ public:
     // Effects are cached by path on first use. 0 is never a valid id; a failed play answers 0.
     virtual bool preloadEffect(const std::string& path) = 0;
     virtual void unloadEffect(const std::string& path) = 0;
-    virtual EffectId playEffect(const std::string& path, bool loop, float pitch, float pan,
-                                float gain) = 0;
+    virtual EffectId playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) = 0;
     // Acting on an id that has ended (or never was) does nothing.
     virtual void pauseEffect(EffectId id) = 0;
     virtual void resumeEffect(EffectId id) = 0;

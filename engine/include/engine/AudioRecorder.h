@@ -41,8 +41,7 @@ public:
     [[nodiscard]] float effectsVolume() const override { return m_effectsVolume; }
     bool preloadEffect(const std::string& path) override;
     void unloadEffect(const std::string& path) override;
-    EffectId playEffect(const std::string& path, bool loop, float pitch, float pan,
-                        float gain) override;
+    EffectId playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) override;
     void pauseEffect(EffectId id) override;
     void resumeEffect(EffectId id) override;
     void stopEffect(EffectId id) override;
@@ -69,8 +68,7 @@ public:
     [[nodiscard]] const std::map<EffectId, Effect>& effects() const { return m_effects; }
 
 private:
-    void record(const char* op, std::string path = {}, bool flag = false, float value = 0.0f,
-                EffectId id = 0)
+    void record(const char* op, std::string path = {}, bool flag = false, float value = 0.0f, EffectId id = 0)
     {
         m_calls.push_back(Call{op, std::move(path), flag, value, id});
     }

@@ -21,8 +21,7 @@ bool setDeviceLanguage(std::string_view tag);
 
 // The tag the locale environment gives, reading LANGUAGE, LC_ALL, LC_MESSAGES and LANG in that
 // order through `getenv`; the first that names a language wins ("C" and "POSIX" do not).
-[[nodiscard]] std::string languageTagFromEnvironment(
-    const std::function<const char*(const char*)>& getenv);
+[[nodiscard]] std::string languageTagFromEnvironment(const std::function<const char*(const char*)>& getenv);
 
 // "ja_JP.UTF-8" -> "ja_jp", "zh-Hant-TW" -> "zh_hant_tw", "C" -> "". The first entry of a
 // colon-separated list is used.

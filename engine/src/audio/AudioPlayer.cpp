@@ -14,7 +14,10 @@ std::unique_ptr<AudioPlayer>& installed()
 
 } // namespace
 
-AudioPlayer& audioPlayer() { return *installed(); }
+AudioPlayer& audioPlayer()
+{
+    return *installed();
+}
 
 std::unique_ptr<AudioPlayer> setAudioPlayer(std::unique_ptr<AudioPlayer> player)
 {

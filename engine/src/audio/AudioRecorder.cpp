@@ -77,8 +77,7 @@ void AudioRecorder::unloadEffect(const std::string& path)
     std::erase_if(m_effects, [&](const auto& e) { return e.second.path == path; });
 }
 
-EffectId AudioRecorder::playEffect(const std::string& path, bool loop, float pitch, float pan,
-                                   float gain)
+EffectId AudioRecorder::playEffect(const std::string& path, bool loop, float pitch, float pan, float gain)
 {
     const EffectId id = m_nextId++;
     record("playEffect", path, loop, gain, id);

@@ -62,7 +62,10 @@ std::string deviceLanguageTag()
     return languageTagFromEnvironment([](const char* name) { return std::getenv(name); });
 }
 
-bool deviceLanguageChosen() { return !s_chosen.empty(); }
+bool deviceLanguageChosen()
+{
+    return !s_chosen.empty();
+}
 
 bool setDeviceLanguage(std::string_view tag)
 {

@@ -124,8 +124,8 @@ TEST(LangDataTest, SystemLanguageFromDevice)
     };
     // Traditional Chinese is only ever an explicit choice; from the device any Chinese is 2.
     const Case cases[] = {
-        {"ja_JP.UTF-8", 1}, {"zh_CN", 2}, {"zh-Hant-TW", 2}, {"zh_HK", 2}, {"zh_tw", 3},
-        {"en_US", 0},       {"fr_FR", 0}, {"jav", 0},
+        {"ja_JP.UTF-8", 1}, {"zh_CN", 2}, {"zh-Hant-TW", 2}, {"zh_HK", 2},
+        {"zh_tw", 3},       {"en_US", 0}, {"fr_FR", 0},      {"jav", 0},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(zen::setDeviceLanguage(c.device)) << c.device;

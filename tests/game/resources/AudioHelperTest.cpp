@@ -1,7 +1,7 @@
+#include "resources/AudioHelper.h"
 #include "data/DataSystemManager.h"
 #include "engine/AudioRecorder.h"
 #include "engine/Log.h"
-#include "resources/AudioHelper.h"
 
 #include <gtest/gtest.h>
 
@@ -128,8 +128,8 @@ TEST_F(AudioHelperTest, EffectsAndTheCombinedOperations)
     for (const auto& c : m_rec->calls()) {
         ops.push_back(c.op);
     }
-    const std::vector<std::string> expected = {"pauseAllEffects", "pauseMusic", "resumeAllEffects",
-                                               "resumeMusic", "stopAllEffects", "stopMusic"};
+    const std::vector<std::string> expected = {"pauseAllEffects", "pauseMusic",     "resumeAllEffects",
+                                               "resumeMusic",     "stopAllEffects", "stopMusic"};
     EXPECT_EQ(ops, expected);
     EXPECT_FALSE(m_rec->calls().back().flag) << "StopAll keeps the tune's data";
     EXPECT_TRUE(m_rec->effects().empty());

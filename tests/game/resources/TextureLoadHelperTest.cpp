@@ -1,10 +1,10 @@
+#include "resources/TextureLoadHelper.h"
 #include "data/DataSystemManager.h"
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "engine/SpriteFrame.h"
 #include "engine/Texture.h"
 #include "resources/TextureConfig.h"
-#include "resources/TextureLoadHelper.h"
 #include "support/SheetFixture.h"
 #include "support/TestEnv.h"
 
@@ -155,12 +155,9 @@ TEST_F(TextureLoad, LanguageFallbackOrder)
         std::vector<const char*> tried;   // in order
     };
     const Case cases[] = {
-        {3, {"en", "ja"}, "en", {"zh_tw", "en"}},
-        {3, {"ja"}, "ja", {"zh_tw", "en", "ja"}},
-        {2, {"zh_cn", "en"}, "zh_cn", {"zh_cn"}},
-        {1, {"en"}, "en", {"ja", "en"}},
-        {1, {"zh_cn"}, nullptr, {"ja", "en"}},
-        {0, {"ja"}, "ja", {"en", "ja"}},
+        {3, {"en", "ja"}, "en", {"zh_tw", "en"}}, {3, {"ja"}, "ja", {"zh_tw", "en", "ja"}},
+        {2, {"zh_cn", "en"}, "zh_cn", {"zh_cn"}}, {1, {"en"}, "en", {"ja", "en"}},
+        {1, {"zh_cn"}, nullptr, {"ja", "en"}},    {0, {"ja"}, "ja", {"en", "ja"}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -182,7 +179,8 @@ TEST_F(TextureLoad, LanguageFallbackOrder)
         }
         EXPECT_EQ(tried, std::vector<std::string>(c.tried.begin(), c.tried.end())) << sheet;
         if (c.loaded != nullptr) {
-            EXPECT_TRUE(holder.Holds("Image/localize/howto/basic/" + std::string(c.loaded) + "/" + sheet + "@2x"));
+            EXPECT_TRUE(
+                holder.Holds("Image/localize/howto/basic/" + std::string(c.loaded) + "/" + sheet + "@2x"));
             EXPECT_TRUE(holder.ReleaseManual("howto", sheet, c.lang, 1));
             EXPECT_FALSE(hasFrame(sheet + "_" + c.loaded + ".png"));
         }

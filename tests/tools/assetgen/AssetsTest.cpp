@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -69,7 +70,8 @@ bool isAssetName(const std::string& s)
         return false;
     }
     for (char c : s) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && std::string("_%@/.").find(c) == std::string::npos) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) &&
+            std::string("_%@/.").find(c) == std::string::npos) {
             return false;
         }
     }
@@ -200,8 +202,10 @@ TEST_F(GeneratedAssets, LeftAndRightArtIsPlainlySided)
         const bool left = std::string(name).find("left") != std::string::npos;
         const zen::SpriteFrame* frame = cache.frame(name);
         ASSERT_NE(frame, nullptr) << name;
-        const int x0 = static_cast<int>(frame->rect().origin.x), y0 = static_cast<int>(frame->rect().origin.y);
-        const int w = static_cast<int>(frame->rect().size.width), h = static_cast<int>(frame->rect().size.height);
+        const int x0 = static_cast<int>(frame->rect().origin.x),
+                  y0 = static_cast<int>(frame->rect().origin.y);
+        const int w = static_cast<int>(frame->rect().size.width),
+                  h = static_cast<int>(frame->rect().size.height);
         long red = 0, blue = 0;
         int whiteLeft = 0, whiteRight = 0;
         for (int y = y0; y < y0 + h; ++y) {
@@ -227,6 +231,41 @@ TEST_F(GeneratedAssets, LeftAndRightArtIsPlainlySided)
             EXPECT_GT(left ? whiteLeft : whiteRight, 50) << name;
             EXPECT_EQ(left ? whiteRight : whiteLeft, 0) << name;
         }
+    }
+}
+
+// Texture pixels are two per design unit at scale 1, so a frame shown at scale s covers
+// pixels * s / 2 units. Backgrounds must span the 320-unit width; the play pieces must fit
+// their slots (targets 60 units apart, columns 118 apart, shoot buttons 148 apart).
+TEST_F(GeneratedAssets, SizesFitTheLayouts)
+{
+    std::map<std::string, const assetgen::FrameEntry*> byName;
+    for (const auto& sheet : s_list.sheets) {
+        for (const auto& f : sheet.frames) {
+            byName[f.name] = &f;
+        }
+    }
+    struct Span {
+        const char* frame;
+        float scale;
+    };
+    const Span spans[] = {
+        {"bg_game_0.png", 1.25f},      {"bg_game_1.png", 1.25f},      {"bg_gameover_0.png", 1.25f},
+        {"bg_gameover_1.png", 1.25f},  {"bg_title_0.png", 1.2515f},   {"bg_title_1.png", 1.2515f},
+        {"bg_ranking_0.png", 1.2515f}, {"bg_ranking_1.png", 1.2515f}, {"howto1_0.png", 1.2515f},
+        {"howto2_1.png", 1.2515f},     {"howto3_0.png", 1.0f},        {"howto4_1.png", 1.0f},
+    };
+    for (const Span& s : spans) {
+        ASSERT_TRUE(byName.count(s.frame)) << s.frame;
+        EXPECT_NEAR(byName[s.frame]->width * s.scale / 2, 320.0f, 1.0f) << s.frame;
+    }
+    for (const char* t : {"target_left.png", "target_right.png"}) {
+        EXPECT_LE(byName.at(t)->height / 2, 60) << t;
+        EXPECT_LE(byName.at(t)->width / 2, 118) << t;
+    }
+    for (const char* b : {"shotbtn_left.png", "shotbtn_right.png", "shot_left0.png", "shot_right1.png"}) {
+        EXPECT_LE(byName.at(b)->width / 2, 148) << b;
+        EXPECT_LE(byName.at(b)->height / 4, 640 - 539) << b << " reaches below the layout";
     }
 }
 
@@ -331,8 +370,8 @@ TEST_F(GeneratedAssets, EveryNameInTheGameCodeIsListed)
         for (size_t i = 0; i < literals.size(); ++i) {
             const std::string& name = literals[i].text;
             if (isAssetName(name)) {
-                const bool frame = name.find('/') == std::string::npos && name.ends_with(".png") &&
-                                   name != "logo@2x.png";
+                const bool frame =
+                    name.find('/') == std::string::npos && name.ends_with(".png") && name != "logo@2x.png";
                 if (!(frame ? known(frames, name) : known(files, name))) {
                     missing.push_back(entry.path().filename().string() + ": " + name);
                 }
@@ -347,13 +386,14 @@ TEST_F(GeneratedAssets, EveryNameInTheGameCodeIsListed)
         }
     }
     EXPECT_GT(scanned, 0);
-    EXPECT_TRUE(missing.empty()) << "names without an asset in assets.list:\n" << [&] {
-        std::string all;
-        for (const auto& m : missing) {
-            all += "  " + m + "\n";
-        }
-        return all;
-    }();
+    EXPECT_TRUE(missing.empty()) << "names without an asset in assets.list:\n"
+                                 << [&] {
+                                        std::string all;
+                                        for (const auto& m : missing) {
+                                            all += "  " + m + "\n";
+                                        }
+                                        return all;
+                                    }();
 }
 
 } // namespace

@@ -18,7 +18,10 @@ namespace {
 
 constexpr int kChannels = 32;
 
-int mixVolume(float volume) { return static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)); }
+int mixVolume(float volume)
+{
+    return static_cast<int>(std::lround(volume * MIX_MAX_VOLUME));
+}
 
 class SdlAudioPlayer final : public AudioPlayer {
 public:
@@ -127,8 +130,7 @@ public:
         m_chunks.erase(it);
     }
 
-    EffectId playEffect(const std::string& path, bool loop, float pitch, float pan,
-                        float gain) override
+    EffectId playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) override
     {
         Mix_Chunk* chunk = loadChunk(path);
         if (chunk == nullptr) {
