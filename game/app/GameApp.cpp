@@ -7,6 +7,7 @@
 #include "platform/PlatformServices.h"
 #include "data/FileInterfaceEngine.h"
 
+#include "engine/Audio.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/Scene.h"
@@ -244,5 +245,6 @@ void GameApp::RunFirstScene()
 
 void GameApp::ShutDownAudio()
 {
-    // The audio engine is shut down here once it exists.
+    // Closes the output device; sound asked for after this reaches a silent recorder.
+    zen::setAudioPlayer(nullptr);
 }

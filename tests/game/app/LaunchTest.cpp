@@ -4,6 +4,7 @@
 #include "app/CommonGlobal.h"
 #include "app/GameData.h"
 
+#include "engine/AudioRecorder.h"
 #include "engine/Renderer.h"
 #include "engine/Stage.h"
 #include "engine/View.h"
@@ -262,6 +263,20 @@ TEST(Launch, NativeInitReplacesAnEarlierApplication)
     EXPECT_EQ(zen::Application::getInstance(), second);
     GameApp::NativeShutdown();
     EXPECT_EQ(zen::Application::getInstance(), nullptr);
+}
+
+TEST(Launch, DestroyingTheApplicationShutsDownTheAudioEngine)
+{
+    struct Player : zen::AudioRecorder {
+        explicit Player(bool* closed) : m_closed(closed) {}
+        ~Player() override { *m_closed = true; }
+        bool* m_closed;
+    };
+    bool closed = false;
+    zen::setAudioPlayer(std::make_unique<Player>(&closed));
+    GameApp::NativeInit();
+    GameApp::NativeShutdown();
+    EXPECT_TRUE(closed);
 }
 
 TEST(ApplicationConfig, AspectKindsSetTheTopOffsetAndLayout)
