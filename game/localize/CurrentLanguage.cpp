@@ -1,0 +1,6 @@
+#include "localize/LangData.h"
+
+int CurrentLanguageId()
+{
+    return LangData::getInstance()->GetSystemLanguage();
+}
