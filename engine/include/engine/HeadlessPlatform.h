@@ -1,0 +1,64 @@
+// The headless platform: a fixed frame size, no window and no sound device, frames stepped by
+// hand with a fixed dt, input injected by the caller.
+#pragma once
+
+#include "engine/Input.h"
+#include "engine/Platform.h"
+#include "engine/Renderer.h"
+
+#include <string>
+
+namespace zen {
+
+class HeadlessPlatform : public Platform {
+public:
+    enum class Units { Design, FramePixels };
+
+    explicit HeadlessPlatform(Size framePixels = {640, 1136}, double dt = 1.0 / 60.0);
+    ~HeadlessPlatform() override;
+
+    [[nodiscard]] const char* getName() const override { return "headless"; }
+    [[nodiscard]] Size getFrameSize() const override { return m_frame; }
+    [[nodiscard]] Renderer* getRenderer() override { return m_renderer; }
+    // By default frames go to a NullRenderer; pass null to skip drawing altogether.
+    void setRenderer(Renderer* renderer);
+    [[nodiscard]] NullRenderer& getNullRenderer() { return m_null; }
+
+    // Launch, then frames until the limit (or a quit request). Exit code 0, or 1 when the
+    // launch failed.
+    int run(Application& app) override;
+    void setFrameLimit(long frames) { m_frameLimit = frames; }
+
+    // Launch only; frames are then stepped by the caller.
+    bool launch(Application& app);
+    [[nodiscard]] double getDt() const { return m_dt; }
+    // One frame of dt. False (and no frame) while the stage's loop is stopped.
+    bool stepFrame();
+    void stepFrames(int count);
+    // As many frames as it takes for their time to reach `seconds`.
+    void stepSeconds(double seconds);
+
+    // Input for the next frame.
+    void touch(TouchPhase phase, int id, Vec2 point, Units units = Units::Design);
+    // Began and ended in one frame.
+    void tap(Vec2 point, Units units = Units::Design, int id = 0);
+    void key(KeyCode code, bool pressed);
+    // Pressed and released in one frame.
+    void pressKey(KeyCode code);
+    void typeText(std::string utf8);
+    void deleteBackward();
+
+    // What the operating system does when the app leaves and returns to the screen.
+    void enterBackground();
+    void enterForeground();
+
+private:
+    Size m_frame;
+    double m_dt;
+    long m_frameLimit = 0;
+    NullRenderer m_null;
+    Renderer* m_renderer = &m_null;
+    Application* m_app = nullptr;
+};
+
+} // namespace zen

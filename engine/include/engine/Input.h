@@ -1,0 +1,197 @@
+// Input: touches, keys and text, queued by the platform and dispatched by the stage once per
+// frame to listeners attached to nodes.
+//
+// Dispatch order: front-most node first, that is the reverse of drawing order (a node's
+// children with z >= 0 before the node, the node before its children with z < 0, later
+// siblings before earlier ones). Among listeners of one node, the earliest added goes first.
+// Only nodes that are running, visible together with all their ancestors, and not paused hear
+// anything. A listener may stop the event from reaching the listeners after it.
+#pragma once
+
+#include "engine/Math.h"
+#include "engine/Ref.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zen {
+
+class Node;
+class View;
+
+class Touch {
+public:
+    Touch(int id, Vec2 location) : m_id(id), m_location(location), m_previous(location), m_start(location) {}
+
+    [[nodiscard]] int getId() const { return m_id; }
+    // Design units, y up (the scene's space).
+    [[nodiscard]] Vec2 getLocation() const { return m_location; }
+    [[nodiscard]] Vec2 getPreviousLocation() const { return m_previous; }
+    [[nodiscard]] Vec2 getStartLocation() const { return m_start; }
+
+    void moveTo(Vec2 location)
+    {
+        m_previous = m_location;
+        m_location = location;
+    }
+
+private:
+    int m_id;
+    Vec2 m_location;
+    Vec2 m_previous;
+    Vec2 m_start;
+};
+
+enum class TouchPhase { Began, Moved, Ended, Cancelled };
+
+// Handed to every listener of one dispatch.
+class InputEvent {
+public:
+    // Listeners after the current one do not hear this event.
+    void stopPropagation() { m_stopped = true; }
+    [[nodiscard]] bool isStopped() const { return m_stopped; }
+
+private:
+    bool m_stopped = false;
+};
+
+// The back key has code 6.
+enum class KeyCode : int {
+    None = 0,
+    Back = 6,
+    Menu = 15,
+    Enter = 35,
+    Space = 40,
+    Backspace = 41,
+    Left = 50,
+    Right = 51,
+    Up = 52,
+    Down = 53,
+};
+
+// Hears every touch of a frame's event at once.
+class TouchListener : public Ref {
+public:
+    using Handler = std::function<void(const std::vector<Touch*>&, InputEvent&)>;
+
+    static Ptr<TouchListener> create() { return make<TouchListener>(); }
+
+    Handler onTouchesBegan;
+    Handler onTouchesMoved;
+    Handler onTouchesEnded;
+    Handler onTouchesCancelled;
+
+    void setEnabled(bool enabled) { m_enabled = enabled; }
+    [[nodiscard]] bool isEnabled() const { return m_enabled; }
+
+private:
+    bool m_enabled = true;
+};
+
+class KeyListener : public Ref {
+public:
+    using Handler = std::function<void(KeyCode, InputEvent&)>;
+
+    static Ptr<KeyListener> create() { return make<KeyListener>(); }
+
+    Handler onKeyPressed;
+    Handler onKeyReleased;
+
+    void setEnabled(bool enabled) { m_enabled = enabled; }
+    [[nodiscard]] bool isEnabled() const { return m_enabled; }
+
+private:
+    bool m_enabled = true;
+};
+
+// Something that takes typed text while it has the keyboard focus (a text field).
+class TextInputTarget {
+public:
+    virtual ~TextInputTarget();
+
+    virtual void insertText(std::string_view utf8) = 0;
+    virtual void deleteBackward() = 0;
+    // Called when the target loses the focus (another target takes it, or the keyboard closes).
+    virtual void detachWithIME() {}
+
+protected:
+    TextInputTarget() = default;
+};
+
+class InputDispatcher {
+public:
+    InputDispatcher() = default;
+    InputDispatcher(const InputDispatcher&) = delete;
+    InputDispatcher& operator=(const InputDispatcher&) = delete;
+
+    // The listener lives as long as the node or until removed. A listener may be attached to
+    // one node only.
+    void addTouchListener(TouchListener* listener, Node* node);
+    void addKeyListener(KeyListener* listener, Node* node);
+    void removeListener(const Ref* listener);
+    void removeListenersFor(const Node* node);
+    [[nodiscard]] size_t listenerCount() const { return m_touch.size() + m_keys.size(); }
+
+    // --- the queue, filled by the platform between frames -------------------------------------
+    // In frame pixels (origin top-left, y down), converted through the view at dispatch.
+    void queueTouch(TouchPhase phase, int id, Vec2 framePixel);
+    // In design units, used as they are.
+    void queueTouchDesign(TouchPhase phase, int id, Vec2 designPoint);
+    void queueKey(KeyCode code, bool pressed);
+    void queueText(std::string utf8);
+    void queueDeleteBackward();
+    [[nodiscard]] bool hasQueued() const { return !m_queue.empty(); }
+
+    // Delivers everything queued, in order, to the scene rooted at `root`.
+    void dispatchQueued(Node* root, const View* view);
+
+    // --- text focus ----------------------------------------------------------------------------
+    // The previous target, if any, is told with detachWithIME. Null closes the keyboard.
+    void setTextTarget(TextInputTarget* target);
+    [[nodiscard]] TextInputTarget* getTextTarget() const { return m_textTarget; }
+    // Called by the platform when it wants the keyboard open or closed.
+    std::function<void(bool)> onTextInputActive;
+
+    // Touches currently down, by id.
+    [[nodiscard]] size_t activeTouchCount() const { return m_activeTouches.size(); }
+
+    void clear();
+
+private:
+    struct TouchEntry {
+        Ptr<TouchListener> listener;
+        Node* node;
+    };
+    struct KeyEntry {
+        Ptr<KeyListener> listener;
+        Node* node;
+    };
+    struct Queued {
+        enum class Kind { Touch, Key, Text, DeleteBackward };
+        Kind kind = Kind::Touch;
+        TouchPhase phase = TouchPhase::Began;
+        int id = 0;
+        Vec2 point;
+        bool design = false;
+        KeyCode key = KeyCode::None;
+        bool pressed = false;
+        std::string text;
+    };
+
+    void dispatchTouches(Node* root, TouchPhase phase, const std::vector<Touch*>& touches);
+    void dispatchKey(Node* root, KeyCode code, bool pressed);
+    // Nodes with listeners, front-most first.
+    std::vector<Node*> listeningNodesInOrder(Node* root) const;
+
+    std::vector<TouchEntry> m_touch;
+    std::vector<KeyEntry> m_keys;
+    std::vector<Queued> m_queue;
+    std::vector<std::unique_ptr<Touch>> m_activeTouches;
+    TextInputTarget* m_textTarget = nullptr;
+};
+
+} // namespace zen

@@ -1,0 +1,47 @@
+// A platform owns the frame loop and the input source: a window on the desktop, or the headless
+// backend for tests and machines without a display.
+#pragma once
+
+#include "engine/Math.h"
+#include "engine/Ref.h"
+
+#include <string>
+
+namespace zen {
+
+class Application;
+class Renderer;
+class View;
+
+class Platform {
+public:
+    virtual ~Platform();
+
+    [[nodiscard]] virtual const char* getName() const = 0;
+    [[nodiscard]] virtual Size getFrameSize() const = 0;
+    // A view over this platform's frame.
+    [[nodiscard]] virtual Ptr<View> createView(const std::string& name);
+    // What frames are drawn through; may be null.
+    [[nodiscard]] virtual Renderer* getRenderer() = 0;
+
+    // Boots the application and runs frames until the platform is asked to quit. Returns the
+    // process exit code.
+    virtual int run(Application& app) = 0;
+    virtual void requestQuit() { m_quit = true; }
+    [[nodiscard]] bool isQuitRequested() const { return m_quit; }
+
+    // Opens or closes the on-screen keyboard (desktop: starts or stops text events).
+    virtual void setTextInputActive(bool active) { m_textInput = active; }
+    [[nodiscard]] bool isTextInputActive() const { return m_textInput; }
+
+protected:
+    // Installs this platform on the stage, asks the application for its context attributes,
+    // then launches it. False when the launch failed.
+    bool launchApplication(Application& app);
+
+private:
+    bool m_quit = false;
+    bool m_textInput = false;
+};
+
+} // namespace zen

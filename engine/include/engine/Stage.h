@@ -1,0 +1,118 @@
+// The stage: the running scene, scene changes, the view, and the frame.
+//
+// One frame, always in this order (runFrame):
+//   1. the reply pump (HTTP replies reach their handlers),
+//   2. queued input goes to the listeners,
+//   3. actions advance, then per-frame updates and timers run,
+//   4. a requested scene change is carried out,
+//   5. the running scene is drawn (when a renderer is set).
+// Scene changes requested during a frame therefore never happen in the middle of an update.
+#pragma once
+
+#include "engine/ActionManager.h"
+#include "engine/Input.h"
+#include "engine/Math.h"
+#include "engine/PixelFormat.h"
+#include "engine/Ref.h"
+#include "engine/Scheduler.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace zen {
+
+class Platform;
+class Renderer;
+class Scene;
+class View;
+
+class Stage {
+public:
+    static Stage& instance();
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+
+    // --- scenes -------------------------------------------------------------------------------
+    // Both request the change; it is carried out in step 4 of the next frame (or of the current
+    // one when called from within a frame). A transition scene brings its incoming scene in.
+    void runScene(Scene* scene) { replaceScene(scene); }
+    void replaceScene(Scene* scene);
+    [[nodiscard]] Scene* getRunningScene() const { return m_running.get(); }
+    [[nodiscard]] Scene* getNextScene() const { return m_next.get(); }
+
+    // --- the frame ----------------------------------------------------------------------------
+    void runFrame(float dt);
+    // Called first in every frame; the HTTP client delivers its replies through it.
+    void setReplyPump(std::function<void()> pump) { m_replyPump = std::move(pump); }
+
+    // Seconds between frames that the platform's loop aims for.
+    void setAnimationInterval(double seconds) { m_interval = seconds; }
+    [[nodiscard]] double getAnimationInterval() const { return m_interval; }
+    // A stopped loop runs no frames until started again (the app in the background).
+    void stopAnimation() { m_animating = false; }
+    void startAnimation() { m_animating = true; }
+    [[nodiscard]] bool isAnimating() const { return m_animating; }
+    [[nodiscard]] uint64_t getFrameCount() const { return m_frames; }
+    [[nodiscard]] double getTotalTime() const { return m_totalTime; }
+
+    // --- view and display settings ------------------------------------------------------------
+    void setView(View* view);
+    [[nodiscard]] View* getView() const { return m_view.get(); }
+    // The design size of the view (the frame size before a design resolution is set); 0 x 0
+    // without a view.
+    [[nodiscard]] Size getWinSize() const;
+    [[nodiscard]] Size getVisibleSize() const;
+    [[nodiscard]] Vec2 getVisibleOrigin() const;
+
+    // Texture pixels per design unit.
+    void setContentScaleFactor(float factor) { m_contentScale = factor; }
+    [[nodiscard]] float getContentScaleFactor() const { return m_contentScale; }
+    // The format new textures are stored in.
+    void setDefaultPixelFormat(PixelFormat format) { m_pixelFormat = format; }
+    [[nodiscard]] PixelFormat getDefaultPixelFormat() const { return m_pixelFormat; }
+    void setDisplayStats(bool show) { m_displayStats = show; }
+    [[nodiscard]] bool isDisplayingStats() const { return m_displayStats; }
+    void setClearColor(Color4F color) { m_clearColor = color; }
+    [[nodiscard]] Color4F getClearColor() const { return m_clearColor; }
+
+    // --- parts --------------------------------------------------------------------------------
+    [[nodiscard]] ActionManager& getActionManager() { return m_actions; }
+    [[nodiscard]] Scheduler& getScheduler() { return m_scheduler; }
+    [[nodiscard]] InputDispatcher& getInputDispatcher() { return m_input; }
+    // Not owned; null draws nothing.
+    void setRenderer(Renderer* renderer) { m_renderer = renderer; }
+    [[nodiscard]] Renderer* getRenderer() const { return m_renderer; }
+    // Not owned; set by the platform while it runs.
+    void setPlatform(Platform* platform) { m_platform = platform; }
+    [[nodiscard]] Platform* getPlatform() const { return m_platform; }
+
+    // Ends the running scene and any pending change and puts every setting back to its
+    // default. The view, the renderer and the platform are dropped too.
+    void reset();
+
+private:
+    Stage() = default;
+    void applySceneChange();
+    void draw();
+
+    Ptr<Scene> m_running;
+    Ptr<Scene> m_next;
+    Ptr<View> m_view;
+    std::function<void()> m_replyPump;
+    double m_interval = 1.0 / 60.0;
+    bool m_animating = true;
+    uint64_t m_frames = 0;
+    double m_totalTime = 0.0;
+    float m_contentScale = 1.0f;
+    PixelFormat m_pixelFormat = PixelFormat::RGBA8888;
+    bool m_displayStats = false;
+    Color4F m_clearColor{0, 0, 0, 1};
+
+    ActionManager m_actions;
+    Scheduler m_scheduler;
+    InputDispatcher m_input;
+    Renderer* m_renderer = nullptr;
+    Platform* m_platform = nullptr;
+};
+
+} // namespace zen

@@ -1,0 +1,534 @@
+#include "engine/Node.h"
+
+#include "engine/Action.h"
+#include "engine/Renderer.h"
+#include "engine/Stage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace zen {
+
+namespace {
+
+// Insertion order across all nodes, so that equal z keeps the order children were added in.
+uint64_t g_arrival = 0;
+
+uint8_t mulOpacity(uint8_t a, uint8_t b)
+{
+    return static_cast<uint8_t>((static_cast<unsigned>(a) * b + 127) / 255);
+}
+
+Color3B mulColor(Color3B a, Color3B b)
+{
+    return {mulOpacity(a.r, b.r), mulOpacity(a.g, b.g), mulOpacity(a.b, b.b)};
+}
+
+} // namespace
+
+Node::Node() = default;
+
+Node::~Node()
+{
+    for (Ptr<Node>& child : m_children) {
+        child->m_parent = nullptr;
+    }
+    Stage& stage = Stage::instance();
+    if (m_actionSlot >= 0) {
+        for (Ptr<Action>& action : m_actions) {
+            if (action) {
+                action->stop();
+            }
+        }
+        stage.getActionManager().removeTarget(this);
+    }
+    if (m_scheduleCount > 0) {
+        stage.getScheduler().removeAll(this);
+    }
+    if (m_hasListeners) {
+        stage.getInputDispatcher().removeListenersFor(this);
+    }
+}
+
+// --- children ---------------------------------------------------------------------------------
+
+void Node::addChild(Node* child) { insertChild(child, child ? child->m_localZ : 0, child ? child->m_tag : kNoTag); }
+
+void Node::addChild(Node* child, int localZOrder) { insertChild(child, localZOrder, child ? child->m_tag : kNoTag); }
+
+void Node::addChild(Node* child, int localZOrder, int tag) { insertChild(child, localZOrder, tag); }
+
+void Node::insertChild(Node* child, int z, int tag)
+{
+    if (child == nullptr || child == this) {
+        return;
+    }
+    if (child->m_parent != nullptr) {
+        // Adding a node that already has a parent is a programming error; keep the tree sound.
+        child->removeFromParent(false);
+    }
+    child->m_parent = this;
+    child->m_localZ = z;
+    child->m_tag = tag;
+    child->m_arrival = ++g_arrival;
+    m_children.emplace_back(child);
+    m_childrenDirty = true;
+    child->updateDisplayedOpacity(m_cascadeOpacity ? m_displayedOpacity : 255);
+    child->updateDisplayedColor(m_cascadeColor ? m_displayedColor : Color3B::WHITE);
+    if (m_running) {
+        child->onEnter();
+        if (m_transitionFinished) {
+            child->onEnterTransitionFinished();
+        }
+    }
+}
+
+void Node::detachChild(size_t index, bool cleanup)
+{
+    Ptr<Node> child = m_children[index];
+    if (child->m_running) {
+        child->onExit();
+    }
+    if (cleanup) {
+        child->cleanup();
+    }
+    child->m_parent = nullptr;
+    // Find it again: onExit may have changed the list.
+    auto it = std::find(m_children.begin(), m_children.end(), child);
+    if (it != m_children.end()) {
+        m_children.erase(it);
+    }
+}
+
+void Node::removeChild(Node* child, bool cleanup)
+{
+    if (child == nullptr || child->m_parent != this) {
+        return;
+    }
+    for (size_t i = 0; i < m_children.size(); ++i) {
+        if (m_children[i].get() == child) {
+            detachChild(i, cleanup);
+            return;
+        }
+    }
+}
+
+void Node::removeChildByTag(int tag, bool cleanup) { removeChild(getChildByTag(tag), cleanup); }
+
+void Node::removeAllChildren(bool cleanup)
+{
+    std::vector<Ptr<Node>> children;
+    children.swap(m_children);
+    for (Ptr<Node>& child : children) {
+        if (child->m_running) {
+            child->onExit();
+        }
+        if (cleanup) {
+            child->cleanup();
+        }
+        child->m_parent = nullptr;
+    }
+}
+
+void Node::removeFromParent(bool cleanup)
+{
+    if (m_parent != nullptr) {
+        m_parent->removeChild(this, cleanup);
+    }
+}
+
+Node* Node::getChildByTag(int tag) const
+{
+    for (const Ptr<Node>& child : m_children) {
+        if (child->m_tag == tag) {
+            return child.get();
+        }
+    }
+    return nullptr;
+}
+
+const std::vector<Ptr<Node>>& Node::getChildren() const
+{
+    sortChildren();
+    return m_children;
+}
+
+void Node::sortChildren() const
+{
+    if (!m_childrenDirty) {
+        return;
+    }
+    // Children are nearly always in order already; insertion sort is linear then.
+    for (size_t i = 1; i < m_children.size(); ++i) {
+        Ptr<Node> item = std::move(m_children[i]);
+        size_t j = i;
+        while (j > 0 && (m_children[j - 1]->m_localZ > item->m_localZ ||
+                         (m_children[j - 1]->m_localZ == item->m_localZ && m_children[j - 1]->m_arrival > item->m_arrival))) {
+            m_children[j] = std::move(m_children[j - 1]);
+            --j;
+        }
+        m_children[j] = std::move(item);
+    }
+    m_childrenDirty = false;
+}
+
+void Node::setLocalZOrder(int z)
+{
+    if (z == m_localZ) {
+        return;
+    }
+    m_localZ = z;
+    if (m_parent != nullptr) {
+        m_parent->m_childrenDirty = true;
+    }
+}
+
+// --- geometry ---------------------------------------------------------------------------------
+
+void Node::setPosition(Vec2 p) { m_position = p; }
+void Node::setAnchorPoint(Vec2 anchor) { m_anchor = anchor; }
+void Node::setContentSize(Size size) { m_contentSize = size; }
+
+void Node::setScale(float s) { setScale(s, s); }
+void Node::setScale(float sx, float sy)
+{
+    m_scaleX = sx;
+    m_scaleY = sy;
+}
+void Node::setScaleX(float sx) { m_scaleX = sx; }
+void Node::setScaleY(float sy) { m_scaleY = sy; }
+void Node::setRotation(float degrees) { m_rotation = degrees; }
+
+AffineTransform Node::nodeToParentTransform() const
+{
+    // translate(position) * rotate * scale * translate(-anchor in points)
+    float ax = m_anchor.x * m_contentSize.width;
+    float ay = m_anchor.y * m_contentSize.height;
+    float c = 1.0f;
+    float s = 0.0f;
+    if (m_rotation != 0.0f) {
+        // Clockwise on screen with y up.
+        float radians = -m_rotation * std::numbers::pi_v<float> / 180.0f;
+        c = std::cos(radians);
+        s = std::sin(radians);
+    }
+    AffineTransform t;
+    t.a = c * m_scaleX;
+    t.b = s * m_scaleX;
+    t.c = -s * m_scaleY;
+    t.d = c * m_scaleY;
+    t.tx = m_position.x - (t.a * ax + t.c * ay);
+    t.ty = m_position.y - (t.b * ax + t.d * ay);
+    return t;
+}
+
+AffineTransform Node::nodeToWorldTransform() const
+{
+    AffineTransform t = nodeToParentTransform();
+    for (const Node* p = m_parent; p != nullptr; p = p->m_parent) {
+        t = t.then(p->nodeToParentTransform());
+    }
+    return t;
+}
+
+AffineTransform Node::worldToNodeTransform() const { return nodeToWorldTransform().inverted(); }
+
+Vec2 Node::convertToNodeSpace(Vec2 worldPoint) const { return worldToNodeTransform().apply(worldPoint); }
+
+Vec2 Node::convertToWorldSpace(Vec2 nodePoint) const { return nodeToWorldTransform().apply(nodePoint); }
+
+Rect Node::getBoundingBox() const
+{
+    return nodeToParentTransform().apply(Rect{0, 0, m_contentSize.width, m_contentSize.height});
+}
+
+Rect Node::getWorldBoundingBox() const
+{
+    return nodeToWorldTransform().apply(Rect{0, 0, m_contentSize.width, m_contentSize.height});
+}
+
+// --- appearance -------------------------------------------------------------------------------
+
+bool Node::isVisibleInTree() const
+{
+    for (const Node* n = this; n != nullptr; n = n->m_parent) {
+        if (!n->m_visible) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Node::setOpacity(uint8_t opacity)
+{
+    m_opacity = opacity;
+    uint8_t parentOpacity = 255;
+    if (m_parent != nullptr && m_parent->m_cascadeOpacity) {
+        parentOpacity = m_parent->m_displayedOpacity;
+    }
+    updateDisplayedOpacity(parentOpacity);
+}
+
+void Node::updateDisplayedOpacity(uint8_t parentOpacity)
+{
+    m_displayedOpacity = mulOpacity(m_opacity, parentOpacity);
+    if (m_cascadeOpacity) {
+        for (Ptr<Node>& child : m_children) {
+            child->updateDisplayedOpacity(m_displayedOpacity);
+        }
+    }
+}
+
+void Node::setCascadeOpacityEnabled(bool enabled)
+{
+    if (m_cascadeOpacity == enabled) {
+        return;
+    }
+    m_cascadeOpacity = enabled;
+    uint8_t passed = enabled ? m_displayedOpacity : 255;
+    for (Ptr<Node>& child : m_children) {
+        child->updateDisplayedOpacity(passed);
+    }
+}
+
+void Node::setColor(Color3B color)
+{
+    m_color = color;
+    Color3B parentColor = Color3B::WHITE;
+    if (m_parent != nullptr && m_parent->m_cascadeColor) {
+        parentColor = m_parent->m_displayedColor;
+    }
+    updateDisplayedColor(parentColor);
+}
+
+void Node::updateDisplayedColor(Color3B parentColor)
+{
+    m_displayedColor = mulColor(m_color, parentColor);
+    if (m_cascadeColor) {
+        for (Ptr<Node>& child : m_children) {
+            child->updateDisplayedColor(m_displayedColor);
+        }
+    }
+}
+
+void Node::setCascadeColorEnabled(bool enabled)
+{
+    if (m_cascadeColor == enabled) {
+        return;
+    }
+    m_cascadeColor = enabled;
+    Color3B passed = enabled ? m_displayedColor : Color3B::WHITE;
+    for (Ptr<Node>& child : m_children) {
+        child->updateDisplayedColor(passed);
+    }
+}
+
+// --- drawing ----------------------------------------------------------------------------------
+
+void Node::visit(Renderer& renderer, const AffineTransform& parent)
+{
+    if (!m_visible) {
+        return;
+    }
+    AffineTransform world = nodeToParentTransform().then(parent);
+    sortChildren();
+    size_t i = 0;
+    // Hold the children: a draw must not be able to free the list under us.
+    for (; i < m_children.size() && m_children[i]->m_localZ < 0; ++i) {
+        Ptr<Node> child = m_children[i];
+        child->visit(renderer, world);
+    }
+    draw(renderer, world);
+    for (; i < m_children.size(); ++i) {
+        Ptr<Node> child = m_children[i];
+        child->visit(renderer, world);
+    }
+}
+
+// --- lifecycle --------------------------------------------------------------------------------
+
+void Node::onEnter()
+{
+    m_running = true;
+    m_transitionFinished = false;
+    sortChildren();
+    std::vector<Ptr<Node>> children = m_children;
+    for (Ptr<Node>& child : children) {
+        if (child->m_parent == this && !child->m_running) {
+            child->onEnter();
+        }
+    }
+}
+
+void Node::onExit()
+{
+    m_running = false;
+    m_transitionFinished = false;
+    std::vector<Ptr<Node>> children = m_children;
+    for (Ptr<Node>& child : children) {
+        if (child->m_parent == this && child->m_running) {
+            child->onExit();
+        }
+    }
+}
+
+void Node::onEnterTransitionFinished()
+{
+    m_transitionFinished = true;
+    std::vector<Ptr<Node>> children = m_children;
+    for (Ptr<Node>& child : children) {
+        if (child->m_parent == this) {
+            child->onEnterTransitionFinished();
+        }
+    }
+}
+
+void Node::onExitTransitionStarted()
+{
+    std::vector<Ptr<Node>> children = m_children;
+    for (Ptr<Node>& child : children) {
+        if (child->m_parent == this) {
+            child->onExitTransitionStarted();
+        }
+    }
+}
+
+void Node::pause() { m_paused = true; }
+void Node::resume() { m_paused = false; }
+
+// --- actions ----------------------------------------------------------------------------------
+
+Action* Node::runAction(Action* action)
+{
+    if (action == nullptr) {
+        return nullptr;
+    }
+    Ptr<Action> held(action);
+    if (action->getTarget() != nullptr) {
+        // An action object runs on one node at a time.
+        return action;
+    }
+    action->start(this);
+    m_actions.push_back(held);
+    if (m_actionSlot < 0) {
+        Stage::instance().getActionManager().addTarget(this);
+    }
+    return action;
+}
+
+void Node::stopAction(Action* action)
+{
+    for (Ptr<Action>& a : m_actions) {
+        if (a && a.get() == action) {
+            a->stop();
+            a = nullptr;
+            m_actionsDirty = true;
+            ActionManager::compact(this);
+            return;
+        }
+    }
+}
+
+void Node::stopAllActions()
+{
+    for (Ptr<Action>& a : m_actions) {
+        if (a) {
+            a->stop();
+            a = nullptr;
+            m_actionsDirty = true;
+        }
+    }
+    ActionManager::compact(this);
+}
+
+void Node::stopActionByTag(int tag)
+{
+    for (Ptr<Action>& a : m_actions) {
+        if (a && a->getTag() == tag) {
+            stopAction(a.get());
+            return;
+        }
+    }
+}
+
+void Node::stopAllActionsByTag(int tag)
+{
+    for (Ptr<Action>& a : m_actions) {
+        if (a && a->getTag() == tag) {
+            a->stop();
+            a = nullptr;
+            m_actionsDirty = true;
+        }
+    }
+    ActionManager::compact(this);
+}
+
+Action* Node::getActionByTag(int tag) const
+{
+    for (const Ptr<Action>& a : m_actions) {
+        if (a && !a->isDone() && a->getTag() == tag) {
+            return a.get();
+        }
+    }
+    return nullptr;
+}
+
+int Node::getNumberOfRunningActions() const
+{
+    int n = 0;
+    for (const Ptr<Action>& a : m_actions) {
+        n += (a && !a->isDone()) ? 1 : 0;
+    }
+    return n;
+}
+
+int Node::getNumberOfRunningActionsByTag(int tag) const
+{
+    int n = 0;
+    for (const Ptr<Action>& a : m_actions) {
+        n += (a && !a->isDone() && a->getTag() == tag) ? 1 : 0;
+    }
+    return n;
+}
+
+// --- updates ----------------------------------------------------------------------------------
+
+void Node::scheduleUpdate()
+{
+    Stage::instance().getScheduler().add(this, [this](float dt) { update(dt); }, "update", 0.0f, false);
+}
+
+void Node::unscheduleUpdate() { Stage::instance().getScheduler().remove(this, "update"); }
+
+void Node::schedule(std::function<void(float)> fn, const std::string& key, float interval)
+{
+    Stage::instance().getScheduler().add(this, std::move(fn), key, interval, false);
+}
+
+void Node::scheduleOnce(std::function<void(float)> fn, const std::string& key, float delay)
+{
+    Stage::instance().getScheduler().add(this, std::move(fn), key, delay, true);
+}
+
+void Node::unschedule(const std::string& key) { Stage::instance().getScheduler().remove(this, key); }
+
+void Node::unscheduleAll()
+{
+    if (m_scheduleCount > 0) {
+        Stage::instance().getScheduler().removeAll(this);
+    }
+}
+
+bool Node::isScheduled(const std::string& key) const { return Stage::instance().getScheduler().has(this, key); }
+
+void Node::cleanup()
+{
+    stopAllActions();
+    unscheduleAll();
+    for (Ptr<Node>& child : m_children) {
+        child->cleanup();
+    }
+}
+
+} // namespace zen

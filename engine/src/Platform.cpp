@@ -1,0 +1,33 @@
+#include "engine/Platform.h"
+
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "engine/Stage.h"
+#include "engine/View.h"
+
+namespace zen {
+
+Platform::~Platform()
+{
+    Stage& stage = Stage::instance();
+    if (stage.getPlatform() == this) {
+        stage.setPlatform(nullptr);
+    }
+}
+
+Ptr<View> Platform::createView(const std::string& name) { return View::create(name, getFrameSize()); }
+
+bool Platform::launchApplication(Application& app)
+{
+    Stage& stage = Stage::instance();
+    stage.setPlatform(this);
+    stage.setRenderer(getRenderer());
+    app.initContextAttributes();
+    if (!app.onLaunch()) {
+        log("PLATFORM: the application did not launch");
+        return false;
+    }
+    return true;
+}
+
+} // namespace zen

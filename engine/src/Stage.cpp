@@ -1,0 +1,125 @@
+#include "engine/Stage.h"
+
+#include "engine/Renderer.h"
+#include "engine/Scene.h"
+#include "engine/Transition.h"
+#include "engine/View.h"
+
+namespace zen {
+
+Stage& Stage::instance()
+{
+    // Never destroyed: nodes held by singletons may outlive any static destructor order.
+    static Stage* stage = new Stage();
+    return *stage;
+}
+
+void Stage::replaceScene(Scene* scene)
+{
+    if (scene == nullptr) {
+        return;
+    }
+    m_next = Ptr<Scene>(scene);
+}
+
+void Stage::setView(View* view) { m_view = Ptr<View>(view); }
+
+Size Stage::getWinSize() const { return m_view ? m_view->getDesignResolutionSize() : Size{}; }
+
+Size Stage::getVisibleSize() const { return m_view ? m_view->getVisibleSize() : Size{}; }
+
+Vec2 Stage::getVisibleOrigin() const { return m_view ? m_view->getVisibleOrigin() : Vec2{}; }
+
+void Stage::runFrame(float dt)
+{
+    // 1. replies of the network
+    if (m_replyPump) {
+        m_replyPump();
+    }
+    // 2. input
+    m_input.dispatchQueued(m_running.get(), m_view.get());
+    // 3. actions, then updates and timers
+    m_actions.update(dt);
+    m_scheduler.update(dt);
+    // 4. the scene change requested during this frame or before it
+    applySceneChange();
+    // 5. drawing
+    draw();
+    ++m_frames;
+    m_totalTime += dt;
+}
+
+void Stage::applySceneChange()
+{
+    if (!m_next) {
+        return;
+    }
+    Ptr<Scene> next = std::move(m_next);
+    Ptr<Scene> old = m_running;
+    if (next == old) {
+        return;
+    }
+    auto* oldTransition = old && old->isTransition() ? static_cast<TransitionScene*>(old.get()) : nullptr;
+
+    if (next->isTransition()) {
+        auto* transition = static_cast<TransitionScene*>(next.get());
+        if (old) {
+            old->onExitTransitionStarted();
+        }
+        transition->setOutgoing(old.get());
+        m_running = next;
+        transition->onEnter();
+        return;
+    }
+    if (oldTransition != nullptr && oldTransition->getIncomingScene() == next.get()) {
+        // The transition has run its course: its incoming scene is already running.
+        m_running = next;
+        oldTransition->finish();
+        next->onEnterTransitionFinished();
+        return;
+    }
+    if (old) {
+        old->onExit();
+        old->cleanup();
+    }
+    m_running = next;
+    next->onEnter();
+    next->onEnterTransitionFinished();
+}
+
+void Stage::draw()
+{
+    if (m_renderer == nullptr || !m_view) {
+        return;
+    }
+    m_renderer->beginFrame(m_view->getFrameSize(), m_clearColor);
+    if (m_running) {
+        m_running->visit(*m_renderer, m_view->designToFrameTransform());
+    }
+    m_renderer->endFrame();
+}
+
+void Stage::reset()
+{
+    m_next = nullptr;
+    if (m_running) {
+        Ptr<Scene> old = std::move(m_running);
+        old->onExit();
+        old->cleanup();
+    }
+    m_input.clear();
+    m_replyPump = nullptr;
+    m_interval = 1.0 / 60.0;
+    m_animating = true;
+    m_frames = 0;
+    m_totalTime = 0.0;
+    m_contentScale = 1.0f;
+    m_pixelFormat = PixelFormat::RGBA8888;
+    m_displayStats = false;
+    m_clearColor = Color4F{0, 0, 0, 1};
+    m_view = nullptr;
+    m_renderer = nullptr;
+    m_platform = nullptr;
+}
+
+} // namespace zen

@@ -1,0 +1,114 @@
+#include "engine/HeadlessPlatform.h"
+
+#include "engine/Application.h"
+#include "engine/Stage.h"
+
+#include <cmath>
+
+namespace zen {
+
+HeadlessPlatform::HeadlessPlatform(Size framePixels, double dt) : m_frame(framePixels), m_dt(dt > 0.0 ? dt : 1.0 / 60.0) {}
+
+HeadlessPlatform::~HeadlessPlatform()
+{
+    Stage& stage = Stage::instance();
+    if (stage.getRenderer() == m_renderer) {
+        stage.setRenderer(nullptr);
+    }
+}
+
+void HeadlessPlatform::setRenderer(Renderer* renderer)
+{
+    Stage& stage = Stage::instance();
+    bool installed = stage.getPlatform() == this;
+    m_renderer = renderer;
+    if (installed) {
+        stage.setRenderer(renderer);
+    }
+}
+
+bool HeadlessPlatform::launch(Application& app)
+{
+    m_app = &app;
+    return launchApplication(app);
+}
+
+int HeadlessPlatform::run(Application& app)
+{
+    if (!launch(app)) {
+        return 1;
+    }
+    for (long i = 0; i < m_frameLimit && !isQuitRequested(); ++i) {
+        stepFrame();
+    }
+    return 0;
+}
+
+bool HeadlessPlatform::stepFrame()
+{
+    Stage& stage = Stage::instance();
+    if (!stage.isAnimating()) {
+        return false;
+    }
+    stage.runFrame(static_cast<float>(m_dt));
+    return true;
+}
+
+void HeadlessPlatform::stepFrames(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        stepFrame();
+    }
+}
+
+void HeadlessPlatform::stepSeconds(double seconds)
+{
+    auto frames = static_cast<long>(std::ceil(seconds / m_dt - 1e-9));
+    for (long i = 0; i < frames; ++i) {
+        stepFrame();
+    }
+}
+
+void HeadlessPlatform::touch(TouchPhase phase, int id, Vec2 point, Units units)
+{
+    InputDispatcher& input = Stage::instance().getInputDispatcher();
+    if (units == Units::Design) {
+        input.queueTouchDesign(phase, id, point);
+    } else {
+        input.queueTouch(phase, id, point);
+    }
+}
+
+void HeadlessPlatform::tap(Vec2 point, Units units, int id)
+{
+    touch(TouchPhase::Began, id, point, units);
+    touch(TouchPhase::Ended, id, point, units);
+}
+
+void HeadlessPlatform::key(KeyCode code, bool pressed) { Stage::instance().getInputDispatcher().queueKey(code, pressed); }
+
+void HeadlessPlatform::pressKey(KeyCode code)
+{
+    key(code, true);
+    key(code, false);
+}
+
+void HeadlessPlatform::typeText(std::string utf8) { Stage::instance().getInputDispatcher().queueText(std::move(utf8)); }
+
+void HeadlessPlatform::deleteBackward() { Stage::instance().getInputDispatcher().queueDeleteBackward(); }
+
+void HeadlessPlatform::enterBackground()
+{
+    if (m_app != nullptr) {
+        m_app->onEnterBackground();
+    }
+}
+
+void HeadlessPlatform::enterForeground()
+{
+    if (m_app != nullptr) {
+        m_app->onEnterForeground();
+    }
+}
+
+} // namespace zen
