@@ -4,8 +4,10 @@
 #include "data/DB_Player.h"
 #include "data/DB_Ranking.h"
 #include "data/DataRankingManager.h"
+#include "ranking/VeskoNetDispatcher.h"
 
 #include "engine/Log.h"
+#include "engine/Stage.h"
 
 #include <tinyxml2.h>
 #include <zindrel/Settings.h>
@@ -140,6 +142,12 @@ bool storeOwnRank(const zen::HttpResponse& response, DataRankingManager::Kind ki
 }
 
 } // namespace
+
+void VeskoNetInterfaceEngine::Install()
+{
+    VeskoNetDispatcher::getInstance().SetInterface(new VeskoNetInterfaceEngine);
+    zen::Stage::instance().setReplyPump([] { zen::HttpClient::shared().dispatchReplies(); });
+}
 
 void VeskoNetInterfaceEngine::SetServiceUrl(const std::string& url) { serviceUrl() = url; }
 

@@ -20,6 +20,10 @@ public:
     // the password's value left out.
     zen::Ptr<zen::HttpRequest> CreateRequest(const std::string& url, const std::string& body);
 
+    // The launch step: installs a new VeskoNetInterfaceEngine into VeskoNetDispatcher and makes
+    // the stage deliver HTTP replies at the start of every frame.
+    static void Install();
+
     // The base address (scheme and host) the six paths are appended to; the build setting until
     // changed (the desktop edition's --ranking-url).
     static void SetServiceUrl(const std::string& url);
