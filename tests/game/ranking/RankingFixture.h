@@ -113,18 +113,14 @@ protected:
         return -1;
     }
 
-    // Runs the dispatcher until the record's callback has run.
+    // Sets the record's callback, then runs the dispatcher until it has been called.
     template <typename Info>
     void await(Info& info)
     {
         bool called = false;
-        auto previous = info.callback;
         info.callback = [&](bool ok) {
             called = true;
             m_flag = ok;
-            if (previous) {
-                previous(ok);
-            }
         };
         zen::HttpClient& client = zen::HttpClient::shared();
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
