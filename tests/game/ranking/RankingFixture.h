@@ -21,6 +21,7 @@
 #include "server/SubmitKeyCheck.h"
 #include "support/TestEnv.h"
 
+#include "engine/DeviceLanguage.h"
 #include "engine/FileUtils.h"
 #include "engine/HttpClient.h"
 #include "engine/Log.h"
@@ -60,7 +61,7 @@ protected:
         VeskoNetInterfaceEngine::SetServiceUrl(m_server->baseUrl());
 
         // Singletons outlive a test: put every piece of state the requests read back to a first launch.
-        DataSystemManager::getInstance()->getData().lang = 0;
+        ASSERT_TRUE(zen::setDeviceLanguage("en"));
         DataDravikManager::getInstance()->getData() = DataDravik();
         DataRankingManager::getInstance()->getData(kMain) = DataRanking();
         *DB_Login::getInstance() = DB_Login();
@@ -85,6 +86,7 @@ protected:
         }
         VeskoNetDispatcher::getInstance().SetInterface(nullptr);
         zen::Stage::instance().reset();
+        (void)zen::setDeviceLanguage("");
         FileDispatcher::getInstance().SetInterface(nullptr);
     }
 
