@@ -19,8 +19,7 @@ uint8_t lerpByte(uint8_t a, uint8_t b, float t)
     return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
 }
 
-template <typename T>
-Ptr<Action> withTag(Ptr<T> copy, const Action& from)
+template <typename T> Ptr<Action> withTag(Ptr<T> copy, const Action& from)
 {
     copy->setTag(from.getTag());
     return copy;
@@ -87,7 +86,10 @@ void MoveTo::update(float t)
     }
 }
 
-Ptr<Action> MoveTo::clone() const { return withTag(make<MoveTo>(m_duration, m_to), *this); }
+Ptr<Action> MoveTo::clone() const
+{
+    return withTag(make<MoveTo>(m_duration, m_to), *this);
+}
 
 MoveBy::MoveBy(double duration, Vec2 delta) : IntervalAction(duration), m_delta(delta) {}
 
@@ -104,7 +106,10 @@ void MoveBy::update(float t)
     }
 }
 
-Ptr<Action> MoveBy::clone() const { return withTag(make<MoveBy>(m_duration, m_delta), *this); }
+Ptr<Action> MoveBy::clone() const
+{
+    return withTag(make<MoveBy>(m_duration, m_delta), *this);
+}
 
 ScaleTo::ScaleTo(double duration, float scale) : IntervalAction(duration), m_toX(scale), m_toY(scale) {}
 ScaleTo::ScaleTo(double duration, float sx, float sy) : IntervalAction(duration), m_toX(sx), m_toY(sy) {}
@@ -123,7 +128,10 @@ void ScaleTo::update(float t)
     }
 }
 
-Ptr<Action> ScaleTo::clone() const { return withTag(make<ScaleTo>(m_duration, m_toX, m_toY), *this); }
+Ptr<Action> ScaleTo::clone() const
+{
+    return withTag(make<ScaleTo>(m_duration, m_toX, m_toY), *this);
+}
 
 FadeTo::FadeTo(double duration, uint8_t opacity) : IntervalAction(duration), m_to(opacity) {}
 
@@ -140,9 +148,18 @@ void FadeTo::update(float t)
     }
 }
 
-Ptr<Action> FadeTo::clone() const { return withTag(make<FadeTo>(m_duration, m_to), *this); }
-Ptr<Action> FadeIn::clone() const { return withTag(make<FadeIn>(m_duration), *this); }
-Ptr<Action> FadeOut::clone() const { return withTag(make<FadeOut>(m_duration), *this); }
+Ptr<Action> FadeTo::clone() const
+{
+    return withTag(make<FadeTo>(m_duration, m_to), *this);
+}
+Ptr<Action> FadeIn::clone() const
+{
+    return withTag(make<FadeIn>(m_duration), *this);
+}
+Ptr<Action> FadeOut::clone() const
+{
+    return withTag(make<FadeOut>(m_duration), *this);
+}
 
 TintTo::TintTo(double duration, Color3B to) : IntervalAction(duration), m_to(to) {}
 
@@ -155,13 +172,20 @@ void TintTo::start(Node* target)
 void TintTo::update(float t)
 {
     if (m_target) {
-        m_target->setColor({lerpByte(m_from.r, m_to.r, t), lerpByte(m_from.g, m_to.g, t), lerpByte(m_from.b, m_to.b, t)});
+        m_target->setColor(
+            {lerpByte(m_from.r, m_to.r, t), lerpByte(m_from.g, m_to.g, t), lerpByte(m_from.b, m_to.b, t)});
     }
 }
 
-Ptr<Action> TintTo::clone() const { return withTag(make<TintTo>(m_duration, m_to), *this); }
+Ptr<Action> TintTo::clone() const
+{
+    return withTag(make<TintTo>(m_duration, m_to), *this);
+}
 
-Ptr<Action> Delay::clone() const { return withTag(make<Delay>(m_duration), *this); }
+Ptr<Action> Delay::clone() const
+{
+    return withTag(make<Delay>(m_duration), *this);
+}
 
 // --- Sequence ---------------------------------------------------------------------------------
 
@@ -350,9 +374,15 @@ void Repeat::stop()
     Action::stop();
 }
 
-Ptr<Action> Repeat::clone() const { return withTag(make<Repeat>(m_inner ? m_inner->clone() : nullptr, m_times), *this); }
+Ptr<Action> Repeat::clone() const
+{
+    return withTag(make<Repeat>(m_inner ? m_inner->clone() : nullptr, m_times), *this);
+}
 
-double Repeat::getDuration() const { return m_inner ? m_inner->getDuration() * m_times : 0.0; }
+double Repeat::getDuration() const
+{
+    return m_inner ? m_inner->getDuration() * m_times : 0.0;
+}
 
 // --- RepeatForever ----------------------------------------------------------------------------
 
@@ -395,7 +425,10 @@ void RepeatForever::stop()
     Action::stop();
 }
 
-Ptr<Action> RepeatForever::clone() const { return withTag(make<RepeatForever>(m_inner ? m_inner->clone() : nullptr), *this); }
+Ptr<Action> RepeatForever::clone() const
+{
+    return withTag(make<RepeatForever>(m_inner ? m_inner->clone() : nullptr), *this);
+}
 
 // --- EaseInOut --------------------------------------------------------------------------------
 
@@ -455,7 +488,10 @@ void EaseInOut::stop()
     Action::stop();
 }
 
-Ptr<Action> EaseInOut::clone() const { return withTag(make<EaseInOut>(m_inner ? m_inner->clone() : nullptr, m_rate), *this); }
+Ptr<Action> EaseInOut::clone() const
+{
+    return withTag(make<EaseInOut>(m_inner ? m_inner->clone() : nullptr, m_rate), *this);
+}
 
 // --- instants ---------------------------------------------------------------------------------
 
@@ -468,7 +504,10 @@ void Call::perform()
     }
 }
 
-Ptr<Action> Call::clone() const { return withTag(make<Call>(m_fn), *this); }
+Ptr<Action> Call::clone() const
+{
+    return withTag(make<Call>(m_fn), *this);
+}
 
 void Show::perform()
 {
@@ -477,7 +516,10 @@ void Show::perform()
     }
 }
 
-Ptr<Action> Show::clone() const { return withTag(make<Show>(), *this); }
+Ptr<Action> Show::clone() const
+{
+    return withTag(make<Show>(), *this);
+}
 
 void Hide::perform()
 {
@@ -486,7 +528,10 @@ void Hide::perform()
     }
 }
 
-Ptr<Action> Hide::clone() const { return withTag(make<Hide>(), *this); }
+Ptr<Action> Hide::clone() const
+{
+    return withTag(make<Hide>(), *this);
+}
 
 void RemoveSelf::perform()
 {
@@ -495,6 +540,9 @@ void RemoveSelf::perform()
     }
 }
 
-Ptr<Action> RemoveSelf::clone() const { return withTag(make<RemoveSelf>(), *this); }
+Ptr<Action> RemoveSelf::clone() const
+{
+    return withTag(make<RemoveSelf>(), *this);
+}
 
 } // namespace zen

@@ -8,7 +8,10 @@ Application* g_application = nullptr;
 
 } // namespace
 
-Application::Application() { g_application = this; }
+Application::Application()
+{
+    g_application = this;
+}
 
 Application::~Application()
 {
@@ -17,6 +20,9 @@ Application::~Application()
     }
 }
 
-Application* Application::getInstance() { return g_application; }
+Application* Application::getInstance()
+{
+    return g_application;
+}
 
 } // namespace zen

@@ -134,7 +134,8 @@ void InputDispatcher::dispatchQueued(Node* root, const View* view)
                 dispatchTouches(root, phase, touches);
             }
             for (int id : finished) {
-                std::erase_if(m_activeTouches, [&](const std::unique_ptr<Touch>& a) { return a->getId() == id; });
+                std::erase_if(m_activeTouches,
+                              [&](const std::unique_ptr<Touch>& a) { return a->getId() == id; });
             }
             continue;
         }
@@ -199,17 +200,26 @@ void InputDispatcher::dispatchTouches(Node* root, TouchPhase phase, const std::v
     }
     InputEvent event;
     for (auto& [listener, node] : order) {
-        bool stillThere = std::any_of(m_touch.begin(), m_touch.end(),
-                                      [&](const TouchEntry& e) { return e.listener == listener && e.node == node.get(); });
+        bool stillThere = std::any_of(m_touch.begin(), m_touch.end(), [&](const TouchEntry& e) {
+            return e.listener == listener && e.node == node.get();
+        });
         if (!stillThere || !listener->isEnabled() || !node->isActive() || !node->isVisibleInTree()) {
             continue;
         }
         const TouchListener::Handler* handler = nullptr;
         switch (phase) {
-        case TouchPhase::Began: handler = &listener->onTouchesBegan; break;
-        case TouchPhase::Moved: handler = &listener->onTouchesMoved; break;
-        case TouchPhase::Ended: handler = &listener->onTouchesEnded; break;
-        case TouchPhase::Cancelled: handler = &listener->onTouchesCancelled; break;
+        case TouchPhase::Began:
+            handler = &listener->onTouchesBegan;
+            break;
+        case TouchPhase::Moved:
+            handler = &listener->onTouchesMoved;
+            break;
+        case TouchPhase::Ended:
+            handler = &listener->onTouchesEnded;
+            break;
+        case TouchPhase::Cancelled:
+            handler = &listener->onTouchesCancelled;
+            break;
         }
         if (*handler) {
             (*handler)(touches, event);
@@ -232,8 +242,9 @@ void InputDispatcher::dispatchKey(Node* root, KeyCode code, bool pressed)
     }
     InputEvent event;
     for (auto& [listener, node] : order) {
-        bool stillThere = std::any_of(m_keys.begin(), m_keys.end(),
-                                      [&](const KeyEntry& e) { return e.listener == listener && e.node == node.get(); });
+        bool stillThere = std::any_of(m_keys.begin(), m_keys.end(), [&](const KeyEntry& e) {
+            return e.listener == listener && e.node == node.get();
+        });
         if (!stillThere || !listener->isEnabled() || !node->isActive() || !node->isVisibleInTree()) {
             continue;
         }

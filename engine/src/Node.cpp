@@ -53,11 +53,20 @@ Node::~Node()
 
 // --- children ---------------------------------------------------------------------------------
 
-void Node::addChild(Node* child) { insertChild(child, child ? child->m_localZ : 0, child ? child->m_tag : kNoTag); }
+void Node::addChild(Node* child)
+{
+    insertChild(child, child ? child->m_localZ : 0, child ? child->m_tag : kNoTag);
+}
 
-void Node::addChild(Node* child, int localZOrder) { insertChild(child, localZOrder, child ? child->m_tag : kNoTag); }
+void Node::addChild(Node* child, int localZOrder)
+{
+    insertChild(child, localZOrder, child ? child->m_tag : kNoTag);
+}
 
-void Node::addChild(Node* child, int localZOrder, int tag) { insertChild(child, localZOrder, tag); }
+void Node::addChild(Node* child, int localZOrder, int tag)
+{
+    insertChild(child, localZOrder, tag);
+}
 
 void Node::insertChild(Node* child, int z, int tag)
 {
@@ -114,7 +123,10 @@ void Node::removeChild(Node* child, bool cleanup)
     }
 }
 
-void Node::removeChildByTag(int tag, bool cleanup) { removeChild(getChildByTag(tag), cleanup); }
+void Node::removeChildByTag(int tag, bool cleanup)
+{
+    removeChild(getChildByTag(tag), cleanup);
+}
 
 void Node::removeAllChildren(bool cleanup)
 {
@@ -164,7 +176,8 @@ void Node::sortChildren() const
         Ptr<Node> item = std::move(m_children[i]);
         size_t j = i;
         while (j > 0 && (m_children[j - 1]->m_localZ > item->m_localZ ||
-                         (m_children[j - 1]->m_localZ == item->m_localZ && m_children[j - 1]->m_arrival > item->m_arrival))) {
+                         (m_children[j - 1]->m_localZ == item->m_localZ &&
+                          m_children[j - 1]->m_arrival > item->m_arrival))) {
             m_children[j] = std::move(m_children[j - 1]);
             --j;
         }
@@ -186,19 +199,40 @@ void Node::setLocalZOrder(int z)
 
 // --- geometry ---------------------------------------------------------------------------------
 
-void Node::setPosition(Vec2 p) { m_position = p; }
-void Node::setAnchorPoint(Vec2 anchor) { m_anchor = anchor; }
-void Node::setContentSize(Size size) { m_contentSize = size; }
+void Node::setPosition(Vec2 p)
+{
+    m_position = p;
+}
+void Node::setAnchorPoint(Vec2 anchor)
+{
+    m_anchor = anchor;
+}
+void Node::setContentSize(Size size)
+{
+    m_contentSize = size;
+}
 
-void Node::setScale(float s) { setScale(s, s); }
+void Node::setScale(float s)
+{
+    setScale(s, s);
+}
 void Node::setScale(float sx, float sy)
 {
     m_scaleX = sx;
     m_scaleY = sy;
 }
-void Node::setScaleX(float sx) { m_scaleX = sx; }
-void Node::setScaleY(float sy) { m_scaleY = sy; }
-void Node::setRotation(float degrees) { m_rotation = degrees; }
+void Node::setScaleX(float sx)
+{
+    m_scaleX = sx;
+}
+void Node::setScaleY(float sy)
+{
+    m_scaleY = sy;
+}
+void Node::setRotation(float degrees)
+{
+    m_rotation = degrees;
+}
 
 AffineTransform Node::nodeToParentTransform() const
 {
@@ -232,11 +266,20 @@ AffineTransform Node::nodeToWorldTransform() const
     return t;
 }
 
-AffineTransform Node::worldToNodeTransform() const { return nodeToWorldTransform().inverted(); }
+AffineTransform Node::worldToNodeTransform() const
+{
+    return nodeToWorldTransform().inverted();
+}
 
-Vec2 Node::convertToNodeSpace(Vec2 worldPoint) const { return worldToNodeTransform().apply(worldPoint); }
+Vec2 Node::convertToNodeSpace(Vec2 worldPoint) const
+{
+    return worldToNodeTransform().apply(worldPoint);
+}
 
-Vec2 Node::convertToWorldSpace(Vec2 nodePoint) const { return nodeToWorldTransform().apply(nodePoint); }
+Vec2 Node::convertToWorldSpace(Vec2 nodePoint) const
+{
+    return nodeToWorldTransform().apply(nodePoint);
+}
 
 Rect Node::getBoundingBox() const
 {
@@ -394,8 +437,14 @@ void Node::onExitTransitionStarted()
     }
 }
 
-void Node::pause() { m_paused = true; }
-void Node::resume() { m_paused = false; }
+void Node::pause()
+{
+    m_paused = true;
+}
+void Node::resume()
+{
+    m_paused = false;
+}
 
 // --- actions ----------------------------------------------------------------------------------
 
@@ -496,10 +545,14 @@ int Node::getNumberOfRunningActionsByTag(int tag) const
 
 void Node::scheduleUpdate()
 {
-    Stage::instance().getScheduler().add(this, [this](float dt) { update(dt); }, "update", 0.0f, false);
+    Stage::instance().getScheduler().add(
+        this, [this](float dt) { update(dt); }, "update", 0.0f, false);
 }
 
-void Node::unscheduleUpdate() { Stage::instance().getScheduler().remove(this, "update"); }
+void Node::unscheduleUpdate()
+{
+    Stage::instance().getScheduler().remove(this, "update");
+}
 
 void Node::schedule(std::function<void(float)> fn, const std::string& key, float interval)
 {
@@ -511,7 +564,10 @@ void Node::scheduleOnce(std::function<void(float)> fn, const std::string& key, f
     Stage::instance().getScheduler().add(this, std::move(fn), key, delay, true);
 }
 
-void Node::unschedule(const std::string& key) { Stage::instance().getScheduler().remove(this, key); }
+void Node::unschedule(const std::string& key)
+{
+    Stage::instance().getScheduler().remove(this, key);
+}
 
 void Node::unscheduleAll()
 {
@@ -520,7 +576,25 @@ void Node::unscheduleAll()
     }
 }
 
-bool Node::isScheduled(const std::string& key) const { return Stage::instance().getScheduler().has(this, key); }
+bool Node::isScheduled(const std::string& key) const
+{
+    return Stage::instance().getScheduler().has(this, key);
+}
+
+void Node::addTouchListener(TouchListener* listener)
+{
+    Stage::instance().getInputDispatcher().addTouchListener(listener, this);
+}
+
+void Node::addKeyListener(KeyListener* listener)
+{
+    Stage::instance().getInputDispatcher().addKeyListener(listener, this);
+}
+
+void Node::removeListener(const Ref* listener)
+{
+    Stage::instance().getInputDispatcher().removeListener(listener);
+}
 
 void Node::cleanup()
 {

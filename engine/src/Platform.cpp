@@ -15,7 +15,10 @@ Platform::~Platform()
     }
 }
 
-Ptr<View> Platform::createView(const std::string& name) { return View::create(name, getFrameSize()); }
+Ptr<View> Platform::createView(const std::string& name)
+{
+    return View::create(name, getFrameSize());
+}
 
 bool Platform::launchApplication(Application& app)
 {

@@ -5,13 +5,22 @@
 
 namespace zen {
 
-Scene::Scene() { setContentSize(Stage::instance().getWinSize()); }
+Scene::Scene()
+{
+    setContentSize(Stage::instance().getWinSize());
+}
 
-Layer::Layer() { setContentSize(Stage::instance().getWinSize()); }
+Layer::Layer()
+{
+    setContentSize(Stage::instance().getWinSize());
+}
 
 ColorLayer::ColorLayer() : ColorLayer(Color4B{0, 0, 0, 0}) {}
 
-ColorLayer::ColorLayer(Color4B color) : ColorLayer(color, Stage::instance().getWinSize().width, Stage::instance().getWinSize().height) {}
+ColorLayer::ColorLayer(Color4B color)
+    : ColorLayer(color, Stage::instance().getWinSize().width, Stage::instance().getWinSize().height)
+{
+}
 
 ColorLayer::ColorLayer(Color4B color, float width, float height)
 {

@@ -12,9 +12,15 @@ void Scheduler::schedule(Callback fn, const std::string& key, float interval, bo
     add(nullptr, std::move(fn), key, interval, once);
 }
 
-void Scheduler::unschedule(const std::string& key) { remove(nullptr, key); }
+void Scheduler::unschedule(const std::string& key)
+{
+    remove(nullptr, key);
+}
 
-bool Scheduler::isScheduled(const std::string& key) const { return has(nullptr, key); }
+bool Scheduler::isScheduled(const std::string& key) const
+{
+    return has(nullptr, key);
+}
 
 void Scheduler::add(Node* target, Callback fn, const std::string& key, float interval, bool once)
 {

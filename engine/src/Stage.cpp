@@ -22,13 +22,25 @@ void Stage::replaceScene(Scene* scene)
     m_next = Ptr<Scene>(scene);
 }
 
-void Stage::setView(View* view) { m_view = Ptr<View>(view); }
+void Stage::setView(View* view)
+{
+    m_view = Ptr<View>(view);
+}
 
-Size Stage::getWinSize() const { return m_view ? m_view->getDesignResolutionSize() : Size{}; }
+Size Stage::getWinSize() const
+{
+    return m_view ? m_view->getDesignResolutionSize() : Size{};
+}
 
-Size Stage::getVisibleSize() const { return m_view ? m_view->getVisibleSize() : Size{}; }
+Size Stage::getVisibleSize() const
+{
+    return m_view ? m_view->getVisibleSize() : Size{};
+}
 
-Vec2 Stage::getVisibleOrigin() const { return m_view ? m_view->getVisibleOrigin() : Vec2{}; }
+Vec2 Stage::getVisibleOrigin() const
+{
+    return m_view ? m_view->getVisibleOrigin() : Vec2{};
+}
 
 void Stage::runFrame(float dt)
 {

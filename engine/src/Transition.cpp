@@ -46,7 +46,8 @@ void TransitionScene::advance(double dt)
         m_elapsed = m_duration;
         m_finished = true;
         apply(1.0f);
-        if (m_in) {
+        // A transition that another one is already taking away just waits to be ended by it.
+        if (m_in && Stage::instance().getRunningScene() == this) {
             Stage::instance().replaceScene(m_in.get());
         }
         return;
@@ -142,13 +143,15 @@ void FadeTransition::drawScenes(Renderer& renderer, const AffineTransform& paren
     float cover = t < 0.5f ? t * 2.0f : (1.0f - t) * 2.0f;
     auto alpha = static_cast<uint8_t>(std::lround(std::clamp(cover, 0.0f, 1.0f) * 255.0f));
     Size size = Stage::instance().getWinSize();
-    renderer.fillRect(parent, Rect{0, 0, size.width, size.height}, Color4B{m_color.r, m_color.g, m_color.b, alpha});
+    renderer.fillRect(parent, Rect{0, 0, size.width, size.height},
+                      Color4B{m_color.r, m_color.g, m_color.b, alpha});
 }
 
 // --- tile fades ---------------------------------------------------------------------------------
 
 TileFadeTransition::TileFadeTransition(TransitionKind kind, double duration, Scene* incoming)
-    : TransitionScene(kind == TransitionKind::TileFadeDown ? kind : TransitionKind::TileFadeTopRight, duration, incoming)
+    : TransitionScene(kind == TransitionKind::TileFadeDown ? kind : TransitionKind::TileFadeTopRight,
+                      duration, incoming)
 {
 }
 
@@ -197,7 +200,8 @@ void TileFadeTransition::drawScenes(Renderer& renderer, const AffineTransform& p
             continue;
         }
         float top = size.height - tileH * static_cast<float>(row);
-        Rect design{tileW * static_cast<float>(first), top - tileH, tileW * static_cast<float>(kColumns - first), tileH};
+        Rect design{tileW * static_cast<float>(first), top - tileH,
+                    tileW * static_cast<float>(kColumns - first), tileH};
         renderer.pushClip(parent.apply(design));
         in->visit(renderer, parent);
         renderer.popClip();

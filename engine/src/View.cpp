@@ -5,7 +5,8 @@
 
 namespace zen {
 
-View::View(std::string name, Size framePixels) : m_name(std::move(name)), m_frameSize(framePixels), m_designSize(framePixels)
+View::View(std::string name, Size framePixels)
+    : m_name(std::move(name)), m_frameSize(framePixels), m_designSize(framePixels)
 {
     m_viewport = {0, 0, framePixels.width, framePixels.height};
 }

@@ -45,10 +45,11 @@ TEST_F(ActionTest, SequenceStartsItsNextStepInTheSameFrameWithTheRemainder)
     std::vector<int> callFrames;
     uint64_t start = Stage::instance().getFrameCount();
     // 0.025 s ends inside frame 2 (0.0333 s), leaving 0.00833 s to the move of 1/60 * 6 s.
-    node->runAction(Sequence::create({Delay::create(0.025),
-                                      Call::create([&] { callFrames.push_back(int(Stage::instance().getFrameCount() - start)); }),
-                                      MoveBy::create(0.1, {60, 0}),
-                                      Call::create([&] { callFrames.push_back(int(Stage::instance().getFrameCount() - start)); })}));
+    node->runAction(Sequence::create(
+        {Delay::create(0.025),
+         Call::create([&] { callFrames.push_back(int(Stage::instance().getFrameCount() - start)); }),
+         MoveBy::create(0.1, {60, 0}),
+         Call::create([&] { callFrames.push_back(int(Stage::instance().getFrameCount() - start)); })}));
     step(2);
     ASSERT_EQ(callFrames.size(), 1u);
     EXPECT_EQ(callFrames[0], 1); // frame counter is incremented after the frame's work
@@ -66,7 +67,8 @@ TEST_F(ActionTest, InstantsRunInTheFirstFrameAndZeroTimeStepsDoNotStall)
     auto node = addNode();
     node->setVisible(false);
     int calls = 0;
-    node->runAction(Sequence::create({Show::create(), Call::create([&] { ++calls; }), Hide::create(), Show::create()}));
+    node->runAction(
+        Sequence::create({Show::create(), Call::create([&] { ++calls; }), Hide::create(), Show::create()}));
     EXPECT_FALSE(node->isVisible()); // nothing happens before the next frame
     step();
     EXPECT_TRUE(node->isVisible());
@@ -79,7 +81,7 @@ TEST(EaseInOut, CurveValues)
     struct Case {
         float t, rate, expected;
     } cases[] = {
-        {0.0f, 2.0f, 0.0f}, {0.25f, 2.0f, 0.125f}, {0.5f, 2.0f, 0.5f}, {0.75f, 2.0f, 0.875f},
+        {0.0f, 2.0f, 0.0f}, {0.25f, 2.0f, 0.125f},  {0.5f, 2.0f, 0.5f},     {0.75f, 2.0f, 0.875f},
         {1.0f, 2.0f, 1.0f}, {0.25f, 3.0f, 0.0625f}, {0.75f, 3.0f, 0.9375f},
     };
     for (const Case& c : cases) {
@@ -107,7 +109,8 @@ TEST_F(ActionTest, RepeatForeverCarriesTheRemainderAcrossRounds)
     auto node = addNode();
     int rounds = 0;
     // 0.025 s rounds against 1/60 s frames: 2 rounds every 3 frames, never a lost remainder.
-    node->runAction(RepeatForever::create(Sequence::create({Delay::create(0.025), Call::create([&] { ++rounds; })})));
+    node->runAction(
+        RepeatForever::create(Sequence::create({Delay::create(0.025), Call::create([&] { ++rounds; })})));
     step(60);
     EXPECT_EQ(rounds, 40);
     EXPECT_EQ(node->getNumberOfRunningActions(), 1);
@@ -171,7 +174,8 @@ TEST_F(ActionTest, CallbacksMayStopRemoveAndStartActionsSafely)
                                        b->stopAllActions();
                                        b->runAction(MoveBy::create(0.05, {10, 0}));
                                    }),
-                                   RemoveSelf::create(), Call::create([&] { ADD_FAILURE() << "ran after RemoveSelf"; })}));
+                                   RemoveSelf::create(),
+                                   Call::create([&] { ADD_FAILURE() << "ran after RemoveSelf"; })}));
     Node* raw = a.get();
     a = nullptr; // only the scene holds it now
     step(3);

@@ -206,7 +206,10 @@ private:
 class Repeat : public Action {
 public:
     Repeat(Ptr<Action> inner, unsigned times);
-    static Ptr<Repeat> create(Ptr<Action> inner, unsigned times) { return make<Repeat>(std::move(inner), times); }
+    static Ptr<Repeat> create(Ptr<Action> inner, unsigned times)
+    {
+        return make<Repeat>(std::move(inner), times);
+    }
     void start(Node* target) override;
     double advance(double dt) override;
     void stop() override;
@@ -239,7 +242,10 @@ private:
 class EaseInOut : public Action {
 public:
     EaseInOut(Ptr<Action> inner, float rate);
-    static Ptr<EaseInOut> create(Ptr<Action> inner, float rate) { return make<EaseInOut>(std::move(inner), rate); }
+    static Ptr<EaseInOut> create(Ptr<Action> inner, float rate)
+    {
+        return make<EaseInOut>(std::move(inner), rate);
+    }
     void start(Node* target) override;
     double advance(double dt) override;
     void stop() override;

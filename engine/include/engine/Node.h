@@ -13,7 +13,9 @@
 namespace zen {
 
 class Action;
+class KeyListener;
 class Renderer;
+class TouchListener;
 
 class Node : public Ref {
 public:
@@ -38,8 +40,7 @@ public:
     void removeFromParent(bool cleanup = true);
 
     [[nodiscard]] Node* getChildByTag(int tag) const;
-    template <typename T>
-    [[nodiscard]] T* getChildByTag(int tag) const
+    template <typename T> [[nodiscard]] T* getChildByTag(int tag) const
     {
         return dynamic_cast<T*>(getChildByTag(tag));
     }
@@ -163,6 +164,13 @@ public:
     void unschedule(const std::string& key);
     void unscheduleAll();
     [[nodiscard]] bool isScheduled(const std::string& key) const;
+
+    // --- input ------------------------------------------------------------------------------
+    // Attaches a listener to this node on the stage's input dispatcher; it hears input while
+    // the node is running, visible and not paused, and goes when the node goes.
+    void addTouchListener(TouchListener* listener);
+    void addKeyListener(KeyListener* listener);
+    void removeListener(const Ref* listener);
 
     // Stops everything the node runs: actions, updates, listeners stay attached but inactive.
     void cleanup();

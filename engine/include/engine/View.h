@@ -24,7 +24,10 @@ enum class ResolutionPolicy {
 class View : public Ref {
 public:
     View(std::string name, Size framePixels);
-    static Ptr<View> create(std::string name, Size framePixels) { return make<View>(std::move(name), framePixels); }
+    static Ptr<View> create(std::string name, Size framePixels)
+    {
+        return make<View>(std::move(name), framePixels);
+    }
 
     [[nodiscard]] const std::string& getName() const { return m_name; }
 

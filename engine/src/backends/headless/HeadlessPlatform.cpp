@@ -7,7 +7,10 @@
 
 namespace zen {
 
-HeadlessPlatform::HeadlessPlatform(Size framePixels, double dt) : m_frame(framePixels), m_dt(dt > 0.0 ? dt : 1.0 / 60.0) {}
+HeadlessPlatform::HeadlessPlatform(Size framePixels, double dt)
+    : m_frame(framePixels), m_dt(dt > 0.0 ? dt : 1.0 / 60.0)
+{
+}
 
 HeadlessPlatform::~HeadlessPlatform()
 {
@@ -85,7 +88,10 @@ void HeadlessPlatform::tap(Vec2 point, Units units, int id)
     touch(TouchPhase::Ended, id, point, units);
 }
 
-void HeadlessPlatform::key(KeyCode code, bool pressed) { Stage::instance().getInputDispatcher().queueKey(code, pressed); }
+void HeadlessPlatform::key(KeyCode code, bool pressed)
+{
+    Stage::instance().getInputDispatcher().queueKey(code, pressed);
+}
 
 void HeadlessPlatform::pressKey(KeyCode code)
 {
@@ -93,9 +99,15 @@ void HeadlessPlatform::pressKey(KeyCode code)
     key(code, false);
 }
 
-void HeadlessPlatform::typeText(std::string utf8) { Stage::instance().getInputDispatcher().queueText(std::move(utf8)); }
+void HeadlessPlatform::typeText(std::string utf8)
+{
+    Stage::instance().getInputDispatcher().queueText(std::move(utf8));
+}
 
-void HeadlessPlatform::deleteBackward() { Stage::instance().getInputDispatcher().queueDeleteBackward(); }
+void HeadlessPlatform::deleteBackward()
+{
+    Stage::instance().getInputDispatcher().queueDeleteBackward();
+}
 
 void HeadlessPlatform::enterBackground()
 {

@@ -1,0 +1,26 @@
+#include "app/CommonGlobal.h"
+
+#include <zindrel/Settings.h>
+
+#include <cstdio>
+
+namespace {
+
+std::string withAppId(const std::string& base)
+{
+    char buffer[1024];
+    std::snprintf(buffer, sizeof buffer, "%s?app_id=%d", base.c_str(), CommonGlobal::kAppId);
+    return buffer;
+}
+
+} // namespace
+
+CommonGlobal::CommonGlobal()
+    : m_production_url(
+          withAppId(std::string(settings::kHouseAdUrl) + "/api/production/screen2/screen2_index.php")),
+      m_icon_url(withAppId(std::string(settings::kHouseAdUrl) + "/api/production/icon/icon_index.php")),
+      m_site_url(withAppId(settings::kSiteUrl)),
+      m_applist_url(withAppId(std::string(settings::kSiteUrl) + "/applist"))
+{
+    (void)m_reserved;
+}

@@ -1,0 +1,25 @@
+// A few values that outlive scenes, and the addresses of the maker's pages.
+#pragma once
+
+#include "app/Singleton.h"
+
+#include <string>
+
+class CommonGlobal : public Singleton<CommonGlobal> {
+public:
+    // The app id every house-ad and site address carries.
+    static constexpr int kAppId = 67;
+
+    CommonGlobal();
+    ~CommonGlobal() override = default;
+
+    int m_information_check = 1;
+    int m_interstitial_count = 1;
+    std::string m_production_url;
+    std::string m_icon_url;
+    std::string m_site_url;
+    std::string m_applist_url;
+
+private:
+    int m_reserved = 0;
+};

@@ -1,0 +1,245 @@
+#include "app/GameApp.h"
+
+#include "app/ApplicationConfig.h"
+#include "app/CommonGlobal.h"
+#include "app/GameData.h"
+#include "app/SafeInsets.h"
+
+#include "engine/Log.h"
+#include "engine/Platform.h"
+#include "engine/Scene.h"
+#include "engine/Stage.h"
+#include "engine/View.h"
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+std::unique_ptr<GameApp>& current()
+{
+    static std::unique_ptr<GameApp> app;
+    return app;
+}
+
+// The usable aspect above which a screen counts as long.
+constexpr float kLongAspect = 1.78f;
+
+} // namespace
+
+GameApp* GameApp::NativeInit()
+{
+    zen::log("main: native init, creating the application");
+    current().reset();
+    current() = std::make_unique<GameApp>();
+    return current().get();
+}
+
+GameApp* GameApp::Current()
+{
+    return current().get();
+}
+
+void GameApp::NativeShutdown()
+{
+    current().reset();
+}
+
+GameApp::~GameApp()
+{
+    ShutDownAudio();
+}
+
+void GameApp::initContextAttributes()
+{
+    zen::ContextAttributes attributes;
+    attributes.red = 8;
+    attributes.green = 8;
+    attributes.blue = 8;
+    attributes.alpha = 8;
+    attributes.depth = 24;
+    attributes.stencil = 8;
+    attributes.multisamplingCount = 0;
+    setContextAttributes(attributes);
+}
+
+bool GameApp::onLaunch()
+{
+    InstallPlatformInterfaces();
+    ReadSafeInsets();
+    SetScreenScale();
+    SeedSystemRandom();
+    if (!SetUpView()) {
+        return false;
+    }
+    ReadFrameSize();
+    ChooseDesignResolution();
+    ApplyDesignResolution();
+    ComputeDpiScales();
+    SetContentScale();
+    CreateGlobalData();
+    InstallServiceInterfaces();
+    RunFirstScene();
+    return true;
+}
+
+void GameApp::onEnterBackground()
+{
+    zen::Stage::instance().stopAnimation();
+}
+
+void GameApp::onEnterForeground()
+{
+    zen::Stage::instance().startAnimation();
+}
+
+void GameApp::InstallPlatformInterfaces()
+{
+    // The banner, interstitial, device and consent interfaces are installed here once the host
+    // bridge exists.
+}
+
+void GameApp::ReadSafeInsets()
+{
+    const SafeInsets::Values& insets = SafeInsets::Get();
+    if (!insets) {
+        return;
+    }
+    const auto& v = *insets;
+    ApplicationConfig* config = ApplicationConfig::getInstance();
+    config->m_safe_top = static_cast<float>(v[3]);
+    config->m_safe_bottom = static_cast<float>(v[0]);
+    config->m_safe_left = static_cast<float>(v[1]);
+    config->m_safe_right = static_cast<float>(v[2]);
+    zen::log("t = %d, b = %d, l = %d, r = %d", v[3], v[0], v[1], v[2]);
+}
+
+void GameApp::SetScreenScale()
+{
+    ApplicationConfig::getInstance()->m_screen_scale = 1.0f;
+}
+
+void GameApp::SeedSystemRandom()
+{
+    auto now = static_cast<unsigned>(std::time(nullptr));
+    std::srand(now);
+    std::srand(now);
+    srandom(now);
+    for (int i = 0; i < 20; ++i) {
+        (void)std::rand();
+    }
+}
+
+bool GameApp::SetUpView()
+{
+    zen::Stage& stage = zen::Stage::instance();
+    if (stage.getView() == nullptr) {
+        zen::Platform* platform = stage.getPlatform();
+        if (platform == nullptr) {
+            zen::log("GameApp: no platform to make the view with");
+            return false;
+        }
+        stage.setView(platform->createView("gameview"));
+    }
+    stage.setDisplayStats(false);
+    stage.setAnimationInterval(1.0 / 60.0);
+    return true;
+}
+
+void GameApp::ReadFrameSize()
+{
+    ApplicationConfig* config = ApplicationConfig::getInstance();
+    zen::Size frame = zen::Stage::instance().getView()->getFrameSize();
+    config->m_frame_width = frame.width;
+    config->m_frame_height = frame.height;
+    zen::log("frameSize w = %f h = %f", frame.width, frame.height);
+}
+
+void GameApp::ChooseDesignResolution()
+{
+    ApplicationConfig* config = ApplicationConfig::getInstance();
+    // The window size before any design resolution is set: the frame size. A view reused from
+    // an earlier launch may still carry the old design size, so read the frame directly.
+    zen::Size window = zen::Stage::instance().getView()->getFrameSize();
+    float w = window.width;
+    float insetHeight = (config->m_safe_top + config->m_safe_bottom) * config->m_screen_scale;
+    float usable = window.height - insetHeight;
+    if (usable <= 0.0f) {
+        zen::log("GameApp: insets of %f leave no usable height; ignoring them", insetHeight);
+        usable = window.height;
+    }
+    float aspect = usable > w ? usable / w : w / usable;
+    config->m_aspect = aspect;
+
+    if (aspect > kLongAspect) {
+        config->SetAspectKind(ApplicationConfig::ASPECT_LONG);
+        config->m_design_size = zen::Size{320.0f, usable / (w / 320.0f)};
+    } else {
+        config->SetAspectKind(ApplicationConfig::ASPECT_STANDARD);
+        config->m_design_size = ApplicationConfig::basic_designResolutionSize[0];
+    }
+    m_top_margin = 0.0f;
+    if (config->m_aspect_kind == ApplicationConfig::ASPECT_LONG && config->m_safe_top > 1.0f) {
+        m_top_margin = config->m_safe_top * config->m_screen_scale;
+    }
+    zen::log("aspect = %f", aspect);
+    zen::log("h_mergin = %f", m_top_margin);
+}
+
+void GameApp::ApplyDesignResolution()
+{
+    ApplicationConfig* config = ApplicationConfig::getInstance();
+    zen::Size design = config->m_design_size;
+    zen::Stage::instance().getView()->setDesignResolutionSize(design.width, design.height,
+                                                              zen::ResolutionPolicy::ShowAll, m_top_margin);
+    zen::log("designResolution w = %f h = %f", design.width, design.height);
+}
+
+void GameApp::ComputeDpiScales()
+{
+    ApplicationConfig* config = ApplicationConfig::getInstance();
+    zen::Size window = zen::Stage::instance().getWinSize();
+    float realW = config->m_frame_width / config->m_screen_scale;
+    float realH = config->m_frame_height / config->m_screen_scale;
+    float dpiX = realW / window.width;
+    float dpiY = realH / window.height;
+    float dpi = dpiX < dpiY ? dpiX : dpiY;
+    zen::log("ApplicationConfig w = %f h = %f", config->m_frame_width, config->m_frame_height);
+    zen::log("ApplicationConfig real w = %f real h = %f", realW, realH);
+    zen::log("ApplicationConfig screen scale = %f", config->m_screen_scale);
+    zen::log("ApplicationConfig m_dpi_scale = %f m_dpi_scale_x = %f m_dpi_scale_y = %f ", dpi, dpiX, dpiY);
+    config->SetDpiScale(dpi, dpiX, dpiY);
+    const zen::View* view = zen::Stage::instance().getView();
+    zen::log("glview scale_x = %f scale_y = %f", view->getScaleX(), view->getScaleY());
+}
+
+void GameApp::SetContentScale()
+{
+    zen::Stage::instance().setContentScaleFactor(2.0f);
+}
+
+void GameApp::CreateGlobalData()
+{
+    (void)CommonGlobal::getInstance();
+}
+
+void GameApp::InstallServiceInterfaces()
+{
+    // The file, ranking-service, common, share and exit-ad interfaces are installed here by the
+    // persistence, ranking and host-bridge code as each arrives.
+}
+
+void GameApp::RunFirstScene()
+{
+    // Stands in for the logo scene until it exists: an empty scene in the logo's colour.
+    auto scene = zen::Scene::create();
+    auto layer = zen::ColorLayer::create(GameData::GetSceneColor(0, GameData::SCENE_LOGO));
+    layer->setPosition(ApplicationConfig::getInstance()->SceneRootPosition());
+    scene->addChild(layer);
+    zen::Stage::instance().runScene(scene);
+}
+
+void GameApp::ShutDownAudio()
+{
+    // The audio engine is shut down here once it exists.
+}

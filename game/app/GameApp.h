@@ -1,0 +1,44 @@
+// The application object: the launch sequence and the background/foreground hooks.
+#pragma once
+
+#include "engine/Application.h"
+#include "engine/Math.h"
+
+#include <memory>
+
+class GameApp : public zen::Application {
+public:
+    GameApp() = default;
+    ~GameApp() override;
+
+    // The native-init hook: creates the one GameApp, replacing (and destroying) any earlier one.
+    static GameApp* NativeInit();
+    // The GameApp made by NativeInit, or null.
+    [[nodiscard]] static GameApp* Current();
+    // Destroys the GameApp made by NativeInit (process end).
+    static void NativeShutdown();
+
+    void initContextAttributes() override;
+    bool onLaunch() override;
+    void onEnterBackground() override;
+    void onEnterForeground() override;
+
+private:
+    void InstallPlatformInterfaces();
+    void ReadSafeInsets();
+    void SetScreenScale();
+    void SeedSystemRandom();
+    [[nodiscard]] bool SetUpView();
+    void ReadFrameSize();
+    void ChooseDesignResolution();
+    void ApplyDesignResolution();
+    void ComputeDpiScales();
+    void SetContentScale();
+    void CreateGlobalData();
+    void InstallServiceInterfaces();
+    void RunFirstScene();
+    void ShutDownAudio();
+
+    // Between ChooseDesignResolution and ApplyDesignResolution.
+    float m_top_margin = 0.0f;
+};

@@ -1,0 +1,84 @@
+#include "DesktopOptions.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace {
+
+bool parseLong(const std::string& text, long& out)
+{
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+// "WxH" with both parts positive whole numbers of pixels, at most 16384.
+bool parseFrame(const std::string& text, zen::Size& out)
+{
+    size_t x = text.find('x');
+    if (x == std::string::npos) {
+        return false;
+    }
+    long w = 0;
+    long h = 0;
+    if (!parseLong(text.substr(0, x), w) || !parseLong(text.substr(x + 1), h)) {
+        return false;
+    }
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+        return false;
+    }
+    out = zen::Size{static_cast<float>(w), static_cast<float>(h)};
+    return true;
+}
+
+} // namespace
+
+std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>& args, std::string& error)
+{
+    DesktopOptions options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = arg + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--frame") {
+            if (!value(v)) {
+                return std::nullopt;
+            }
+            if (!parseFrame(v, options.frame)) {
+                error = "--frame takes WxH in pixels, for example 640x1136 (got \"" + v + "\")";
+                return std::nullopt;
+            }
+        } else if (arg == "--frames") {
+            if (!value(v)) {
+                return std::nullopt;
+            }
+            if (!parseLong(v, options.frames) || options.frames < 0) {
+                error = "--frames takes a whole number of frames, 0 or more (got \"" + v + "\")";
+                return std::nullopt;
+            }
+        } else {
+            error = "unknown option \"" + arg + "\"";
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+const char* desktopUsage()
+{
+    return "usage: zindrel [--headless] [--frame WxH] [--frames N]\n"
+           "  --headless     no window and no sound device\n"
+           "  --frame WxH    frame size in pixels (default 640x1136)\n"
+           "  --frames N     run N frames, then exit\n";
+}

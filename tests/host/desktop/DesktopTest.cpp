@@ -1,0 +1,93 @@
+#include "DesktopOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+TEST(DesktopOptions, ParsesAndRejects)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        bool headless;
+        zen::Size frame;
+        long frames;
+    } cases[] = {
+        {{}, true, false, {640, 1136}, 0},
+        {{"--headless", "--frame", "1080x2340", "--frames", "120"}, true, true, {1080, 2340}, 120},
+        {{"--frames", "0"}, true, false, {640, 1136}, 0},
+        {{"--frame"}, false, false, {}, 0},
+        {{"--frame", "1080"}, false, false, {}, 0},
+        {{"--frame", "0x100"}, false, false, {}, 0},
+        {{"--frame", "-5x100"}, false, false, {}, 0},
+        {{"--frame", "100x100x"}, false, false, {}, 0},
+        {{"--frame", "99999x100"}, false, false, {}, 0},
+        {{"--frames", "-1"}, false, false, {}, 0},
+        {{"--frames", "12abc"}, false, false, {}, 0},
+        {{"--bogus"}, false, false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto options = parseDesktopOptions(c.args, error);
+        std::string joined;
+        for (const auto& a : c.args) {
+            joined += a + " ";
+        }
+        ASSERT_EQ(options.has_value(), c.ok) << joined;
+        if (c.ok) {
+            EXPECT_EQ(options->headless, c.headless) << joined;
+            EXPECT_EQ(options->frame, c.frame) << joined;
+            EXPECT_EQ(options->frames, c.frames) << joined;
+        } else {
+            EXPECT_FALSE(error.empty()) << joined;
+        }
+    }
+}
+
+struct ProcessResult {
+    int code;
+    std::string output;
+};
+
+ProcessResult runDesktop(const std::string& args)
+{
+    std::string command = std::string(ZINDREL_DESKTOP_EXE) + " " + args + " 2>&1";
+    ProcessResult run{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return run;
+    }
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        run.output.append(buffer, n);
+    }
+    int status = pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(Desktop, HeadlessBootLogsTheLaunchToStandardError)
+{
+    ProcessResult run = runDesktop("--headless --frame 1080x1920 --frames 5");
+    EXPECT_EQ(run.code, 0) << run.output;
+    EXPECT_NE(run.output.find("frameSize w = 1080.000000 h = 1920.000000\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("aspect = 1.777778\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("designResolution w = 320.000000 h = 568.000000\n"), std::string::npos)
+        << run.output;
+}
+
+TEST(Desktop, BadOptionsExitWithUsage)
+{
+    ProcessResult run = runDesktop("--headless --frame 12");
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.output.find("usage: zindrel"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("frameSize"), std::string::npos) << run.output;
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+// Boots GameApp on the headless platform with a temporary data directory, and drives it: run
+// for a time, run until a condition, tap nodes or layout positions, read the running scene.
+#pragma once
+
+#include "support/TestEnv.h"
+
+#include "app/GameApp.h"
+#include "app/SafeInsets.h"
+
+#include "engine/HeadlessPlatform.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+
+#include <functional>
+#include <memory>
+
+namespace testsupport {
+
+class GameHarness {
+public:
+    struct Options {
+        zen::Size frame{640, 1136};
+        // Bottom, left, right, top, as the host reports them; empty for no cut-out.
+        SafeInsets::Values insets;
+    };
+
+    GameHarness() : GameHarness(Options{}) {}
+    explicit GameHarness(const Options& options);
+    ~GameHarness();
+    GameHarness(const GameHarness&) = delete;
+    GameHarness& operator=(const GameHarness&) = delete;
+
+    [[nodiscard]] bool launched() const { return m_launched; }
+    [[nodiscard]] zen::HeadlessPlatform& platform() { return *m_platform; }
+    [[nodiscard]] GameApp& app() { return *m_app; }
+    [[nodiscard]] const zen::LogCapture& log() const { return *m_log; }
+    [[nodiscard]] const TempDir& dataDir() const { return m_dataDir; }
+
+    void runFrames(int frames) { m_platform->stepFrames(frames); }
+    void runSeconds(double seconds) { m_platform->stepSeconds(seconds); }
+    // Steps frames until `done` holds or `maxSeconds` of game time have passed; true if it held.
+    bool runUntil(const std::function<bool()>& done, double maxSeconds);
+
+    // A tap in design units, delivered in the next frame (which this steps).
+    void tap(zen::Vec2 design);
+    // A tap at x and at distance d from the top of the 640-unit layout.
+    void tapAt(float x, float d);
+    // A tap at the centre of the node's world bounding box.
+    void tapNode(const zen::Node* node);
+
+    [[nodiscard]] zen::Scene* runningScene() const;
+    // The running scene's first child of type T (scenes hold one root layer), or null.
+    template <typename T> [[nodiscard]] T* runningLayer() const
+    {
+        zen::Scene* scene = runningScene();
+        if (scene == nullptr) {
+            return nullptr;
+        }
+        for (const auto& child : scene->getChildren()) {
+            if (auto* t = dynamic_cast<T*>(child.get())) {
+                return t;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    TempDir m_dataDir;
+    std::unique_ptr<zen::LogCapture> m_log;
+    std::unique_ptr<zen::HeadlessPlatform> m_platform;
+    GameApp* m_app = nullptr;
+    bool m_launched = false;
+    std::string m_previousWritable;
+};
+
+} // namespace testsupport
