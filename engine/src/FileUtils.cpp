@@ -2,11 +2,15 @@
 
 #include "engine/Log.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace zen {
 
@@ -18,7 +22,10 @@ FileUtils& FileUtils::instance()
     return utils;
 }
 
-void FileUtils::setSearchPaths(std::vector<std::string> paths) { m_searchPaths = std::move(paths); }
+void FileUtils::setSearchPaths(std::vector<std::string> paths)
+{
+    m_searchPaths = std::move(paths);
+}
 
 void FileUtils::addSearchPath(const std::string& path, bool front)
 {
@@ -50,7 +57,10 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const
     return {};
 }
 
-bool FileUtils::isFileExist(const std::string& name) const { return !fullPathForFilename(name).empty(); }
+bool FileUtils::isFileExist(const std::string& name) const
+{
+    return !fullPathForFilename(name).empty();
+}
 
 void FileUtils::setWritablePath(const std::string& path)
 {
@@ -73,18 +83,43 @@ std::string FileUtils::writablePath() const
 
 std::optional<std::vector<uint8_t>> FileUtils::dataFromFile(const std::string& name) const
 {
-    std::string path = fullPathForFilename(name);
+    // Absolute paths skip the search (and its extra stat); one fstat sizes the buffer so that a
+    // small file costs one open, one read and one close.
+    std::string path = (!name.empty() && name.front() == '/') ? name : fullPathForFilename(name);
     if (path.empty()) {
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return std::nullopt;
     }
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         return std::nullopt;
     }
+    // One byte more than the size, so that a file that grew meanwhile is noticed and read whole.
+    std::vector<uint8_t> data(size_t(st.st_size) + 1);
+    size_t got = 0;
+    for (;;) {
+        if (got == data.size()) {
+            data.resize(data.size() * 2);
+        }
+        ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += size_t(n);
+    }
+    ::close(fd);
+    data.resize(got);
     return data;
 }
 

@@ -19,6 +19,55 @@ inline void storeLE(uint8_t* p, uint32_t v)
 }
 
 constexpr size_t kStateWords = 18 + 4 * 256;
+
+// F(x): the four S-box lookups by the bytes of x, most significant byte into the first box.
+inline uint32_t bfF(const uint32_t* s, uint32_t x)
+{
+    return ((s[x >> 24] + s[256 + ((x >> 16) & 0xff)]) ^ s[512 + ((x >> 8) & 0xff)]) + s[768 + (x & 0xff)];
+}
+
+// Sixteen rounds written out: the compiler keeps both halves in registers and the P-array
+// offsets become immediates.
+inline void encipherBlock(const uint32_t* p, const uint32_t* s, uint32_t& left, uint32_t& right)
+{
+    uint32_t l = left ^ p[0];
+    uint32_t r = right;
+#define ZBF_ROUND2(i)                                                                                        \
+    r ^= bfF(s, l) ^ p[i];                                                                                   \
+    l ^= bfF(s, r) ^ p[(i) + 1]
+    ZBF_ROUND2(1);
+    ZBF_ROUND2(3);
+    ZBF_ROUND2(5);
+    ZBF_ROUND2(7);
+    ZBF_ROUND2(9);
+    ZBF_ROUND2(11);
+    ZBF_ROUND2(13);
+    ZBF_ROUND2(15);
+#undef ZBF_ROUND2
+    left = r ^ p[17];
+    right = l;
+}
+
+inline void decipherBlock(const uint32_t* p, const uint32_t* s, uint32_t& left, uint32_t& right)
+{
+    uint32_t l = left ^ p[17];
+    uint32_t r = right;
+#define ZBF_ROUND2(i)                                                                                        \
+    r ^= bfF(s, l) ^ p[i];                                                                                   \
+    l ^= bfF(s, r) ^ p[(i)-1]
+    ZBF_ROUND2(16);
+    ZBF_ROUND2(14);
+    ZBF_ROUND2(12);
+    ZBF_ROUND2(10);
+    ZBF_ROUND2(8);
+    ZBF_ROUND2(6);
+    ZBF_ROUND2(4);
+    ZBF_ROUND2(2);
+#undef ZBF_ROUND2
+    left = r ^ p[0];
+    right = l;
+}
+
 } // namespace
 
 CBlowFish::CBlowFish() : m_state(new uint32_t[kStateWords]), m_p(m_state.get()), m_s(m_state.get() + 18)
@@ -46,72 +95,50 @@ void CBlowFish::Initialize(const uint8_t* key, size_t keyLength)
     uint32_t left = 0;
     uint32_t right = 0;
     for (size_t i = 0; i < kStateWords; i += 2) {
-        Blowfish_encipher(left, right);
+        encipherBlock(m_p, m_s, left, right);
         m_state[i] = left;
         m_state[i + 1] = right;
     }
 }
 
-// F(x): the four S-box lookups by the bytes of x, most significant byte into the first box.
-#define ZBF_F(s, x)                                                                                          \
-    ((((s)[(x) >> 24] + (s)[256 + (((x) >> 16) & 0xff)]) ^ (s)[512 + (((x) >> 8) & 0xff)]) +                 \
-     (s)[768 + ((x)&0xff)])
-
 void CBlowFish::Blowfish_encipher(uint32_t& left, uint32_t& right) const
 {
-    const uint32_t* p = m_p;
-    const uint32_t* s = m_s;
-    uint32_t l = left ^ p[0];
-    uint32_t r = right;
-    // Unrolled by two so that the halves never swap through a temporary.
-    for (int i = 1; i <= kRounds; i += 2) {
-        r ^= ZBF_F(s, l) ^ p[i];
-        l ^= ZBF_F(s, r) ^ p[i + 1];
-    }
-    left = r ^ p[kRounds + 1];
-    right = l;
+    encipherBlock(m_p, m_s, left, right);
 }
 
 void CBlowFish::Blowfish_decipher(uint32_t& left, uint32_t& right) const
 {
-    const uint32_t* p = m_p;
-    const uint32_t* s = m_s;
-    uint32_t l = left ^ p[kRounds + 1];
-    uint32_t r = right;
-    for (int i = kRounds; i >= 1; i -= 2) {
-        r ^= ZBF_F(s, l) ^ p[i];
-        l ^= ZBF_F(s, r) ^ p[i - 1];
-    }
-    left = r ^ p[0];
-    right = l;
+    decipherBlock(m_p, m_s, left, right);
 }
 
-#undef ZBF_F
-
-size_t CBlowFish::Encode(const uint8_t* in, uint8_t* out, size_t n)
+size_t CBlowFish::Encode(const uint8_t* in, uint8_t* out, size_t n) const
 {
     size_t length = GetOutputLength(n);
     if (in != out) {
         std::memmove(out, in, n);
     }
     std::memset(out + n, 0, length - n);
+    const uint32_t* p = m_p;
+    const uint32_t* s = m_s;
     for (size_t i = 0; i < length; i += 8) {
         uint32_t l = loadLE(out + i);
         uint32_t r = loadLE(out + i + 4);
-        Blowfish_encipher(l, r);
+        encipherBlock(p, s, l, r);
         storeLE(out + i, l);
         storeLE(out + i + 4, r);
     }
     return length;
 }
 
-void CBlowFish::Decode(const uint8_t* in, uint8_t* out, size_t n)
+void CBlowFish::Decode(const uint8_t* in, uint8_t* out, size_t n) const
 {
     size_t whole = n & ~size_t{7};
+    const uint32_t* p = m_p;
+    const uint32_t* s = m_s;
     for (size_t i = 0; i < whole; i += 8) {
         uint32_t l = loadLE(in + i);
         uint32_t r = loadLE(in + i + 4);
-        Blowfish_decipher(l, r);
+        decipherBlock(p, s, l, r);
         storeLE(out + i, l);
         storeLE(out + i + 4, r);
     }

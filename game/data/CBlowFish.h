@@ -21,11 +21,11 @@ public:
 
     // Copies n bytes, pads them with zeros to GetOutputLength(n) and enciphers them; returns the
     // number of bytes written. in and out may be the same buffer if it has room for the padding.
-    size_t Encode(const uint8_t* in, uint8_t* out, size_t n);
+    size_t Encode(const uint8_t* in, uint8_t* out, size_t n) const;
 
     // Deciphers n bytes (a multiple of 8; a trailing partial block is left as it is). in and out
     // may be the same buffer.
-    void Decode(const uint8_t* in, uint8_t* out, size_t n);
+    void Decode(const uint8_t* in, uint8_t* out, size_t n) const;
 
     void Blowfish_encipher(uint32_t& left, uint32_t& right) const;
     void Blowfish_decipher(uint32_t& left, uint32_t& right) const;

@@ -1,6 +1,5 @@
 #include "data/FileInterfaceEngine.h"
 
-#include "data/CBlowFish.h"
 #include "data/FileDispatcher.h"
 #include "engine/FileUtils.h"
 
@@ -48,9 +47,10 @@ void syncDirectoryOf(const std::string& path)
 
 FileInterfaceEngine::FileInterfaceEngine() : FileInterfaceEngine(settings::kSaveKey) {}
 
-FileInterfaceEngine::FileInterfaceEngine(std::string keyText) : m_key(std::move(keyText))
+FileInterfaceEngine::FileInterfaceEngine(std::string keyText)
 {
-    m_key.push_back('\0');
+    // The terminating zero byte is part of the key.
+    m_cipher.Initialize(reinterpret_cast<const uint8_t*>(keyText.c_str()), keyText.size() + 1);
 }
 
 void FileInterfaceEngine::Install()
@@ -60,8 +60,6 @@ void FileInterfaceEngine::Install()
 
 std::string FileInterfaceEngine::Encode(const uint8_t* data, uint32_t size) const
 {
-    CBlowFish cipher;
-    cipher.Initialize(reinterpret_cast<const uint8_t*>(m_key.data()), m_key.size());
     size_t length = CBlowFish::GetOutputLength(size);
     std::string file(kHeaderSize + length, '\0');
     auto* out = reinterpret_cast<uint8_t*>(file.data());
@@ -69,7 +67,7 @@ std::string FileInterfaceEngine::Encode(const uint8_t* data, uint32_t size) cons
         out[i] = uint8_t(size >> (8 * i));
     }
     if (size > 0) {
-        cipher.Encode(data, out + kHeaderSize, size);
+        m_cipher.Encode(data, out + kHeaderSize, size);
     }
     return file;
 }
@@ -86,11 +84,9 @@ std::unique_ptr<uint8_t[]> FileInterfaceEngine::Decode(const uint8_t* file, size
     if (stored > length) {
         return nullptr;
     }
-    CBlowFish cipher;
-    cipher.Initialize(reinterpret_cast<const uint8_t*>(m_key.data()), m_key.size());
     // Never a zero-sized array: callers tell success from the pointer alone.
     std::unique_ptr<uint8_t[]> plain(new uint8_t[length > 0 ? length : 1]);
-    cipher.Decode(file + kHeaderSize, plain.get(), length);
+    m_cipher.Decode(file + kHeaderSize, plain.get(), length);
     size = stored;
     return plain;
 }

@@ -2,6 +2,7 @@
 // the data, zero-padded to whole blocks and enciphered with Blowfish under the save key.
 #pragma once
 
+#include "data/CBlowFish.h"
 #include "data/FileInterface.h"
 
 #include <string>
@@ -33,6 +34,8 @@ public:
     std::unique_ptr<uint8_t[]> Decode(const uint8_t* file, size_t fileSize, uint32_t& size) const;
 
 private:
-    std::string m_key; // key text plus its zero byte
+    // Keyed once: the key schedule costs far more than deciphering a save file, and the key
+    // never changes for the life of the object.
+    CBlowFish m_cipher;
     bool m_sync = true;
 };

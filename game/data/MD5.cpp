@@ -186,9 +186,33 @@ MD5::Digest MD5::finish()
 
 MD5::Digest MD5::digest(const void* data, size_t size)
 {
+    // One pass without the staging buffer: whole blocks straight from the input, then the tail
+    // and the padding built once on the stack. Short texts such as submit keys take one block.
     MD5 md5;
-    md5.update(data, size);
-    return md5.finish();
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const size_t whole = size & ~size_t{63};
+    if (whole > 0) {
+        md5.blocks(bytes, whole / 64);
+    }
+    const size_t rest = size - whole;
+    uint8_t tail[128] = {};
+    if (rest > 0) {
+        std::memcpy(tail, bytes + whole, rest);
+    }
+    tail[rest] = 0x80;
+    const size_t tailLength = rest < 56 ? 64 : 128;
+    const uint64_t bits = uint64_t(size) * 8;
+    for (int i = 0; i < 8; ++i) {
+        tail[tailLength - 8 + size_t(i)] = uint8_t(bits >> (8 * i));
+    }
+    md5.blocks(tail, tailLength / 64);
+    Digest out{};
+    for (int i = 0; i < 4; ++i) {
+        for (int k = 0; k < 4; ++k) {
+            out[size_t(4 * i + k)] = uint8_t(md5.m_state[i] >> (8 * k));
+        }
+    }
+    return out;
 }
 
 void MD5::md5(std::string_view text, std::string& out)

@@ -6,10 +6,10 @@
 #include "data/DataRankingManager.h"
 #include "data/DataSystemManager.h"
 #include "data/MD5.h"
+#include "engine/DeviceLanguage.h"
 
 #include <zindrel/Settings.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -17,27 +17,8 @@ namespace {
 // Sets the device language for the life of the object.
 class DeviceLanguage {
 public:
-    explicit DeviceLanguage(const char* value)
-    {
-        const char* old = std::getenv("LANGUAGE");
-        m_had = old != nullptr;
-        if (m_had) {
-            m_old = old;
-        }
-        setenv("LANGUAGE", value, 1);
-    }
-    ~DeviceLanguage()
-    {
-        if (m_had) {
-            setenv("LANGUAGE", m_old.c_str(), 1);
-        } else {
-            unsetenv("LANGUAGE");
-        }
-    }
-
-private:
-    bool m_had = false;
-    std::string m_old;
+    explicit DeviceLanguage(const char* tag) { EXPECT_TRUE(zen::setDeviceLanguage(tag)) << tag; }
+    ~DeviceLanguage() { zen::setDeviceLanguage(""); }
 };
 
 } // namespace
@@ -46,7 +27,7 @@ using Managers = SaveFixture;
 
 TEST_F(Managers, SystemLanguageFollowsTheDeviceUnlessSavedLanguageIsKept)
 {
-    DeviceLanguage chinese("zh_CN.UTF-8");
+    DeviceLanguage chinese("zh_CN");
     DataSystem saved;
     saved.lang = 1;
     saved.bgmVolume = 0.5f;
@@ -78,7 +59,7 @@ TEST_F(Managers, SystemLanguageFollowsTheDeviceUnlessSavedLanguageIsKept)
 TEST_F(Managers, DeviceLanguageChoosesTheId)
 {
     const std::pair<const char*, int> cases[] = {
-        {"ja_JP.UTF-8", 1}, {"zh_TW", 2}, {"zh", 2}, {"en_GB", 0}, {"fr_FR", 0}};
+        {"ja_JP", 1}, {"zh_HK", 2}, {"zh", 2}, {"en_GB", 0}, {"fr_FR", 0}};
     for (const auto& [device, id] : cases) {
         DeviceLanguage language(device);
         EXPECT_EQ(DataSystem().lang, id) << device;

@@ -1,0 +1,63 @@
+// The simple audio player: one music stream and any number of short effects, each effect play
+// answering an id. Backends: SDL2_mixer for a real device, and the recorder (AudioRecorder.h),
+// which keeps every call and is what a headless run and the tests use.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace zen {
+
+using EffectId = unsigned int;
+
+class AudioPlayer {
+public:
+    virtual ~AudioPlayer() = default;
+
+    // Music: one stream. Data stays loaded after a stop unless `releaseData` is set.
+    virtual bool preloadMusic(const std::string& path) = 0;
+    virtual void playMusic(const std::string& path, bool loop) = 0;
+    virtual void stopMusic(bool releaseData) = 0;
+    virtual void pauseMusic() = 0;
+    virtual void resumeMusic() = 0;
+    // True from a play until the tune stops or ends; a paused tune still counts as playing.
+    [[nodiscard]] virtual bool isMusicPlaying() const = 0;
+
+    // Volumes run from 0.0 (silent, still playing) to 1.0; other values are clamped.
+    virtual void setMusicVolume(float volume) = 0;
+    [[nodiscard]] virtual float musicVolume() const = 0;
+    virtual void setEffectsVolume(float volume) = 0;
+    [[nodiscard]] virtual float effectsVolume() const = 0;
+
+    // Effects are cached by path on first use. 0 is never a valid id; a failed play answers 0.
+    virtual bool preloadEffect(const std::string& path) = 0;
+    virtual void unloadEffect(const std::string& path) = 0;
+    virtual EffectId playEffect(const std::string& path, bool loop, float pitch, float pan,
+                                float gain) = 0;
+    // Acting on an id that has ended (or never was) does nothing.
+    virtual void pauseEffect(EffectId id) = 0;
+    virtual void resumeEffect(EffectId id) = 0;
+    virtual void stopEffect(EffectId id) = 0;
+    virtual void pauseAllEffects() = 0;
+    virtual void resumeAllEffects() = 0;
+    virtual void stopAllEffects() = 0;
+
+    // The application going inactive / active: effects the user paused stay paused.
+    virtual void pauseForBackground() = 0;
+    virtual void resumeFromBackground() = 0;
+};
+
+// The installed player. A recorder until a backend is installed, so code that plays sound works
+// headless.
+[[nodiscard]] AudioPlayer& audioPlayer();
+
+// Installs a player and hands back the previous one.
+std::unique_ptr<AudioPlayer> setAudioPlayer(std::unique_ptr<AudioPlayer> player);
+
+// The SDL2_mixer backend on the default output device, or null (logged) when no device opens.
+[[nodiscard]] std::unique_ptr<AudioPlayer> createSdlAudioPlayer();
+
+// The SDL2_mixer backend when a device opens, else the recorder.
+[[nodiscard]] std::unique_ptr<AudioPlayer> createAudioPlayer(bool headless);
+
+} // namespace zen

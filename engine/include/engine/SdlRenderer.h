@@ -1,0 +1,73 @@
+// The SDL2 renderer: draws into a window or into an offscreen software surface.
+#pragma once
+
+#include "engine/Image.h"
+#include "engine/Math.h"
+#include "engine/Quad.h"
+
+#include <memory>
+#include <string>
+
+namespace zen {
+
+struct SdlWindowSpec {
+    std::string title = "zindrel";
+    int width = 640;
+    int height = 1136;
+    bool hidden = false;
+    bool accelerated = true; // false asks for SDL's software renderer in the window
+    bool resizable = false;
+};
+
+class SdlRenderer : public QuadSink {
+public:
+    // A software renderer over a surface of w x h pixels; needs no display. Null on failure.
+    [[nodiscard]] static std::unique_ptr<SdlRenderer> createOffscreen(int width, int height);
+    // A window with its renderer. Null (logged) when no window can be made, e.g. without a display.
+    [[nodiscard]] static std::unique_ptr<SdlRenderer> createWindow(const SdlWindowSpec& spec);
+    ~SdlRenderer() override;
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    // Output size in pixels (a window's drawable size).
+    [[nodiscard]] Size frameSize() const;
+    [[nodiscard]] bool isSoftware() const;
+    [[nodiscard]] std::string deviceName() const;
+    // SDL's id of the window, 0 for the offscreen surface.
+    [[nodiscard]] uint32_t windowId() const;
+    // Scales the window's outer size (not its drawable content's pixels) for the desktop.
+    void setWindowSize(int width, int height);
+
+    // World units to output pixels: applied to every vertex. Output pixels have y down.
+    void setProjection(const AffineTransform& worldToPixels) { m_projection = worldToPixels; }
+    [[nodiscard]] const AffineTransform& projection() const { return m_projection; }
+
+    void beginFrame(Color4B clear);
+    void drawQuads(const Texture* texture, const Quad* quads, size_t count) override;
+    void pushClip(const Rect& world) override;
+    void popClip() override;
+    // Flushes what is queued; a window is then presented.
+    void endFrame();
+
+    // The pixels drawn so far in this frame (queued quads are flushed first).
+    [[nodiscard]] Image readPixels();
+    [[nodiscard]] bool saveScreenshot(const std::string& path);
+
+    struct Stats {
+        int drawCalls = 0;
+        int quads = 0;
+    };
+    [[nodiscard]] Stats frameStats() const { return m_stats; }
+
+    struct Impl;
+
+private:
+    explicit SdlRenderer(std::unique_ptr<Impl> impl);
+    void flush();
+
+    std::unique_ptr<Impl> m_impl;
+    AffineTransform m_projection;
+    Stats m_stats;
+};
+
+} // namespace zen

@@ -1,0 +1,30 @@
+// System fonts: font names mapped onto installed TrueType files, with a fallback chain for the
+// characters the first file lacks.
+#pragma once
+
+#include "engine/Image.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zen {
+
+// Installed files used for the fonts the game names.
+inline constexpr const char* kFontDejaVuSansBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+inline constexpr const char* kFontDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline constexpr const char* kFontDroidFallback = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+
+// Maps a font name onto a file, in front of any earlier mapping.
+void mapSystemFont(const std::string& name, const std::string& file);
+
+// The files that stand for `name`, first choice first, the CJK fallback last. A name that is the
+// path of a font file (directly or through the file utilities) stands for that file.
+[[nodiscard]] std::vector<std::string> systemFontChain(const std::string& name);
+
+// One or more lines of UTF-8 text in white (alpha carries the shape), each line centred,
+// `pixelSize` pixels high per the font's size. Each character comes from the first file of the
+// chain that has it. Empty image for empty text or when no font file can be opened (logged).
+[[nodiscard]] Image renderSystemText(const std::string& fontName, float pixelSize, std::string_view text);
+
+} // namespace zen

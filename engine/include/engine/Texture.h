@@ -1,0 +1,74 @@
+// Textures: pictures ready for drawing, and the process-wide cache that keys them by file name.
+#pragma once
+
+#include "engine/Image.h"
+#include "engine/Math.h"
+#include "engine/Ref.h"
+
+#include <string>
+#include <unordered_map>
+
+namespace zen {
+
+// Storage format of a texture's pixels. RGBA4444 halves the memory of a sheet and keeps 4 bits a
+// channel; the colours drawn are the rounded ones.
+enum class TexturePixelFormat { RGBA8888, RGBA4444 };
+
+class Texture : public Ref {
+public:
+    struct Native; // backend data, defined by the SDL backend
+
+    // Null when the image is empty. `key` is only remembered, for logs and the cache.
+    [[nodiscard]] static Ptr<Texture> createFromImage(const Image& image, TexturePixelFormat format,
+                                                      std::string key = {});
+    // A PNG (or any picture SDL_image reads) at an exact path; null and a log line on failure.
+    [[nodiscard]] static Ptr<Texture> createFromFile(const std::string& path, TexturePixelFormat format,
+                                                     std::string key = {});
+
+    // The format that loads use when they are not told otherwise.
+    static void setDefaultPixelFormat(TexturePixelFormat format);
+    [[nodiscard]] static TexturePixelFormat defaultPixelFormat();
+
+    [[nodiscard]] int pixelsWide() const { return m_width; }
+    [[nodiscard]] int pixelsHigh() const { return m_height; }
+    [[nodiscard]] TexturePixelFormat pixelFormat() const { return m_format; }
+    [[nodiscard]] const std::string& key() const { return m_key; }
+    // The pixels as stored (after any reduction to 4 bits a channel).
+    [[nodiscard]] Image toImage() const;
+
+    [[nodiscard]] Native* native() const { return m_native; }
+
+private:
+    friend struct TextureFactory;
+    Texture() = default;
+    ~Texture() override;
+
+    int m_width = 0;
+    int m_height = 0;
+    TexturePixelFormat m_format = TexturePixelFormat::RGBA8888;
+    std::string m_key;
+    Native* m_native = nullptr;
+};
+
+class TextureCache {
+public:
+    static TextureCache& instance();
+
+    // The texture of a file name (looked up through the file utilities), loaded on first use
+    // in the default pixel format and kept under that name. Null and a log line on failure.
+    [[nodiscard]] Ptr<Texture> load(const std::string& file);
+    [[nodiscard]] Texture* find(const std::string& key) const;
+    void add(const std::string& key, Ptr<Texture> texture);
+    // True when something was stored under the key. Sprites that still use it keep it alive.
+    bool remove(const std::string& key);
+    // Drops every texture that only the cache still holds.
+    void removeUnused();
+    void clear();
+    [[nodiscard]] size_t size() const { return m_textures.size(); }
+
+private:
+    TextureCache() = default;
+    std::unordered_map<std::string, Ptr<Texture>> m_textures;
+};
+
+} // namespace zen

@@ -1,0 +1,313 @@
+#include "engine/SdlRenderer.h"
+
+#include "backends/sdl/SdlTexture.h"
+#include "backends/sdl/SdlVideo.h"
+#include "engine/Log.h"
+#include "engine/Texture.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace zen {
+
+namespace {
+
+struct BatchVertex {
+    float x, y;
+    SDL_Color color;
+    float u, v;
+};
+
+// Index pattern of n quads: (0, 1, 3) and (0, 3, 2) of each. Splitting along the top-left to
+// bottom-right diagonal lets SDL's software renderer recognise axis-aligned quads and copy them
+// texel for texel; its triangle sampler is a texel off at the far edges.
+const int* quadIndices(size_t quads)
+{
+    static std::vector<int> indices;
+    while (indices.size() < quads * 6) {
+        int base = static_cast<int>(indices.size() / 6) * 4;
+        for (int i : {0, 1, 3, 0, 3, 2}) {
+            indices.push_back(base + i);
+        }
+    }
+    return indices.data();
+}
+
+} // namespace
+
+struct SdlRenderer::Impl {
+    SDL_Window* window = nullptr;
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    bool videoHeld = false;
+    bool software = false;
+    int logicalW = 0;
+    int logicalH = 0;
+
+    const Texture* batchTexture = nullptr;
+    std::vector<BatchVertex> vertices;
+    std::vector<SDL_Rect> clips;
+    bool clipEmpty = false;
+
+    ~Impl()
+    {
+        if (renderer) {
+            sdl::forgetRenderer(renderer);
+            SDL_DestroyRenderer(renderer);
+        }
+        if (surface) {
+            SDL_FreeSurface(surface);
+        }
+        if (window) {
+            SDL_DestroyWindow(window);
+        }
+        if (videoHeld) {
+            sdl::releaseVideo();
+        }
+    }
+};
+
+SdlRenderer::SdlRenderer(std::unique_ptr<Impl> impl) : m_impl(std::move(impl))
+{
+    m_impl->vertices.reserve(4096);
+}
+
+SdlRenderer::~SdlRenderer() = default;
+
+std::unique_ptr<SdlRenderer> SdlRenderer::createOffscreen(int width, int height)
+{
+    if (width <= 0 || height <= 0) {
+        log("RENDER: bad offscreen size %dx%d", width, height);
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!impl->surface) {
+        log("RENDER: cannot create a %dx%d surface: %s", width, height, SDL_GetError());
+        return nullptr;
+    }
+    impl->renderer = SDL_CreateSoftwareRenderer(impl->surface);
+    if (!impl->renderer) {
+        log("RENDER: cannot create the software renderer: %s", SDL_GetError());
+        return nullptr;
+    }
+    impl->software = true;
+    impl->logicalW = width;
+    impl->logicalH = height;
+    SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
+    return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));
+}
+
+std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const SdlWindowSpec& spec)
+{
+    if (!sdl::acquireVideo()) {
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->videoHeld = true;
+    // Phone-shaped frames are taller than most desktops: shrink the window, keep the frame size.
+    int winW = spec.width, winH = spec.height;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        double scale = std::min({1.0, 0.95 * usable.w / spec.width, 0.95 * usable.h / spec.height});
+        winW = std::max(1, static_cast<int>(spec.width * scale));
+        winH = std::max(1, static_cast<int>(spec.height * scale));
+    }
+    Uint32 flags = (spec.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN) | (spec.resizable ? SDL_WINDOW_RESIZABLE : 0);
+    impl->window = SDL_CreateWindow(spec.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH, flags);
+    if (!impl->window) {
+        log("RENDER: cannot create a window: %s", SDL_GetError());
+        return nullptr;
+    }
+    Uint32 rflags = spec.accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
+    impl->renderer = SDL_CreateRenderer(impl->window, -1, rflags);
+    if (!impl->renderer) {
+        log("RENDER: cannot create a %s renderer: %s", spec.accelerated ? "accelerated" : "software", SDL_GetError());
+        return nullptr;
+    }
+    SDL_RendererInfo info;
+    SDL_GetRendererInfo(impl->renderer, &info);
+    impl->software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    impl->logicalW = spec.width;
+    impl->logicalH = spec.height;
+    SDL_RenderSetLogicalSize(impl->renderer, spec.width, spec.height);
+    SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
+    return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));
+}
+
+Size SdlRenderer::frameSize() const
+{
+    return {static_cast<float>(m_impl->logicalW), static_cast<float>(m_impl->logicalH)};
+}
+
+bool SdlRenderer::isSoftware() const { return m_impl->software; }
+
+std::string SdlRenderer::deviceName() const
+{
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(m_impl->renderer, &info) != 0) {
+        return "unknown";
+    }
+    return info.name ? info.name : "unknown";
+}
+
+uint32_t SdlRenderer::windowId() const { return m_impl->window ? SDL_GetWindowID(m_impl->window) : 0; }
+
+void SdlRenderer::setWindowSize(int width, int height)
+{
+    if (m_impl->window && width > 0 && height > 0) {
+        SDL_SetWindowSize(m_impl->window, width, height);
+    }
+}
+
+void SdlRenderer::beginFrame(Color4B clear)
+{
+    m_stats = {};
+    m_impl->vertices.clear();
+    m_impl->batchTexture = nullptr;
+    m_impl->clips.clear();
+    m_impl->clipEmpty = false;
+    SDL_RenderSetClipRect(m_impl->renderer, nullptr);
+    SDL_SetRenderDrawColor(m_impl->renderer, clear.r, clear.g, clear.b, clear.a);
+    SDL_RenderClear(m_impl->renderer);
+}
+
+void SdlRenderer::drawQuads(const Texture* texture, const Quad* quads, size_t count)
+{
+    if (count == 0 || m_impl->clipEmpty) {
+        return;
+    }
+    if (texture != m_impl->batchTexture && !m_impl->vertices.empty()) {
+        flush();
+    }
+    m_impl->batchTexture = texture;
+    const AffineTransform& p = m_projection;
+    for (size_t q = 0; q < count; ++q) {
+        for (const QuadVertex& v : quads[q].v) {
+            m_impl->vertices.push_back({p.a * v.pos.x + p.c * v.pos.y + p.tx, p.b * v.pos.x + p.d * v.pos.y + p.ty,
+                                        SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a}, v.uv.x, v.uv.y});
+        }
+    }
+    m_stats.quads += static_cast<int>(count);
+}
+
+void SdlRenderer::flush()
+{
+    auto& verts = m_impl->vertices;
+    if (verts.empty()) {
+        return;
+    }
+    SDL_Texture* device = nullptr;
+    if (m_impl->batchTexture) {
+        device = sdl::deviceTexture(*m_impl->batchTexture, m_impl->renderer);
+        if (!device) {
+            verts.clear();
+            return;
+        }
+    }
+    size_t quads = verts.size() / 4;
+    const BatchVertex* v = verts.data();
+    if (SDL_RenderGeometryRaw(m_impl->renderer, device, &v->x, sizeof(BatchVertex), &v->color, sizeof(BatchVertex),
+                              device ? &v->u : nullptr, sizeof(BatchVertex), static_cast<int>(verts.size()),
+                              quadIndices(quads), static_cast<int>(quads * 6), sizeof(int)) != 0) {
+        log("RENDER: geometry call failed: %s", SDL_GetError());
+    }
+    ++m_stats.drawCalls;
+    verts.clear();
+}
+
+void SdlRenderer::pushClip(const Rect& world)
+{
+    flush();
+    Rect px = m_projection.apply(world);
+    SDL_Rect r;
+    r.x = static_cast<int>(std::lround(px.getMinX()));
+    r.y = static_cast<int>(std::lround(px.getMinY()));
+    r.w = static_cast<int>(std::lround(px.getMaxX())) - r.x;
+    r.h = static_cast<int>(std::lround(px.getMaxY())) - r.y;
+    if (!m_impl->clips.empty()) {
+        SDL_Rect out;
+        if (!SDL_IntersectRect(&r, &m_impl->clips.back(), &out)) {
+            out = {r.x, r.y, 0, 0};
+        }
+        r = out;
+    }
+    r.w = std::max(r.w, 0);
+    r.h = std::max(r.h, 0);
+    m_impl->clips.push_back(r);
+    m_impl->clipEmpty = r.w == 0 || r.h == 0;
+    if (!m_impl->clipEmpty) {
+        SDL_RenderSetClipRect(m_impl->renderer, &r);
+    }
+}
+
+void SdlRenderer::popClip()
+{
+    if (m_impl->clips.empty()) {
+        return;
+    }
+    flush();
+    m_impl->clips.pop_back();
+    if (m_impl->clips.empty()) {
+        m_impl->clipEmpty = false;
+        SDL_RenderSetClipRect(m_impl->renderer, nullptr);
+    } else {
+        const SDL_Rect& r = m_impl->clips.back();
+        m_impl->clipEmpty = r.w == 0 || r.h == 0;
+        if (!m_impl->clipEmpty) {
+            SDL_RenderSetClipRect(m_impl->renderer, &r);
+        }
+    }
+}
+
+void SdlRenderer::endFrame()
+{
+    flush();
+    if (m_impl->window) {
+        SDL_RenderPresent(m_impl->renderer);
+    }
+}
+
+Image SdlRenderer::readPixels()
+{
+    flush();
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m_impl->renderer, &w, &h);
+    // Read the whole output, whatever clip is in force.
+    SDL_Rect saved;
+    bool clipped = SDL_RenderIsClipEnabled(m_impl->renderer);
+    SDL_RenderGetClipRect(m_impl->renderer, &saved);
+    SDL_RenderSetClipRect(m_impl->renderer, nullptr);
+    Image out(w, h);
+    SDL_Rect viewport;
+    SDL_RenderGetViewport(m_impl->renderer, &viewport);
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(m_impl->renderer, &sx, &sy);
+    // Logical sizes scale the output; reading back wants physical pixels.
+    SDL_RenderSetScale(m_impl->renderer, 1, 1);
+    SDL_RenderSetViewport(m_impl->renderer, nullptr);
+    if (SDL_RenderReadPixels(m_impl->renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, out.data(), w * 4) != 0) {
+        log("RENDER: cannot read pixels: %s", SDL_GetError());
+        out = Image();
+    }
+    SDL_RenderSetScale(m_impl->renderer, sx, sy);
+    SDL_RenderSetViewport(m_impl->renderer, &viewport);
+    if (clipped) {
+        SDL_RenderSetClipRect(m_impl->renderer, &saved);
+    }
+    return out;
+}
+
+bool SdlRenderer::saveScreenshot(const std::string& path)
+{
+    Image pixels = readPixels();
+    if (pixels.empty()) {
+        return false;
+    }
+    return pixels.savePng(path);
+}
+
+} // namespace zen

@@ -1,0 +1,211 @@
+#include "engine/SystemFont.h"
+
+#include "engine/BitmapFont.h"
+#include "engine/FileUtils.h"
+#include "engine/Log.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace zen {
+
+namespace {
+
+std::map<std::string, std::vector<std::string>>& fontMap()
+{
+    static std::map<std::string, std::vector<std::string>> names = {
+        {"Arial-BoldMT", {kFontDejaVuSansBold}},
+        {"Arial-Bold", {kFontDejaVuSansBold}},
+        {"Helvetica-Bold", {kFontDejaVuSansBold}},
+        {"Arial", {kFontDejaVuSans, kFontDejaVuSansBold}},
+        {"ArialMT", {kFontDejaVuSans, kFontDejaVuSansBold}},
+        {"Helvetica", {kFontDejaVuSans, kFontDejaVuSansBold}},
+    };
+    return names;
+}
+
+bool ensureTtf()
+{
+    if (TTF_WasInit() > 0) {
+        return true;
+    }
+    if (TTF_Init() != 0) {
+        log("FONT: cannot start SDL_ttf: %s", TTF_GetError());
+        return false;
+    }
+    return true;
+}
+
+// Open faces by file and pixel size; a handful of sizes are used, so they are kept for good.
+TTF_Font* openFont(const std::string& file, int size)
+{
+    static std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+    static std::set<std::string> reported;
+    auto key = std::make_pair(file, size);
+    if (auto it = fonts.find(key); it != fonts.end()) {
+        return it->second;
+    }
+    TTF_Font* font = TTF_OpenFont(file.c_str(), size);
+    if (!font) {
+        if (reported.insert(file).second) {
+            log("FONT: cannot open %s: %s", file.c_str(), TTF_GetError());
+        }
+        return nullptr;
+    }
+    fonts.emplace(key, font);
+    return font;
+}
+
+void appendUtf8(std::string& out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+struct Run {
+    TTF_Font* font;
+    std::string text;
+};
+
+struct RenderedLine {
+    std::vector<SDL_Surface*> parts;
+    std::vector<int> ascents;
+    int width = 0;
+};
+
+} // namespace
+
+void mapSystemFont(const std::string& name, const std::string& file)
+{
+    auto& chain = fontMap()[name];
+    chain.erase(std::remove(chain.begin(), chain.end(), file), chain.end());
+    chain.insert(chain.begin(), file);
+}
+
+std::vector<std::string> systemFontChain(const std::string& name)
+{
+    std::vector<std::string> chain;
+    if (auto it = fontMap().find(name); it != fontMap().end()) {
+        chain = it->second;
+    } else {
+        std::string path = FileUtils::instance().fullPathForFilename(name);
+        if (!path.empty()) {
+            chain.push_back(path);
+        }
+        chain.push_back(kFontDejaVuSansBold);
+    }
+    if (std::find(chain.begin(), chain.end(), kFontDroidFallback) == chain.end()) {
+        chain.push_back(kFontDroidFallback);
+    }
+    return chain;
+}
+
+Image renderSystemText(const std::string& fontName, float pixelSize, std::string_view text)
+{
+    if (text.empty() || !ensureTtf()) {
+        return {};
+    }
+    int size = std::max(1, static_cast<int>(std::lround(pixelSize)));
+    std::vector<TTF_Font*> fonts;
+    for (const std::string& file : systemFontChain(fontName)) {
+        if (TTF_Font* f = openFont(file, size)) {
+            fonts.push_back(f);
+        }
+    }
+    if (fonts.empty()) {
+        return {};
+    }
+    int ascent = 0, descent = 0;
+    for (TTF_Font* f : fonts) {
+        ascent = std::max(ascent, TTF_FontAscent(f));
+        descent = std::max(descent, -TTF_FontDescent(f));
+    }
+    int lineHeight = ascent + descent;
+
+    // Split into lines, then into runs of characters that one face covers.
+    std::vector<std::vector<Run>> lines(1);
+    for (uint32_t cp : decodeUtf8(text)) {
+        if (cp == '\n') {
+            lines.emplace_back();
+            continue;
+        }
+        TTF_Font* face = fonts.front();
+        for (TTF_Font* f : fonts) {
+            if (TTF_GlyphIsProvided32(f, cp)) {
+                face = f;
+                break;
+            }
+        }
+        auto& runs = lines.back();
+        if (runs.empty() || runs.back().font != face) {
+            runs.push_back({face, {}});
+        }
+        appendUtf8(runs.back().text, cp);
+    }
+
+    const SDL_Color white{255, 255, 255, 255};
+    std::vector<RenderedLine> rendered;
+    int width = 0;
+    for (const auto& runs : lines) {
+        RenderedLine line;
+        for (const Run& run : runs) {
+            SDL_Surface* s = TTF_RenderUTF8_Blended(run.font, run.text.c_str(), white);
+            if (!s) {
+                continue;
+            }
+            line.parts.push_back(s);
+            line.ascents.push_back(TTF_FontAscent(run.font));
+            line.width += s->w;
+        }
+        width = std::max(width, line.width);
+        rendered.push_back(std::move(line));
+    }
+    Image out(std::max(width, 1), lineHeight * static_cast<int>(rendered.size()));
+    for (size_t li = 0; li < rendered.size(); ++li) {
+        RenderedLine& line = rendered[li];
+        int x = (width - line.width) / 2;
+        for (size_t k = 0; k < line.parts.size(); ++k) {
+            SDL_Surface* src = SDL_ConvertSurfaceFormat(line.parts[k], SDL_PIXELFORMAT_ABGR8888, 0);
+            SDL_FreeSurface(line.parts[k]);
+            if (!src) {
+                continue;
+            }
+            int y0 = static_cast<int>(li) * lineHeight + (ascent - line.ascents[k]);
+            SDL_LockSurface(src);
+            for (int y = 0; y < src->h; ++y) {
+                const uint8_t* row = static_cast<const uint8_t*>(src->pixels) + static_cast<size_t>(y) * src->pitch;
+                for (int col = 0; col < src->w; ++col) {
+                    const uint8_t* p = row + col * 4;
+                    if (p[3] != 0) {
+                        out.setPixel(x + col, y0 + y, {255, 255, 255, p[3]});
+                    }
+                }
+            }
+            SDL_UnlockSurface(src);
+            x += src->w;
+            SDL_FreeSurface(src);
+        }
+    }
+    return out;
+}
+
+} // namespace zen

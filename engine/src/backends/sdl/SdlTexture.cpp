@@ -1,0 +1,169 @@
+#include "backends/sdl/SdlTexture.h"
+
+#include "engine/Log.h"
+
+#include <SDL_image.h>
+
+#include <cstring>
+#include <unordered_set>
+
+namespace zen {
+
+namespace {
+
+// Every texture alive, so that a renderer going away can take its uploads with it.
+std::unordered_set<Texture::Native*>& liveTextures()
+{
+    static std::unordered_set<Texture::Native*> live;
+    return live;
+}
+
+Uint32 storageFormat(TexturePixelFormat format)
+{
+    return format == TexturePixelFormat::RGBA4444 ? SDL_PIXELFORMAT_RGBA4444 : SDL_PIXELFORMAT_ABGR8888;
+}
+
+} // namespace
+
+namespace sdl {
+
+SDL_Surface* toRgbaSurface(SDL_Surface* source)
+{
+    SDL_Surface* out = SDL_ConvertSurfaceFormat(source, SDL_PIXELFORMAT_ABGR8888, 0);
+    if (!out) {
+        log("TEXTURE: pixel conversion failed: %s", SDL_GetError());
+    }
+    return out;
+}
+
+SDL_Texture* deviceTexture(const Texture& texture, SDL_Renderer* renderer)
+{
+    Texture::Native* n = texture.native();
+    if (!n || !n->surface) {
+        return nullptr;
+    }
+    if (n->device && n->owner == renderer) {
+        return n->device;
+    }
+    if (n->device) {
+        SDL_DestroyTexture(n->device);
+        n->device = nullptr;
+    }
+    n->device = SDL_CreateTextureFromSurface(renderer, n->surface);
+    n->owner = renderer;
+    if (!n->device) {
+        log("TEXTURE: upload of %s failed: %s", texture.key().c_str(), SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(n->device, SDL_BLENDMODE_BLEND);
+    return n->device;
+}
+
+void forgetRenderer(SDL_Renderer* renderer)
+{
+    for (Texture::Native* n : liveTextures()) {
+        if (n->owner == renderer) {
+            if (n->device) {
+                SDL_DestroyTexture(n->device);
+            }
+            n->device = nullptr;
+            n->owner = nullptr;
+        }
+    }
+}
+
+} // namespace sdl
+
+Texture::~Texture()
+{
+    if (m_native) {
+        liveTextures().erase(m_native);
+        if (m_native->device) {
+            SDL_DestroyTexture(m_native->device);
+        }
+        SDL_FreeSurface(m_native->surface);
+        delete m_native;
+    }
+}
+
+// The one place that builds textures; Texture's constructor is private.
+struct TextureFactory {
+    static Ptr<Texture> make(SDL_Surface* stored, TexturePixelFormat format, std::string key)
+    {
+        Ptr<Texture> t(new Texture());
+        t->m_width = stored->w;
+        t->m_height = stored->h;
+        t->m_format = format;
+        t->m_key = std::move(key);
+        t->m_native = new Texture::Native{stored, nullptr, nullptr};
+        liveTextures().insert(t->m_native);
+        return t;
+    }
+};
+
+namespace {
+
+Ptr<Texture> wrapSurface(SDL_Surface* source, TexturePixelFormat format, std::string key)
+{
+    SDL_Surface* stored = SDL_ConvertSurfaceFormat(source, storageFormat(format), 0);
+    if (!stored) {
+        log("TEXTURE: cannot convert %s: %s", key.c_str(), SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetSurfaceBlendMode(stored, SDL_BLENDMODE_BLEND);
+    return TextureFactory::make(stored, format, std::move(key));
+}
+
+} // namespace
+
+Ptr<Texture> Texture::createFromImage(const Image& image, TexturePixelFormat format, std::string key)
+{
+    if (image.empty()) {
+        return nullptr;
+    }
+    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.data()), image.width(),
+                                                           image.height(), 32, image.width() * 4,
+                                                           SDL_PIXELFORMAT_ABGR8888);
+    if (!view) {
+        log("TEXTURE: cannot wrap image %s: %s", key.c_str(), SDL_GetError());
+        return nullptr;
+    }
+    Ptr<Texture> t = wrapSurface(view, format, std::move(key));
+    SDL_FreeSurface(view);
+    return t;
+}
+
+Ptr<Texture> Texture::createFromFile(const std::string& path, TexturePixelFormat format, std::string key)
+{
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded) {
+        log("TEXTURE: cannot load %s: %s", path.c_str(), IMG_GetError());
+        return nullptr;
+    }
+    Ptr<Texture> t = wrapSurface(loaded, format, key.empty() ? path : std::move(key));
+    SDL_FreeSurface(loaded);
+    return t;
+}
+
+Image Texture::toImage() const
+{
+    if (!m_native) {
+        return {};
+    }
+    SDL_Surface* rgba = sdl::toRgbaSurface(m_native->surface);
+    if (!rgba) {
+        return {};
+    }
+    Image out(rgba->w, rgba->h);
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < rgba->h; ++y) {
+        std::memcpy(out.data() + static_cast<size_t>(y) * rgba->w * 4,
+                    static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
+                    static_cast<size_t>(rgba->w) * 4);
+    }
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return out;
+}
+
+} // namespace zen

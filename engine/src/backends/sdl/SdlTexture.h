@@ -1,0 +1,30 @@
+// What the SDL backend keeps for a texture: its pixels as a surface, and the renderer texture
+// made from them on first draw.
+#pragma once
+
+#include "engine/Texture.h"
+
+#include <SDL.h>
+
+namespace zen {
+
+struct Texture::Native {
+    SDL_Surface* surface = nullptr;
+    SDL_Texture* device = nullptr;
+    SDL_Renderer* owner = nullptr;
+};
+
+namespace sdl {
+
+// The renderer texture for drawing `texture` with `renderer`, uploaded on first use; null when
+// the upload fails (logged once).
+SDL_Texture* deviceTexture(const Texture& texture, SDL_Renderer* renderer);
+
+// Drops every renderer texture made for `renderer`; called before the renderer is destroyed.
+void forgetRenderer(SDL_Renderer* renderer);
+
+// A surface in 8-bit RGBA byte order, or null (logged).
+SDL_Surface* toRgbaSurface(SDL_Surface* source);
+
+} // namespace sdl
+} // namespace zen

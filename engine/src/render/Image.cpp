@@ -1,0 +1,46 @@
+#include "engine/Image.h"
+
+#include <algorithm>
+
+namespace zen {
+
+Image::Image(int width, int height, Color4B fill)
+    : m_width(std::max(width, 0)), m_height(std::max(height, 0)),
+      m_pixels(static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * 4)
+{
+    fillRect(0, 0, m_width, m_height, fill);
+}
+
+Color4B Image::pixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) {
+        return {0, 0, 0, 0};
+    }
+    const uint8_t* p = &m_pixels[(static_cast<size_t>(y) * m_width + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+void Image::setPixel(int x, int y, Color4B c)
+{
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) {
+        return;
+    }
+    uint8_t* p = &m_pixels[(static_cast<size_t>(y) * m_width + x) * 4];
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+    p[3] = c.a;
+}
+
+void Image::fillRect(int x, int y, int w, int h, Color4B c)
+{
+    int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    int x1 = std::min(x + w, m_width), y1 = std::min(y + h, m_height);
+    for (int row = y0; row < y1; ++row) {
+        for (int col = x0; col < x1; ++col) {
+            setPixel(col, row, c);
+        }
+    }
+}
+
+} // namespace zen

@@ -1,0 +1,85 @@
+#include "resources/TextureLoadHelper.h"
+
+#include "localize/LangData.h"
+#include "resources/SystemRecordView.h"
+#include "resources/TextureConfig.h"
+
+TextureLoadHelper::~TextureLoadHelper()
+{
+    m_admins.clear();
+    if (const TLHelperLoader* loader = TLHelperLoader::getInstance()) {
+        loader->DebugPrint();
+    }
+}
+
+template <typename Op>
+bool TextureLoadHelper::WithFallback(const std::string& group, const std::string& sheet,
+                                     int32_t lang, int32_t gameKind, Op op)
+{
+    const TextureConfig* config = TextureConfig::getInstance();
+    if (lang < 0) {
+        return op(config->GetPath(group, sheet, -1, gameKind));
+    }
+    if (op(config->GetPath(group, sheet, lang, gameKind))) {
+        return true;
+    }
+    if (lang != LangData::LANG_EN) {
+        if (op(config->GetPath(group, sheet, LangData::LANG_EN, gameKind))) {
+            return true;
+        }
+        if (lang == LangData::LANG_JA) {
+            return false;
+        }
+    }
+    return op(config->GetPath(group, sheet, LangData::LANG_JA, gameKind));
+}
+
+bool TextureLoadHelper::Load(const std::string& group, const std::string& sheet, bool localize,
+                             bool byGameKind)
+{
+    return LoadManual(group, sheet, localize ? SystemRecordLang() : -1,
+                      byGameKind ? SystemRecordGameKind() : -1);
+}
+
+bool TextureLoadHelper::LoadManual(const std::string& group, const std::string& sheet,
+                                   int32_t lang, int32_t gameKind)
+{
+    return WithFallback(group, sheet, lang, gameKind,
+                        [this](const std::string& base) { return Load(base); });
+}
+
+bool TextureLoadHelper::Load(const std::string& base)
+{
+    if (Holds(base)) {
+        return true;
+    }
+    auto admin = std::make_unique<TLHelperAdmin>(base);
+    if (!admin->loaded) {
+        return false;
+    }
+    m_admins.emplace(base, std::move(admin));
+    return true;
+}
+
+bool TextureLoadHelper::Release(const std::string& group, const std::string& sheet,
+                                bool localize, bool byGameKind)
+{
+    return ReleaseManual(group, sheet, localize ? SystemRecordLang() : -1,
+                         byGameKind ? SystemRecordGameKind() : -1);
+}
+
+bool TextureLoadHelper::ReleaseManual(const std::string& group, const std::string& sheet,
+                                      int32_t lang, int32_t gameKind)
+{
+    return WithFallback(group, sheet, lang, gameKind,
+                        [this](const std::string& base) { return Release(base); });
+}
+
+bool TextureLoadHelper::Release(const std::string& base)
+{
+    if (auto it = m_admins.find(base); it != m_admins.end()) {
+        m_admins.erase(it);
+        return true;
+    }
+    return TLHelperAdmin::Release(base);
+}

@@ -1,0 +1,125 @@
+#include "engine/Image.h"
+#include "engine/SdlRenderer.h"
+#include "engine/Texture.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int kW = 64;
+constexpr int kH = 48;
+
+::testing::AssertionResult near(zen::Color4B got, zen::Color4B want, int tolerance = 2)
+{
+    auto d = [](int a, int b) { return std::abs(a - b); };
+    if (d(got.r, want.r) <= tolerance && d(got.g, want.g) <= tolerance && d(got.b, want.b) <= tolerance) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "got (" << int(got.r) << "," << int(got.g) << "," << int(got.b)
+                                         << ") want (" << int(want.r) << "," << int(want.g) << "," << int(want.b) << ")";
+}
+
+class SdlRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        renderer = zen::SdlRenderer::createOffscreen(kW, kH);
+        ASSERT_TRUE(renderer);
+        // World y up, pixels y down.
+        renderer->setProjection({1, 0, 0, -1, 0, static_cast<float>(kH)});
+        renderer->beginFrame({0, 0, 0, 255});
+    }
+    // Pixel colour at world point (x, y).
+    zen::Color4B at(const zen::Image& img, int x, int y) { return img.pixel(x, kH - 1 - y); }
+
+    void fill(const zen::Texture* tex, zen::Rect r, zen::Color4B c)
+    {
+        zen::Quad q = zen::makeQuad(zen::AffineTransform::identity(), r, c);
+        renderer->drawQuads(tex, &q, 1);
+    }
+
+    std::unique_ptr<zen::SdlRenderer> renderer;
+};
+
+TEST_F(SdlRendererTest, RunsOfOneTextureBecomeOneCall)
+{
+    zen::Image img(2, 2);
+    img.setPixel(0, 0, {255, 0, 0, 255});
+    img.setPixel(1, 0, {0, 255, 0, 255});
+    img.setPixel(0, 1, {0, 0, 255, 255});
+    img.setPixel(1, 1, {255, 255, 255, 255});
+    auto a = zen::Texture::createFromImage(img, zen::TexturePixelFormat::RGBA8888);
+    auto b = zen::Texture::createFromImage(zen::Image(1, 1, {255, 255, 0, 255}), zen::TexturePixelFormat::RGBA8888);
+    ASSERT_TRUE(a && b);
+
+    fill(a, {0, 0, 16, 16}, {255, 255, 255, 255});
+    fill(a, {20, 0, 16, 16}, {255, 255, 255, 255});
+    fill(b, {40, 0, 8, 8}, {255, 255, 255, 255});
+    fill(a, {0, 20, 8, 8}, {255, 255, 255, 255});
+    zen::Image out = renderer->readPixels();
+    EXPECT_EQ(renderer->frameStats().drawCalls, 3);
+    EXPECT_EQ(renderer->frameStats().quads, 4);
+
+    // Texture rows run down the picture: its first row is the quad's top.
+    EXPECT_TRUE(near(at(out, 4, 12), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(at(out, 12, 12), {0, 255, 0, 255}));
+    EXPECT_TRUE(near(at(out, 4, 4), {0, 0, 255, 255}));
+    EXPECT_TRUE(near(at(out, 32, 4), {255, 255, 255, 255}));
+    EXPECT_TRUE(near(at(out, 44, 4), {255, 255, 0, 255}));
+    EXPECT_TRUE(near(at(out, 18, 8), {0, 0, 0, 255}));
+}
+
+TEST_F(SdlRendererTest, TintAndOpacityModulateAndBlend)
+{
+    auto white = zen::Texture::createFromImage(zen::Image(4, 4, {255, 255, 255, 255}), zen::TexturePixelFormat::RGBA8888);
+    fill(nullptr, {0, 0, kW, kH}, {0, 0, 200, 255});
+    fill(white, {0, 0, 20, 20}, {255, 128, 0, 255});   // tint only
+    fill(white, {30, 0, 20, 20}, {255, 255, 255, 128}); // half opacity over blue
+    fill(nullptr, {0, 30, 20, 10}, {255, 0, 0, 0});     // fully transparent
+    zen::Image out = renderer->readPixels();
+    EXPECT_TRUE(near(at(out, 10, 10), {255, 128, 0, 255}));
+    EXPECT_TRUE(near(at(out, 40, 10), {128, 128, 228, 255}, 3));
+    EXPECT_TRUE(near(at(out, 10, 35), {0, 0, 200, 255}));
+}
+
+TEST_F(SdlRendererTest, ClipsNestAndAnEmptyClipDrawsNothing)
+{
+    renderer->pushClip({0, 0, 32, kH});
+    renderer->pushClip({16, 0, 40, 24}); // intersects to x 16..32, y 0..24
+    fill(nullptr, {0, 0, kW, kH}, {255, 0, 0, 255});
+    renderer->popClip();
+    fill(nullptr, {0, 30, kW, 10}, {0, 255, 0, 255}); // outer clip only
+    renderer->pushClip({100, 100, 10, 10});            // outside everything
+    fill(nullptr, {0, 0, kW, kH}, {255, 255, 255, 255});
+    renderer->popClip();
+    renderer->popClip();
+    fill(nullptr, {60, 40, 4, 4}, {0, 0, 255, 255});   // no clip left
+    zen::Image out = renderer->readPixels();
+    EXPECT_TRUE(near(at(out, 20, 10), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(at(out, 10, 10), {0, 0, 0, 255}));
+    EXPECT_TRUE(near(at(out, 40, 10), {0, 0, 0, 255}));
+    EXPECT_TRUE(near(at(out, 20, 27), {0, 0, 0, 255}));
+    EXPECT_TRUE(near(at(out, 10, 35), {0, 255, 0, 255}));
+    EXPECT_TRUE(near(at(out, 40, 35), {0, 0, 0, 255}));
+    EXPECT_TRUE(near(at(out, 62, 42), {0, 0, 255, 255}));
+}
+
+TEST_F(SdlRendererTest, ScreenshotIsTheFrameAsPng)
+{
+    testsupport::TempDir dir;
+    fill(nullptr, {0, 0, 10, 10}, {10, 200, 30, 255});
+    std::string path = dir.str() + "shot.png";
+    ASSERT_TRUE(renderer->saveScreenshot(path));
+    auto back = zen::Image::loadFile(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width(), kW);
+    EXPECT_EQ(back->height(), kH);
+    EXPECT_EQ(back->pixel(5, kH - 5), (zen::Color4B{10, 200, 30, 255}));
+    EXPECT_EQ(back->pixel(30, 5), (zen::Color4B{0, 0, 0, 255}));
+    EXPECT_FALSE(renderer->saveScreenshot(dir.str() + "no/such/dir/shot.png"));
+}
+
+} // namespace

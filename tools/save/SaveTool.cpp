@@ -1,0 +1,447 @@
+#include "save/SaveTool.h"
+
+#include "data/DataDravik.h"
+#include "data/DataDravikManager.h"
+#include "data/DataPlayer.h"
+#include "data/DataPlayerManager.h"
+#include "data/DataRanking.h"
+#include "data/DataRankingManager.h"
+#include "data/DataSystem.h"
+#include "data/DataSystemManager.h"
+#include "data/FileDispatcher.h"
+#include "data/FileInterfaceEngine.h"
+#include "data/MessagepackUtil.h"
+#include "data/SaveDirectory.h"
+
+#include <zindrel/Settings.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <sstream>
+
+namespace savetool {
+
+const char* const kUsage =
+    "usage: zindrel-tool save dump [--data DIR] [--key TEXT] [--show-secrets]\n"
+    "       zindrel-tool save show FILE [--key TEXT] [--show-secrets]\n"
+    "       zindrel-tool save set FILE field=value ... [--key TEXT] [--show-secrets]\n";
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSecretField = "password";
+constexpr const char* kMask = "********";
+
+struct Options {
+    std::string command;
+    std::vector<std::string> positional;
+    std::optional<std::string> dataDir;
+    std::string key = settings::kSaveKey;
+    bool showSecrets = false;
+};
+
+struct UsageError {
+    std::string message;
+};
+
+// Limits that are narrower than the field's type.
+struct FieldRange {
+    const char* name;
+    double low;
+    double high;
+};
+constexpr FieldRange kRanges[] = {
+    {"lang", 0, 3},
+    {"seVolume", 0, 1},
+    {"bgmVolume", 0, 1},
+    {"needSubmit", 0, 1},
+};
+
+std::string jsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20 || c == 0x7f) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += char(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string jsonFloat(float v)
+{
+    if (!std::isfinite(v)) {
+        return "null";
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", double(v));
+    return buf;
+}
+
+std::string recordJson(RecordFields fields, bool showSecrets, const std::string& indent)
+{
+    std::ostringstream out;
+    out << "{";
+    const char* sep = "\n";
+    for (const RecordField& field : fields) {
+        out << sep << indent << "  " << jsonString(field.name) << ": ";
+        sep = ",\n";
+        std::visit(
+            [&](auto* value) {
+                using V = std::remove_pointer_t<decltype(value)>;
+                if constexpr (std::is_same_v<V, std::string>) {
+                    bool hide =
+                        !showSecrets && std::string_view(field.name) == kSecretField && !value->empty();
+                    out << jsonString(hide ? std::string(kMask) : *value);
+                } else if constexpr (std::is_same_v<V, float>) {
+                    out << jsonFloat(*value);
+                } else {
+                    out << *value;
+                }
+            },
+            field.value);
+    }
+    out << "\n" << indent << "}";
+    return out.str();
+}
+
+std::string errorJson(const std::string& message, const std::string& indent)
+{
+    return "{\n" + indent + "  \"error\": " + jsonString(message) + "\n" + indent + "}";
+}
+
+// Loads a record file with the installed file layer; nullopt with a reason when it cannot.
+template <class T> std::optional<std::string> loadRecord(const std::string& path, T& record)
+{
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        return "no such file";
+    }
+    if (!std::ifstream(path, std::ios::binary)) {
+        return "cannot read the file";
+    }
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> data = FileDispatcher::getInstance().Load(path, size);
+    if (!data) {
+        return "not a save file (its length does not fit the layout)";
+    }
+    if (!MessagepackUtil<T>::Unpack(data.get(), size, record)) {
+        return "the contents do not decode (damaged, or written under another key)";
+    }
+    return std::nullopt;
+}
+
+bool parseNumber(const std::string& text, long double& out)
+{
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) {
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    out = std::strtold(text.c_str(), &end);
+    return errno == 0 && end == text.c_str() + text.size() && std::isfinite(out);
+}
+
+std::optional<long long> parseInteger(const std::string& text)
+{
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) {
+        return std::nullopt;
+    }
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || end != text.c_str() + text.size()) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+// Applies one "field=value"; an error message when it does not fit.
+std::optional<std::string> assign(RecordFields& fields, const std::string& assignment)
+{
+    size_t eq = assignment.find('=');
+    if (eq == std::string::npos || eq == 0) {
+        return "expected field=value, got '" + assignment + "'";
+    }
+    const std::string name = assignment.substr(0, eq);
+    const std::string text = assignment.substr(eq + 1);
+    const RecordField* field = nullptr;
+    for (const RecordField& f : fields) {
+        if (name == f.name) {
+            field = &f;
+        }
+    }
+    if (field == nullptr) {
+        std::string known;
+        for (const RecordField& f : fields) {
+            known += known.empty() ? "" : ", ";
+            known += f.name;
+        }
+        return "unknown field '" + name + "' (fields: " + known + ")";
+    }
+    long double low = -std::numeric_limits<long double>::infinity();
+    long double high = std::numeric_limits<long double>::infinity();
+    for (const FieldRange& r : kRanges) {
+        if (name == r.name) {
+            low = r.low;
+            high = r.high;
+        }
+    }
+    auto outOfRange = [&](long double lo, long double hi) {
+        std::ostringstream msg;
+        msg.precision(std::numeric_limits<long double>::digits10);
+        msg << "value '" << text << "' is out of range for " << name << " (" << double(std::max(lo, low))
+            << " to " << double(std::min(hi, high)) << ")";
+        return msg.str();
+    };
+    return std::visit(
+        [&](auto* value) -> std::optional<std::string> {
+            using V = std::remove_pointer_t<decltype(value)>;
+            if constexpr (std::is_same_v<V, std::string>) {
+                *value = text;
+                return std::nullopt;
+            } else if constexpr (std::is_same_v<V, float>) {
+                long double v = 0;
+                if (!parseNumber(text, v)) {
+                    return "value '" + text + "' of " + name + " is not a number";
+                }
+                const long double lo = -std::numeric_limits<float>::max();
+                const long double hi = std::numeric_limits<float>::max();
+                if (v < lo || v > hi || v < low || v > high) {
+                    return outOfRange(lo, hi);
+                }
+                *value = float(v);
+                return std::nullopt;
+            } else {
+                std::optional<long long> v = parseInteger(text);
+                const long double lo = std::numeric_limits<V>::min();
+                const long double hi = std::numeric_limits<V>::max();
+                if (!v) {
+                    long double number = 0;
+                    if (parseNumber(text, number) && std::floor(number) == number) {
+                        return outOfRange(lo, hi);
+                    }
+                    return "value '" + text + "' of " + name + " is not an integer";
+                }
+                if (*v < lo || *v > hi || *v < low || *v > high) {
+                    return outOfRange(lo, hi);
+                }
+                *value = V(*v);
+                return std::nullopt;
+            }
+        },
+        field->value);
+}
+
+// Runs fn with a default record of the kind named by the file's base name; false for a name
+// that is no record's.
+template <class Fn> bool dispatchKind(const std::string& baseName, Fn&& fn)
+{
+    auto kindNumber = [&](const std::string& prefix, int max) -> std::optional<int> {
+        if (baseName.rfind(prefix, 0) != 0) {
+            return std::nullopt;
+        }
+        std::optional<long long> n = parseInteger(baseName.substr(prefix.size()));
+        if (!n || *n < 0 || *n >= max || std::to_string(*n) != baseName.substr(prefix.size())) {
+            return std::nullopt;
+        }
+        return int(*n);
+    };
+    if (baseName == DataSystemManager::kFileName) {
+        DataSystem record;
+        fn(record);
+    } else if (baseName == DataDravikManager::kFileName) {
+        DataDravik record;
+        fn(record);
+    } else if (auto k = kindNumber("RankingData_", DataRankingManager::RANKING_KIND_MAX)) {
+        DataRanking record;
+        record.score = DataRankingManager::GetDefaultScore(DataRankingManager::Kind(*k));
+        fn(record);
+    } else if (kindNumber("PlayLayer_", DataPlayer::DATA_KIND_MAX)) {
+        DataPlayer record;
+        fn(record);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+Options parse(const std::vector<std::string>& args)
+{
+    Options o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) {
+                throw UsageError{a + " needs a value"};
+            }
+            return args[++i];
+        };
+        if (a == "--data") {
+            o.dataDir = value();
+        } else if (a == "--key") {
+            o.key = value();
+            if (o.key.empty()) {
+                throw UsageError{"--key needs a non-empty text"};
+            }
+        } else if (a == "--show-secrets") {
+            o.showSecrets = true;
+        } else if (a.size() > 2 && a.rfind("--", 0) == 0) {
+            throw UsageError{"unknown option " + a};
+        } else if (o.command.empty()) {
+            o.command = a;
+        } else {
+            o.positional.push_back(a);
+        }
+    }
+    if (o.command.empty()) {
+        throw UsageError{"no command given"};
+    }
+    if (o.command != "dump" && o.command != "show" && o.command != "set") {
+        throw UsageError{"unknown command '" + o.command + "'"};
+    }
+    if (o.command == "dump" && !o.positional.empty()) {
+        throw UsageError{"dump takes no file; use --data DIR"};
+    }
+    if (o.command != "dump" && o.dataDir) {
+        throw UsageError{"--data is for dump; " + o.command + " takes a file"};
+    }
+    if (o.command == "show" && o.positional.size() != 1) {
+        throw UsageError{"show takes exactly one file"};
+    }
+    if (o.command == "set" && o.positional.size() < 2) {
+        throw UsageError{"set takes a file and at least one field=value"};
+    }
+    return o;
+}
+
+int dump(const Options& o, std::ostream& out, std::ostream& err)
+{
+    std::string dir = o.dataDir ? *o.dataDir : SaveDirectory::DesktopDefault();
+    if (dir.empty()) {
+        err << "zindrel-tool save: no data directory (set HOME or XDG_DATA_HOME, or give --data DIR)\n";
+        return 2;
+    }
+    if (dir.back() != '/') {
+        dir += '/';
+    }
+    const std::string names[] = {
+        DataSystemManager::kFileName, DataRankingManager::FileName(DataRankingManager::RANKING_KIND_MAIN),
+        DataDravikManager::kFileName, DataPlayerManager::FileName(DataPlayer::DATA_KIND_MAIN)};
+    // Missing files are normal (nothing saved yet); a file that is there but unreadable is not.
+    int status = 0;
+    out << "{";
+    const char* sep = "\n";
+    for (const std::string& name : names) {
+        out << sep << "  " << jsonString(name) << ": ";
+        sep = ",\n";
+        dispatchKind(name, [&](auto& record) {
+            if (auto problem = loadRecord(dir + name, record)) {
+                out << errorJson(*problem, "  ");
+                if (fs::exists(dir + name)) {
+                    status = 1;
+                }
+            } else {
+                out << recordJson(record.Fields(), o.showSecrets, "  ");
+            }
+        });
+    }
+    out << "\n}\n";
+    return status;
+}
+
+int showOrSet(const Options& o, std::ostream& out, std::ostream& err)
+{
+    const std::string& path = o.positional[0];
+    const std::string baseName = fs::path(path).filename().string();
+    int status = 0;
+    bool known = dispatchKind(baseName, [&](auto& record) {
+        using T = std::remove_reference_t<decltype(record)>;
+        std::optional<std::string> problem = loadRecord(path, record);
+        if (o.command == "show") {
+            if (problem) {
+                err << "zindrel-tool save: " << path << ": " << *problem << "\n";
+                status = 1;
+                return;
+            }
+            out << recordJson(record.Fields(), o.showSecrets, "") << "\n";
+            return;
+        }
+        // A missing file starts from the defaults; any other problem would lose what is there.
+        if (problem && fs::exists(path)) {
+            err << "zindrel-tool save: " << path << ": " << *problem << "; not changed\n";
+            status = 1;
+            return;
+        }
+        RecordFields fields = record.Fields();
+        for (size_t i = 1; i < o.positional.size(); ++i) {
+            if (auto bad = assign(fields, o.positional[i])) {
+                err << "zindrel-tool save: " << *bad << "; " << path << " not changed\n";
+                status = 2;
+                return;
+            }
+        }
+        if (!MessagepackUtil<T>::Save(record, path)) {
+            err << "zindrel-tool save: cannot write " << path << "\n";
+            status = 1;
+            return;
+        }
+        out << recordJson(record.Fields(), o.showSecrets, "") << "\n";
+    });
+    if (!known) {
+        err << "zindrel-tool save: cannot tell the record kind of '" << baseName
+            << "' (expected System, RankingData_0, Dravik or PlayLayer_0)\n";
+        return 2;
+    }
+    return status;
+}
+
+} // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    Options options;
+    try {
+        options = parse(args);
+    } catch (const UsageError& e) {
+        err << "zindrel-tool save: " << e.message << "\n" << kUsage;
+        return 2;
+    }
+    FileDispatcher::getInstance().SetInterface(std::make_unique<FileInterfaceEngine>(options.key));
+    int status = options.command == "dump" ? dump(options, out, err) : showOrSet(options, out, err);
+    FileDispatcher::getInstance().SetInterface(nullptr);
+    return status;
+}
+
+} // namespace savetool
