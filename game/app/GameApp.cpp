@@ -4,6 +4,7 @@
 #include "app/CommonGlobal.h"
 #include "app/GameData.h"
 #include "app/SafeInsets.h"
+#include "ranking/VeskoNetInterfaceEngine.h"
 
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -225,8 +226,9 @@ void GameApp::CreateGlobalData()
 
 void GameApp::InstallServiceInterfaces()
 {
-    // The file, ranking-service, common, share and exit-ad interfaces are installed here by the
-    // persistence, ranking and host-bridge code as each arrives.
+    // The file, common, share and exit-ad interfaces are installed here by the persistence and
+    // host-bridge code as each arrives.
+    VeskoNetInterfaceEngine::Install();
 }
 
 void GameApp::RunFirstScene()

@@ -67,6 +67,17 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
                 error = "--frames takes a whole number of frames, 0 or more (got \"" + v + "\")";
                 return std::nullopt;
             }
+        } else if (arg == "--ranking-url") {
+            if (!value(options.rankingUrl)) {
+                return std::nullopt;
+            }
+            if (options.rankingUrl.rfind("http://", 0) != 0 && options.rankingUrl.rfind("https://", 0) != 0) {
+                error = "--ranking-url takes an http:// or https:// address (got \"" + options.rankingUrl + "\")";
+                return std::nullopt;
+            }
+            while (!options.rankingUrl.empty() && options.rankingUrl.back() == '/') {
+                options.rankingUrl.pop_back();
+            }
         } else {
             error = "unknown option \"" + arg + "\"";
             return std::nullopt;
@@ -77,8 +88,9 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
 
 const char* desktopUsage()
 {
-    return "usage: zindrel [--headless] [--frame WxH] [--frames N]\n"
+    return "usage: zindrel [--headless] [--frame WxH] [--frames N] [--ranking-url URL]\n"
            "  --headless     no window and no sound device\n"
            "  --frame WxH    frame size in pixels (default 640x1136)\n"
-           "  --frames N     run N frames, then exit\n";
+           "  --frames N     run N frames, then exit\n"
+           "  --ranking-url URL  ranking service to use instead of the embedded local one\n";
 }

@@ -14,6 +14,8 @@ struct DesktopOptions {
     // Frames to run before exiting; 0 runs until the window closes (headless: one frame).
     long frames = 0;
     bool help = false;
+    // Base address of the ranking service; empty runs the embedded local service.
+    std::string rankingUrl;
 };
 
 // Parses argv (without the program name). On bad input returns nullopt and sets `error` to a

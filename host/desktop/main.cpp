@@ -1,5 +1,6 @@
 // The desktop edition of zindrel.
 #include "DesktopOptions.h"
+#include "LocalRanking.h"
 
 #include "app/GameApp.h"
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    std::unique_ptr<zsrv::RankingServer> rankingService = startRankingService(options->rankingUrl);
     std::unique_ptr<zen::Platform> platform = makePlatform(*options);
     GameApp* app = GameApp::NativeInit();
     int code = platform->run(*app);
