@@ -300,6 +300,19 @@ bool findKind(const std::string& kvs, int64_t mode, DataRankingManager::Kind& ki
 
 } // namespace
 
+void VeskoNetInterfaceEngine::HandleListReply(_rankingInfo& info, DataRankingManager::Kind kind, bool top100,
+                                              const zen::HttpResponse& response)
+{
+    info.succeed = response.succeeded;
+    info.result = 2;
+    bool flag = false;
+    DB_Ranking& cache = top100 ? *DB_Ranking::getInstance() : *DB_MyRanking::getInstance();
+    storeList(cache, response, kind, flag, info.result);
+    if (info.callback) {
+        info.callback(flag);
+    }
+}
+
 bool VeskoNetInterfaceEngine::Ranking(_rankingInfo& info)
 {
     DataRankingManager::Kind kind;
@@ -309,13 +322,7 @@ bool VeskoNetInterfaceEngine::Ranking(_rankingInfo& info)
     auto request = CreateRequest(serviceUrl() + kRankingPath, listBody(info, true));
     _rankingInfo* record = &info;
     request->setCallback([record, kind](zen::HttpRequest&, const zen::HttpResponse& response) {
-        record->succeed = response.succeeded;
-        record->result = 2;
-        bool flag = false;
-        storeList(*DB_Ranking::getInstance(), response, kind, flag, record->result);
-        if (record->callback) {
-            record->callback(flag);
-        }
+        HandleListReply(*record, kind, true, response);
     });
     return sendRequest(request, info.timeout);
 }
@@ -329,13 +336,7 @@ bool VeskoNetInterfaceEngine::MyRanking(_rankingInfo& info)
     auto request = CreateRequest(serviceUrl() + kMyRankingPath, listBody(info, false));
     _rankingInfo* record = &info;
     request->setCallback([record, kind](zen::HttpRequest&, const zen::HttpResponse& response) {
-        record->succeed = response.succeeded;
-        record->result = 2;
-        bool flag = false;
-        storeList(*DB_MyRanking::getInstance(), response, kind, flag, record->result);
-        if (record->callback) {
-            record->callback(flag);
-        }
+        HandleListReply(*record, kind, false, response);
     });
     return sendRequest(request, info.timeout);
 }

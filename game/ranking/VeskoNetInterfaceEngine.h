@@ -1,6 +1,7 @@
 // The ranking service over the engine's HTTP client, with XML replies.
 #pragma once
 
+#include "data/DataRankingManager.h"
 #include "ranking/VeskoNetInterface.h"
 
 #include "engine/HttpClient.h"
@@ -19,6 +20,11 @@ public:
     // A POST of the body text (up to its first NUL) to the URL. Logs the URL and the body with
     // the password's value left out.
     zen::Ptr<zen::HttpRequest> CreateRequest(const std::string& url, const std::string& body);
+
+    // The reply handler of Ranking (top100) and MyRanking (!top100): stores the list into
+    // DB_Ranking or DB_MyRanking, sets the record's outputs and calls its callback.
+    static void HandleListReply(_rankingInfo& info, DataRankingManager::Kind kind, bool top100,
+                                const zen::HttpResponse& response);
 
     // The launch step: installs a new VeskoNetInterfaceEngine into VeskoNetDispatcher and makes
     // the stage deliver HTTP replies at the start of every frame.

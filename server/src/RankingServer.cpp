@@ -353,6 +353,8 @@ bool RankingServer::start(std::string* error)
     d.http.set_read_timeout(5, 0);
     d.http.set_write_timeout(5, 0);
     d.http.set_keep_alive_timeout(2);
+    // Headers and body go out in separate writes; without this each reply waits for a delayed ACK.
+    d.http.set_tcp_nodelay(true);
     d.routes();
     d.port = d.options.port == 0 ? d.http.bind_to_any_port(d.options.host)
                                  : (d.http.bind_to_port(d.options.host, d.options.port) ? d.options.port : -1);

@@ -219,11 +219,20 @@ std::optional<OwnRank> RankingStore::standing(const Board& board, const std::str
         Use use(m_st->better[board.reverse]);
         own.rank = use.text(board.kvs).integer(board.mode).integer(score).step() ? use.column(0) + 1 : 0;
     }
-    {
-        Use use(m_st->countAll);
-        own.entries = use.text(board.kvs).integer(board.mode).step() ? use.column(0) : 0;
-    }
+    own.entries = entries(board);
     return own;
+}
+
+int64_t& RankingStore::entries(const Board& board)
+{
+    auto key = std::make_pair(board.kvs, board.mode);
+    auto it = m_entries.find(key);
+    if (it == m_entries.end()) {
+        Use use(m_st->countAll);
+        int64_t count = use.text(board.kvs).integer(board.mode).step() ? use.column(0) : 0;
+        it = m_entries.emplace(std::move(key), count).first;
+    }
+    return it->second;
 }
 
 std::optional<OwnRank> RankingStore::submit(const Board& board, const std::string& uuid, int64_t score)
@@ -233,15 +242,21 @@ std::optional<OwnRank> RankingStore::submit(const Board& board, const std::strin
         return std::nullopt;
     }
     bool keep = false;
+    bool fresh = true;
     {
         Use use(m_st->getScore);
         if (use.text(board.kvs).integer(board.mode).text(uuid).step()) {
             int64_t stored = use.column(0);
             keep = board.reverse ? stored >= score : stored <= score;
+            fresh = false;
         }
     }
-    if (!keep && !Use(m_st->putScore).text(board.kvs).integer(board.mode).text(uuid).integer(score).integer(++m_seq).run()) {
-        return std::nullopt;
+    if (!keep) {
+        int64_t& count = entries(board); // counted before the new row goes in
+        if (!Use(m_st->putScore).text(board.kvs).integer(board.mode).text(uuid).integer(score).integer(++m_seq).run()) {
+            return std::nullopt;
+        }
+        count += fresh ? 1 : 0;
     }
     return standing(board, uuid);
 }
@@ -312,10 +327,7 @@ std::vector<RankRow> RankingStore::around(const Board& board, const std::string&
         Use use(m_st->before[board.reverse]);
         position = use.text(board.kvs).integer(board.mode).integer(score).integer(seq).step() ? use.column(0) : 0;
     }
-    {
-        Use use(m_st->countAll);
-        total = use.text(board.kvs).integer(board.mode).step() ? use.column(0) : 0;
-    }
+    total = entries(board);
     int64_t offset = std::max<int64_t>(0, std::min<int64_t>(position - limit / 2, total - limit));
     return rows(board, uuid, offset, limit);
 }
@@ -332,6 +344,7 @@ bool RankingStore::seed(const Board& board, int count, int64_t (*scoreOf)(int in
         ok = Use(m_st->putPlayer).text(uuid).text("pw" + std::to_string(i)).text("p" + std::to_string(i)).run() &&
              Use(m_st->putScore).text(board.kvs).integer(board.mode).text(uuid).integer(scoreOf(i)).integer(++m_seq).run();
     }
+    m_entries.clear();
     return sqlite3_exec(m_db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
 }
 

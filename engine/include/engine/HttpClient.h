@@ -4,6 +4,7 @@
 
 #include "engine/Ref.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -99,6 +100,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_arrived;
     std::vector<Finished> m_finished;
+    std::atomic<bool> m_waiting{false}; // m_finished is not empty
     std::unique_ptr<Worker> m_worker;
     std::thread m_thread;
     bool m_shutDown = false;

@@ -210,6 +210,7 @@ void HttpClient::finish(HttpRequest* request, HttpResponse response)
     {
         std::lock_guard lock(m_mutex);
         m_finished.push_back({request, std::move(response)});
+        m_waiting.store(true, std::memory_order_release);
     }
     m_arrived.notify_all();
 }
@@ -220,6 +221,7 @@ size_t HttpClient::dispatchReplies()
     {
         std::lock_guard lock(m_mutex);
         ready.swap(m_finished);
+        m_waiting.store(false, std::memory_order_release);
     }
     for (Finished& f : ready) {
         --m_pending;
@@ -234,6 +236,15 @@ size_t HttpClient::dispatchReplies()
 
 bool HttpClient::waitForReplies(int timeoutMs)
 {
+    // Most replies on a near server come within a fraction of a millisecond: look for one briefly
+    // before paying for a sleep and a wake-up.
+    auto spinEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    while (std::chrono::steady_clock::now() < spinEnd) {
+        if (m_waiting.load(std::memory_order_acquire)) {
+            return true;
+        }
+        std::this_thread::yield();
+    }
     std::unique_lock lock(m_mutex);
     return m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !m_finished.empty(); });
 }
@@ -262,6 +273,7 @@ void HttpClient::shutdown()
     {
         std::lock_guard lock(m_mutex);
         dropped.swap(m_finished);
+        m_waiting.store(false, std::memory_order_release);
     }
     for (Finished& f : dropped) {
         f.request->release();

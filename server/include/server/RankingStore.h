@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -65,6 +66,11 @@ private:
     struct Statements;
     std::optional<OwnRank> standing(const Board& board, const std::string& uuid);
     std::vector<RankRow> rows(const Board& board, const std::string& uuid, int64_t offset, int limit);
+
+    // Entries per board, counted once and then kept up to date: a COUNT over every row of a
+    // board on each submission would dominate the service's time.
+    int64_t& entries(const Board& board);
+    std::map<std::pair<std::string, int64_t>, int64_t> m_entries;
 
     std::mutex m_mutex;
     sqlite3* m_db = nullptr;
