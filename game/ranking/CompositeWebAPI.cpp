@@ -216,6 +216,8 @@ bool RegisterSetWebAPI::Update(float dt)
     case 4:
         if (m_all_need_score_api.Update(dt)) {
             takeResult(*this, m_all_need_score_api);
+            // The information scene's rank check (InformationScene::IsExistInformation(false))
+            // follows here once that scene is part of the game.
             m_step = 5;
         }
         return false;

@@ -3,6 +3,7 @@
 #include "ranking/VeskoNetInterfaceEngine.h"
 
 #include "engine/FileUtils.h"
+#include "engine/HttpClient.h"
 #include "engine/Log.h"
 
 #include <zindrel/Settings.h>
@@ -25,7 +26,13 @@ int loopbackPort(std::string_view url)
 
 } // namespace
 
-std::unique_ptr<zsrv::RankingServer> startRankingService(const std::string& url)
+void RankingServiceStopper::operator()(zsrv::RankingServer* server) const
+{
+    zen::HttpClient::shared().shutdown();
+    delete server;
+}
+
+LocalRankingService startRankingService(const std::string& url)
 {
     if (!url.empty()) {
         VeskoNetInterfaceEngine::SetServiceUrl(url);
@@ -36,7 +43,7 @@ std::unique_ptr<zsrv::RankingServer> startRankingService(const std::string& url)
     options.dbPath = zen::FileUtils::instance().writablePath() + "local-ranking.db";
     for (int port : {loopbackPort(settings::kRankingUrl), 0}) {
         options.port = port;
-        auto server = std::make_unique<zsrv::RankingServer>(options);
+        LocalRankingService server(new zsrv::RankingServer(options));
         std::string error;
         if (server->start(&error)) {
             VeskoNetInterfaceEngine::SetServiceUrl(server->baseUrl());

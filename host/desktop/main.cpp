@@ -42,7 +42,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    std::unique_ptr<zsrv::RankingServer> rankingService = startRankingService(options->rankingUrl);
+    LocalRankingService rankingService = startRankingService(options->rankingUrl);
     std::unique_ptr<zen::Platform> platform = makePlatform(*options);
     GameApp* app = GameApp::NativeInit();
     int code = platform->run(*app);

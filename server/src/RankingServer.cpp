@@ -109,6 +109,7 @@ struct RankingServer::Impl {
     httplib::Server http;
     std::thread thread;
     int port = 0;
+    bool started = false;
     bool running = false;
 
     std::mutex mutex; // guards the fields below
@@ -346,6 +347,13 @@ bool RankingServer::start(std::string* error)
     if (d.running) {
         return true;
     }
+    if (d.started) {
+        if (error) {
+            *error = "a stopped service cannot be started again";
+        }
+        return false;
+    }
+    d.started = true;
     if (!d.store.open(d.options.dbPath, error)) {
         return false;
     }

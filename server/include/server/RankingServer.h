@@ -40,7 +40,8 @@ public:
     RankingServer(const RankingServer&) = delete;
     RankingServer& operator=(const RankingServer&) = delete;
 
-    // Opens the store, binds and starts serving; false (with the reason) when either fails.
+    // Opens the store, binds and starts serving; false (with the reason) when either fails. A
+    // service starts once: after stop() make a new one.
     [[nodiscard]] bool start(std::string* error = nullptr);
     // Stops serving and waits for the threads; any delayed reply is cut short. Safe to repeat.
     void stop();
