@@ -200,9 +200,10 @@ void InputDispatcher::dispatchTouches(Node* root, TouchPhase phase, const std::v
     }
     InputEvent event;
     for (auto& [listener, node] : order) {
-        bool stillThere = std::any_of(m_touch.begin(), m_touch.end(), [&](const TouchEntry& e) {
-            return e.listener == listener && e.node == node.get();
-        });
+        bool stillThere = std::any_of(m_touch.begin(), m_touch.end(),
+                                      [&listener = listener, &node = node](const TouchEntry& e) {
+                                          return e.listener == listener && e.node == node.get();
+                                      });
         if (!stillThere || !listener->isEnabled() || !node->isActive() || !node->isVisibleInTree()) {
             continue;
         }
@@ -242,9 +243,10 @@ void InputDispatcher::dispatchKey(Node* root, KeyCode code, bool pressed)
     }
     InputEvent event;
     for (auto& [listener, node] : order) {
-        bool stillThere = std::any_of(m_keys.begin(), m_keys.end(), [&](const KeyEntry& e) {
-            return e.listener == listener && e.node == node.get();
-        });
+        bool stillThere = std::any_of(m_keys.begin(), m_keys.end(),
+                                      [&listener = listener, &node = node](const KeyEntry& e) {
+                                          return e.listener == listener && e.node == node.get();
+                                      });
         if (!stillThere || !listener->isEnabled() || !node->isActive() || !node->isVisibleInTree()) {
             continue;
         }

@@ -4,6 +4,7 @@
 #include "app/CommonGlobal.h"
 #include "app/GameData.h"
 #include "app/SafeInsets.h"
+#include "data/FileInterfaceEngine.h"
 #include "ranking/VeskoNetInterfaceEngine.h"
 
 #include "engine/Log.h"
@@ -226,9 +227,10 @@ void GameApp::CreateGlobalData()
 
 void GameApp::InstallServiceInterfaces()
 {
-    // The file, common, share and exit-ad interfaces are installed here by the persistence and
-    // host-bridge code as each arrives.
+    // The save files, before any record is loaded.
+    FileInterfaceEngine::Install();
     VeskoNetInterfaceEngine::Install();
+    // The common, share and exit-ad interfaces are installed here by the host-bridge code.
 }
 
 void GameApp::RunFirstScene()

@@ -114,6 +114,9 @@ void CBlowFish::Blowfish_decipher(uint32_t& left, uint32_t& right) const
 size_t CBlowFish::Encode(const uint8_t* in, uint8_t* out, size_t n) const
 {
     size_t length = GetOutputLength(n);
+    if (length == 0) {
+        return 0;
+    }
     if (in != out) {
         std::memmove(out, in, n);
     }
@@ -132,6 +135,9 @@ size_t CBlowFish::Encode(const uint8_t* in, uint8_t* out, size_t n) const
 
 void CBlowFish::Decode(const uint8_t* in, uint8_t* out, size_t n) const
 {
+    if (n == 0) {
+        return;
+    }
     size_t whole = n & ~size_t{7};
     const uint32_t* p = m_p;
     const uint32_t* s = m_s;

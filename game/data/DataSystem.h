@@ -1,6 +1,7 @@
 // The system record: language, volumes, counters and the game kind. File "System".
 #pragma once
 
+#include "app/GameData.h"
 #include "data/RecordField.h"
 
 class DataSystem {
@@ -24,7 +25,7 @@ public:
     float bgmVolume = 1.0f;
     int reviewCount = 0;
     int howtoFlag = 1;
-    int gameKind = 0; // GameData::GAME_KIND
+    GameData::GAME_KIND gameKind = 0;
     int playCount = 0;
     int useSavedLang = 0;
 };

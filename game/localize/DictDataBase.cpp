@@ -1,5 +1,6 @@
 #include "localize/DictDataBase.h"
 
+#include "data/DataSystemManager.h"
 #include "localize/LangData.h"
 
 std::string DictDataBase::Find(const std::string& key)
@@ -14,7 +15,7 @@ std::string DictDataBase::Find(const std::string& key, int n)
 
 std::string DictDataBase::find(const LocalizeString& texts)
 {
-    return find(texts, CurrentLanguageId());
+    return find(texts, DataSystemManager::getInstance()->getData().GetLang());
 }
 
 std::string DictDataBase::find(const LocalizeString& texts, int lang)

@@ -4,7 +4,7 @@
 
 const std::string LangData::m_info[LANG_MAX] = {"en", "ja", "zh_cn", "zh_tw"};
 
-const std::string* LangData::GetInfo(int id) const
+const std::string* LangData::GetInfo(int id)
 {
     if (static_cast<unsigned>(id) >= static_cast<unsigned>(LANG_MAX)) {
         return nullptr;
@@ -12,7 +12,7 @@ const std::string* LangData::GetInfo(int id) const
     return &m_info[id];
 }
 
-int LangData::GetSystemLanguage() const
+int LangData::GetSystemLanguage()
 {
     const std::string tag = zen::deviceLanguageTag();
     const std::string_view lang = std::string_view(tag).substr(0, tag.find('_'));

@@ -21,15 +21,12 @@ public:
     LangData() = default;
 
     // The short name of a language id, or null for an id outside 0-3.
-    [[nodiscard]] const std::string* GetInfo(int id) const;
+    [[nodiscard]] static const std::string* GetInfo(int id);
 
     // The id for the device language: Japanese, Chinese (any script or region), else English.
     // Traditional Chinese only when the user chose "zh_tw" explicitly (desktop --lang).
-    [[nodiscard]] int GetSystemLanguage() const;
+    [[nodiscard]] static int GetSystemLanguage();
 
     // The id whose short name is `name`, or -1.
     [[nodiscard]] static int IdFromName(std::string_view name);
 };
-
-// The language the texts are shown in: the system record's language.
-[[nodiscard]] int CurrentLanguageId();

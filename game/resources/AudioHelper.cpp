@@ -1,10 +1,11 @@
 #include "resources/AudioHelper.h"
 
 #include "engine/Log.h"
-#include "resources/SystemRecordView.h"
+#include "data/DataSystemManager.h"
 
 AudioHelper::AudioHelper()
-    : m_volumeSE(SystemRecordVolumeSE()), m_volumeBGM(SystemRecordVolumeBGM())
+    : m_volumeSE(DataSystemManager::getInstance()->getData().seVolume),
+      m_volumeBGM(DataSystemManager::getInstance()->getData().bgmVolume)
 {
     zen::log("effect volume = %f", m_volumeSE);
     zen::log("bgm volume = %f", m_volumeBGM);

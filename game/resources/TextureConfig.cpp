@@ -1,7 +1,7 @@
 #include "resources/TextureConfig.h"
 
 #include "localize/LangData.h"
-#include "resources/SystemRecordView.h"
+#include "data/DataSystemManager.h"
 
 const std::string TextureConfig::m_image_folder = "Image/";
 const std::string TextureConfig::m_gameKindPath = "basic";
@@ -11,7 +11,7 @@ namespace {
 
 std::string languageFolder(int lang)
 {
-    const std::string* name = LangData::getInstance()->GetInfo(lang);
+    const std::string* name = LangData::GetInfo(lang);
     return name != nullptr ? *name : LangData::m_info[LangData::LANG_EN];
 }
 
@@ -37,7 +37,7 @@ std::string TextureConfig::GetPath(const std::string& group, const std::string& 
 
 std::string LocalizeConfig::GetTextureAtlasName(const std::string& group, const std::string& sheet)
 {
-    return "Image/localize/" + group + "/" + languageFolder(SystemRecordLang()) + "/" + sheet;
+    return "Image/localize/" + group + "/" + languageFolder(DataSystemManager::getInstance()->getData().GetLang()) + "/" + sheet;
 }
 
 std::string LocalizeConfig::GetTextureAtlasPlistName(const std::string& group,

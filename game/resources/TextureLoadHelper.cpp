@@ -1,7 +1,7 @@
 #include "resources/TextureLoadHelper.h"
 
 #include "localize/LangData.h"
-#include "resources/SystemRecordView.h"
+#include "data/DataSystemManager.h"
 #include "resources/TextureConfig.h"
 
 TextureLoadHelper::~TextureLoadHelper()
@@ -34,11 +34,24 @@ bool TextureLoadHelper::WithFallback(const std::string& group, const std::string
     return op(config->GetPath(group, sheet, LangData::LANG_JA, gameKind));
 }
 
+namespace {
+
+int32_t recordLang(bool localize)
+{
+    return localize ? DataSystemManager::getInstance()->getData().GetLang() : -1;
+}
+
+int32_t recordGameKind(bool byGameKind)
+{
+    return byGameKind ? DataSystemManager::getInstance()->getData().gameKind : -1;
+}
+
+} // namespace
+
 bool TextureLoadHelper::Load(const std::string& group, const std::string& sheet, bool localize,
                              bool byGameKind)
 {
-    return LoadManual(group, sheet, localize ? SystemRecordLang() : -1,
-                      byGameKind ? SystemRecordGameKind() : -1);
+    return LoadManual(group, sheet, recordLang(localize), recordGameKind(byGameKind));
 }
 
 bool TextureLoadHelper::LoadManual(const std::string& group, const std::string& sheet,
@@ -64,8 +77,7 @@ bool TextureLoadHelper::Load(const std::string& base)
 bool TextureLoadHelper::Release(const std::string& group, const std::string& sheet,
                                 bool localize, bool byGameKind)
 {
-    return ReleaseManual(group, sheet, localize ? SystemRecordLang() : -1,
-                         byGameKind ? SystemRecordGameKind() : -1);
+    return ReleaseManual(group, sheet, recordLang(localize), recordGameKind(byGameKind));
 }
 
 bool TextureLoadHelper::ReleaseManual(const std::string& group, const std::string& sheet,

@@ -67,6 +67,32 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
                 error = "--frames takes a whole number of frames, 0 or more (got \"" + v + "\")";
                 return std::nullopt;
             }
+        } else if (arg == "--screenshot") {
+            if (!value(options.screenshot)) {
+                return std::nullopt;
+            }
+            if (options.screenshot.empty()) {
+                error = "--screenshot takes the path of a PNG file";
+                return std::nullopt;
+            }
+        } else if (arg == "--lang") {
+            if (!value(options.lang)) {
+                return std::nullopt;
+            }
+            // The game's four language folders.
+            if (options.lang != "en" && options.lang != "ja" && options.lang != "zh_cn" &&
+                options.lang != "zh_tw") {
+                error = "--lang takes en, ja, zh_cn or zh_tw (got \"" + options.lang + "\")";
+                return std::nullopt;
+            }
+        } else if (arg == "--data") {
+            if (!value(options.dataDir)) {
+                return std::nullopt;
+            }
+            if (options.dataDir.empty()) {
+                error = "--data takes a directory";
+                return std::nullopt;
+            }
         } else if (arg == "--ranking-url") {
             if (!value(options.rankingUrl)) {
                 return std::nullopt;
@@ -88,9 +114,15 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
 
 const char* desktopUsage()
 {
-    return "usage: zindrel [--headless] [--frame WxH] [--frames N] [--ranking-url URL]\n"
+    return "usage: zindrel [--headless] [--frame WxH] [--frames N] [--screenshot FILE] [--data DIR]\n"
+           "               [--lang en|ja|zh_cn|zh_tw] [--ranking-url URL]\n"
            "  --headless     no window and no sound device\n"
            "  --frame WxH    frame size in pixels (default 640x1136)\n"
            "  --frames N     run N frames, then exit\n"
+           "  --screenshot FILE  write the last frame as a PNG on exit\n"
+           "  --data DIR     where the save files live (default $XDG_DATA_HOME/zindrel,\n"
+           "                 else ~/.local/share/zindrel)\n"
+           "  --lang LANG    language of the texts (default from LANGUAGE, LC_ALL,\n"
+           "                 LC_MESSAGES, LANG)\n"
            "  --ranking-url URL  ranking service to use instead of the embedded local one\n";
 }

@@ -13,7 +13,14 @@ struct DesktopOptions {
     zen::Size frame{640, 1136};
     // Frames to run before exiting; 0 runs until the window closes (headless: one frame).
     long frames = 0;
+    // When set, the frame as it stands after the last one run is written there as a PNG.
+    std::string screenshot;
     bool help = false;
+    // Where the save files live (--data DIR); empty means the per-user default,
+    // $XDG_DATA_HOME/zindrel/ or else ~/.local/share/zindrel/.
+    std::string dataDir;
+    // The user-interface language (--lang en|ja|zh_cn|zh_tw); empty means the locale environment.
+    std::string lang;
     // Base address of the ranking service; empty runs the embedded local service.
     std::string rankingUrl;
 };

@@ -3,9 +3,14 @@
 #include "LocalRanking.h"
 
 #include "app/GameApp.h"
+#include "data/SaveDirectory.h"
 
+#include "engine/DeviceLanguage.h"
+#include "engine/FileUtils.h"
 #include "engine/HeadlessPlatform.h"
 #include "engine/Log.h"
+#include "engine/SdlRenderer.h"
+#include "engine/SdlWindowPlatform.h"
 #include "engine/Stage.h"
 
 #include <cstdio>
@@ -18,7 +23,13 @@ namespace {
 std::unique_ptr<zen::Platform> makePlatform(const DesktopOptions& options)
 {
     if (!options.headless) {
-        zen::log("zindrel: this build has no window backend yet; running headless");
+        zen::SdlWindowPlatform::Options window;
+        window.frame = options.frame;
+        window.frameLimit = options.frames;
+        if (auto platform = zen::SdlWindowPlatform::create(window)) {
+            return platform;
+        }
+        zen::log("zindrel: no window can be opened here; running headless");
     }
     auto platform = std::make_unique<zen::HeadlessPlatform>(options.frame);
     // Headless with no frame count: boot and draw one frame, then stop.
@@ -42,10 +53,27 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // The save files go to the data directory; without one the engine falls back to a
+    // temporary directory.
+    const std::string dataDir = options->dataDir.empty() ? SaveDirectory::DesktopDefault() : options->dataDir;
+    if (!dataDir.empty()) {
+        zen::FileUtils::instance().setWritablePath(dataDir);
+    }
+
+    // Before the system record is first read: it takes the device language at every start.
+    if (!options->lang.empty()) {
+        zen::setDeviceLanguage(options->lang);
+    }
+
     LocalRankingService rankingService = startRankingService(options->rankingUrl);
+
     std::unique_ptr<zen::Platform> platform = makePlatform(*options);
     GameApp* app = GameApp::NativeInit();
     int code = platform->run(*app);
+    if (!options->screenshot.empty() && !zen::saveStageScreenshot(options->screenshot)) {
+        std::fprintf(stderr, "zindrel: cannot write the screenshot %s\n", options->screenshot.c_str());
+        code = code == 0 ? 1 : code;
+    }
     zen::Stage::instance().reset();
     GameApp::NativeShutdown();
     return code;

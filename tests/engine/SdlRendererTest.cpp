@@ -28,17 +28,26 @@ protected:
     {
         renderer = zen::SdlRenderer::createOffscreen(kW, kH);
         ASSERT_TRUE(renderer);
-        // World y up, pixels y down.
-        renderer->setProjection({1, 0, 0, -1, 0, static_cast<float>(kH)});
-        renderer->beginFrame({0, 0, 0, 255});
+        renderer->beginFrame({kW, kH}, {0, 0, 0, 1});
     }
+    // The tests think in y-up coordinates, as nodes do; pixels run down.
+    const zen::AffineTransform flip{1, 0, 0, -1, 0, static_cast<float>(kH)};
+    void clip(zen::Rect r) { renderer->pushClip(flip.apply(r)); }
     // Pixel colour at world point (x, y).
     zen::Color4B at(const zen::Image& img, int x, int y) { return img.pixel(x, kH - 1 - y); }
 
     void fill(const zen::Texture* tex, zen::Rect r, zen::Color4B c)
     {
-        zen::Quad q = zen::makeQuad(zen::AffineTransform::identity(), r, c);
-        renderer->drawQuads(tex, &q, 1);
+        if (tex) {
+            zen::TexturedQuad q;
+            q.texture = tex;
+            q.source = {0, 0, static_cast<float>(tex->pixelsWide()), static_cast<float>(tex->pixelsHigh())};
+            q.dest = r;
+            q.color = c;
+            renderer->drawTexturedQuad(flip, q);
+        } else {
+            renderer->fillRect(flip, r, c);
+        }
     }
 
     std::unique_ptr<zen::SdlRenderer> renderer;
@@ -51,8 +60,8 @@ TEST_F(SdlRendererTest, RunsOfOneTextureBecomeOneCall)
     img.setPixel(1, 0, {0, 255, 0, 255});
     img.setPixel(0, 1, {0, 0, 255, 255});
     img.setPixel(1, 1, {255, 255, 255, 255});
-    auto a = zen::Texture::createFromImage(img, zen::TexturePixelFormat::RGBA8888);
-    auto b = zen::Texture::createFromImage(zen::Image(1, 1, {255, 255, 0, 255}), zen::TexturePixelFormat::RGBA8888);
+    auto a = zen::Texture::createFromImage(img, zen::PixelFormat::RGBA8888);
+    auto b = zen::Texture::createFromImage(zen::Image(1, 1, {255, 255, 0, 255}), zen::PixelFormat::RGBA8888);
     ASSERT_TRUE(a && b);
 
     fill(a, {0, 0, 16, 16}, {255, 255, 255, 255});
@@ -74,7 +83,7 @@ TEST_F(SdlRendererTest, RunsOfOneTextureBecomeOneCall)
 
 TEST_F(SdlRendererTest, TintAndOpacityModulateAndBlend)
 {
-    auto white = zen::Texture::createFromImage(zen::Image(4, 4, {255, 255, 255, 255}), zen::TexturePixelFormat::RGBA8888);
+    auto white = zen::Texture::createFromImage(zen::Image(4, 4, {255, 255, 255, 255}), zen::PixelFormat::RGBA8888);
     fill(nullptr, {0, 0, kW, kH}, {0, 0, 200, 255});
     fill(white, {0, 0, 20, 20}, {255, 128, 0, 255});   // tint only
     fill(white, {30, 0, 20, 20}, {255, 255, 255, 128}); // half opacity over blue
@@ -87,12 +96,12 @@ TEST_F(SdlRendererTest, TintAndOpacityModulateAndBlend)
 
 TEST_F(SdlRendererTest, ClipsNestAndAnEmptyClipDrawsNothing)
 {
-    renderer->pushClip({0, 0, 32, kH});
-    renderer->pushClip({16, 0, 40, 24}); // intersects to x 16..32, y 0..24
+    clip({0, 0, 32, kH});
+    clip({16, 0, 40, 24}); // intersects to x 16..32, y 0..24
     fill(nullptr, {0, 0, kW, kH}, {255, 0, 0, 255});
     renderer->popClip();
     fill(nullptr, {0, 30, kW, 10}, {0, 255, 0, 255}); // outer clip only
-    renderer->pushClip({100, 100, 10, 10});            // outside everything
+    clip({100, 100, 10, 10});            // outside everything
     fill(nullptr, {0, 0, kW, kH}, {255, 255, 255, 255});
     renderer->popClip();
     renderer->popClip();

@@ -1,6 +1,7 @@
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "engine/SpriteFrame.h"
+#include "engine/Stage.h"
 #include "engine/Texture.h"
 #include "support/SheetFixture.h"
 #include "support/TestEnv.h"
@@ -131,11 +132,11 @@ TEST_F(SpriteFrameCacheTest, TextureCacheHonoursTheDefaultPixelFormat)
     ASSERT_TRUE(img.savePng(dir.str() + "c.png"));
     auto& textures = zen::TextureCache::instance();
 
-    zen::Texture::setDefaultPixelFormat(zen::TexturePixelFormat::RGBA4444);
+    zen::Stage::instance().setDefaultPixelFormat(zen::PixelFormat::RGBA4444);
     zen::Ptr<zen::Texture> reduced = textures.load("c.png");
-    zen::Texture::setDefaultPixelFormat(zen::TexturePixelFormat::RGBA8888);
+    zen::Stage::instance().setDefaultPixelFormat(zen::PixelFormat::RGBA8888);
     ASSERT_TRUE(reduced);
-    EXPECT_EQ(reduced->pixelFormat(), zen::TexturePixelFormat::RGBA4444);
+    EXPECT_EQ(reduced->pixelFormat(), zen::PixelFormat::RGBA4444);
     // Four bits a channel: 200 -> 0xC -> 204, 100 -> 0x6 -> 102, 17 -> 0x1 -> 17.
     EXPECT_EQ(reduced->toImage().pixel(0, 0), (zen::Color4B{204, 102, 17, 255}));
     EXPECT_EQ(reduced->toImage().pixel(1, 0), (zen::Color4B{255, 0, 0, 136}));

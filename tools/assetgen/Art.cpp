@@ -147,12 +147,12 @@ void target(Ctx& x)
     const int dir = left ? -1 : 1;
     x.c.roundRect(2, 6, x.w - 4, x.h - 8, x.h * 0.25f, col.scaled(0.55f));
     x.c.roundRect(2, 2, x.w - 4, x.h - 10, x.h * 0.25f, col);
-    const float cx = x.w / 2 - dir * x.w * 0.12f, cy = x.h / 2 - 3;
+    const float cx = x.w / 2, cy = x.h / 2 - 3;
     x.c.circle(cx, cy, x.h * 0.36f, kWhite);
     x.c.circle(cx, cy, x.h * 0.26f, Rgba{235, 87, 87, 255});
     x.c.circle(cx, cy, x.h * 0.16f, kWhite);
     x.c.circle(cx, cy, x.h * 0.07f, Rgba{235, 87, 87, 255});
-    arrowHead(x.c, x.w / 2 + dir * x.w * 0.34f, cy, x.h * 0.22f, dir, kWhite);
+    arrowHead(x.c, x.w / 2 + dir * x.w * 0.36f, cy, x.h * 0.22f, dir, kWhite);
 }
 
 void shoot(Ctx& x)

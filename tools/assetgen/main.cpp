@@ -47,43 +47,51 @@ bool savePng(const Canvas& canvas, const fs::path& file)
     return true;
 }
 
-// Shelf packing, tallest first, into the narrowest power-of-two width that keeps the sheet
-// no taller than twice its width.
+// Shelf packing, tallest first. Every power-of-two width from the widest frame up is tried and
+// the smallest page wins: fewer pixels is what makes a sheet quick to decode and upload.
 std::pair<int, int> pack(std::vector<Placed>& frames)
 {
     std::vector<Placed*> order;
     int widest = 0;
-    long area = 0;
     for (Placed& p : frames) {
         order.push_back(&p);
-        widest = std::max(widest, p.art->width() + kPad);
-        area += static_cast<long>(p.art->width() + kPad) * (p.art->height() + kPad);
+        widest = std::max(widest, p.art->width());
     }
     std::stable_sort(order.begin(), order.end(), [](const Placed* a, const Placed* b) {
         return a->art->height() > b->art->height();
     });
-    int width = 64;
-    while (width < widest || static_cast<long>(width) * width * 2 < area) {
-        width *= 2;
-    }
-    for (;; width *= 2) {
+    auto place = [&](int width, bool commit) {
         int x = 0, y = 0, shelf = 0;
         for (Placed* p : order) {
-            if (x + p->art->width() + kPad > width) {
+            // Padding only between frames, so a frame as wide as the page still fits.
+            if (x > 0 && x + p->art->width() > width) {
                 x = 0;
                 y += shelf;
                 shelf = 0;
             }
-            p->x = x;
-            p->y = y;
+            if (commit) {
+                p->x = x;
+                p->y = y;
+            }
             x += p->art->width() + kPad;
             shelf = std::max(shelf, p->art->height() + kPad);
         }
-        const int height = (y + shelf + 3) / 4 * 4;
-        if (height <= width * 2 || width >= 4096) {
-            return {width, height};
+        return (y + shelf - kPad + 3) / 4 * 4;
+    };
+    int first = 64;
+    while (first < widest) {
+        first *= 2;
+    }
+    int best = first;
+    long bestArea = static_cast<long>(first) * place(first, false);
+    for (int width = first * 2; width <= 4096; width *= 2) {
+        const long area = static_cast<long>(width) * place(width, false);
+        if (area < bestArea) {
+            best = width;
+            bestArea = area;
         }
     }
+    return {best, place(best, true)};
 }
 
 std::string rect(int x, int y, int w, int h)
@@ -251,10 +259,7 @@ bool makeFont(const std::string& path, Fonts& fonts, const fs::path& outDir)
         x += g.w + kPad;
         row = std::max(row, g.h + kPad);
     }
-    int pageH = 64;
-    while (pageH < y + row) {
-        pageH *= 2;
-    }
+    const int pageH = (y + row + 3) / 4 * 4;
     Canvas page(kPage, pageH);
     for (const Glyph& g : glyphs) {
         page.copyFrom(*g.art, g.x, g.y);

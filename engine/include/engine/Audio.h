@@ -38,6 +38,8 @@ public:
     virtual void pauseEffect(EffectId id) = 0;
     virtual void resumeEffect(EffectId id) = 0;
     virtual void stopEffect(EffectId id) = 0;
+    // True while the play named by `id` is running or paused.
+    [[nodiscard]] virtual bool isEffectPlaying(EffectId id) const = 0;
     virtual void pauseAllEffects() = 0;
     virtual void resumeAllEffects() = 0;
     virtual void stopAllEffects() = 0;

@@ -46,6 +46,7 @@ public:
     void pauseEffect(EffectId id) override;
     void resumeEffect(EffectId id) override;
     void stopEffect(EffectId id) override;
+    [[nodiscard]] bool isEffectPlaying(EffectId id) const override { return m_effects.count(id) > 0; }
     void pauseAllEffects() override;
     void resumeAllEffects() override;
     void stopAllEffects() override;

@@ -58,9 +58,4 @@ private:
     std::map<int, Ptr<Texture>> m_pages;
 };
 
-// Decodes UTF-8 into code points; invalid bytes become U+FFFD, one per byte.
-[[nodiscard]] std::vector<uint32_t> decodeUtf8(std::string_view text);
-// The number of characters (code points) in UTF-8 text, counted as decodeUtf8 does.
-[[nodiscard]] size_t utf8Length(std::string_view text);
-
 } // namespace zen

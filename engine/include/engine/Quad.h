@@ -7,31 +7,19 @@ namespace zen {
 
 class Texture;
 
-// Position in world (design) units, y up; texture coordinates from 0 to 1, v down the picture.
+// Position in frame pixels; texture coordinates from 0 to 1, v down the picture.
 struct QuadVertex {
     Vec2 pos;
     Color4B color;
     Vec2 uv;
 };
 
-// Corners in the order top-left, bottom-left, top-right, bottom-right.
+// Corners in the order top-left, bottom-left, top-right, bottom-right of the picture.
 struct Quad {
     QuadVertex v[4];
 };
 
-// The drawing half of a renderer. Quads are drawn in the order given; runs that share a texture
-// and a clip may be merged into one device call.
-class QuadSink {
-public:
-    virtual ~QuadSink() = default;
-    // `texture` may be null for plain coloured quads.
-    virtual void drawQuads(const Texture* texture, const Quad* quads, size_t count) = 0;
-    // Restricts drawing to a world-space rectangle, intersected with the clip already in force.
-    virtual void pushClip(const Rect& world) = 0;
-    virtual void popClip() = 0;
-};
-
-// Builds the quad of an axis-aligned rectangle under a transform (node space to world).
+// Builds the quad of an axis-aligned rectangle under a transform (node space to frame pixels).
 [[nodiscard]] inline Quad makeQuad(const AffineTransform& t, const Rect& r, Color4B color, Vec2 uvMin = {0, 0},
                                    Vec2 uvMax = {1, 1})
 {

@@ -4,6 +4,7 @@
 #include "engine/Image.h"
 #include "engine/Math.h"
 #include "engine/Quad.h"
+#include "engine/Renderer.h"
 
 #include <memory>
 #include <string>
@@ -19,7 +20,9 @@ struct SdlWindowSpec {
     bool resizable = false;
 };
 
-class SdlRenderer : public QuadSink {
+// Quads that follow each other with the same texture (and no clip change between them) are sent
+// to SDL as one geometry call.
+class SdlRenderer : public Renderer {
 public:
     // A software renderer over a surface of w x h pixels; needs no display. Null on failure.
     [[nodiscard]] static std::unique_ptr<SdlRenderer> createOffscreen(int width, int height);
@@ -38,16 +41,18 @@ public:
     // Scales the window's outer size (not its drawable content's pixels) for the desktop.
     void setWindowSize(int width, int height);
 
-    // World units to output pixels: applied to every vertex. Output pixels have y down.
-    void setProjection(const AffineTransform& worldToPixels) { m_projection = worldToPixels; }
-    [[nodiscard]] const AffineTransform& projection() const { return m_projection; }
-
-    void beginFrame(Color4B clear);
-    void drawQuads(const Texture* texture, const Quad* quads, size_t count) override;
-    void pushClip(const Rect& world) override;
+    // --- Renderer -------------------------------------------------------------------------------
+    // The frame size given is that of the view; the output keeps its own size.
+    void beginFrame(Size framePixels, Color4F clear) override;
+    void fillRect(const AffineTransform& world, const Rect& rect, Color4B color) override;
+    void drawTexturedQuad(const AffineTransform& world, const TexturedQuad& quad) override;
+    void pushClip(const Rect& framePixels) override;
     void popClip() override;
     // Flushes what is queued; a window is then presented.
-    void endFrame();
+    void endFrame() override;
+
+    // Quads already in frame pixels; `texture` may be null for plain colour.
+    void drawQuads(const Texture* texture, const Quad* quads, size_t count);
 
     // The pixels drawn so far in this frame (queued quads are flushed first).
     [[nodiscard]] Image readPixels();
@@ -66,8 +71,13 @@ private:
     void flush();
 
     std::unique_ptr<Impl> m_impl;
-    AffineTransform m_projection;
     Stats m_stats;
 };
+
+// Draws the stage's running scene once more, as it stands, with the software renderer at the
+// view's frame size, and writes it as a PNG. False (logged) without a view or on a write error.
+[[nodiscard]] bool saveStageScreenshot(const std::string& path);
+// The same picture in memory (empty without a view).
+[[nodiscard]] Image renderStage();
 
 } // namespace zen

@@ -3,6 +3,7 @@
 
 #include "engine/Image.h"
 #include "engine/Math.h"
+#include "engine/PixelFormat.h"
 #include "engine/Ref.h"
 
 #include <string>
@@ -10,28 +11,22 @@
 
 namespace zen {
 
-// Storage format of a texture's pixels. RGBA4444 halves the memory of a sheet and keeps 4 bits a
-// channel; the colours drawn are the rounded ones.
-enum class TexturePixelFormat { RGBA8888, RGBA4444 };
-
+// Pixels are kept in the format asked for: RGBA4444 halves the memory of a sheet and keeps 4 bits
+// a channel, so the colours drawn are the rounded ones. A8 is kept as white with the alpha.
 class Texture : public Ref {
 public:
     struct Native; // backend data, defined by the SDL backend
 
     // Null when the image is empty. `key` is only remembered, for logs and the cache.
-    [[nodiscard]] static Ptr<Texture> createFromImage(const Image& image, TexturePixelFormat format,
+    [[nodiscard]] static Ptr<Texture> createFromImage(const Image& image, PixelFormat format,
                                                       std::string key = {});
     // A PNG (or any picture SDL_image reads) at an exact path; null and a log line on failure.
-    [[nodiscard]] static Ptr<Texture> createFromFile(const std::string& path, TexturePixelFormat format,
+    [[nodiscard]] static Ptr<Texture> createFromFile(const std::string& path, PixelFormat format,
                                                      std::string key = {});
-
-    // The format that loads use when they are not told otherwise.
-    static void setDefaultPixelFormat(TexturePixelFormat format);
-    [[nodiscard]] static TexturePixelFormat defaultPixelFormat();
 
     [[nodiscard]] int pixelsWide() const { return m_width; }
     [[nodiscard]] int pixelsHigh() const { return m_height; }
-    [[nodiscard]] TexturePixelFormat pixelFormat() const { return m_format; }
+    [[nodiscard]] PixelFormat pixelFormat() const { return m_format; }
     [[nodiscard]] const std::string& key() const { return m_key; }
     // The pixels as stored (after any reduction to 4 bits a channel).
     [[nodiscard]] Image toImage() const;
@@ -45,7 +40,7 @@ private:
 
     int m_width = 0;
     int m_height = 0;
-    TexturePixelFormat m_format = TexturePixelFormat::RGBA8888;
+    PixelFormat m_format = PixelFormat::RGBA8888;
     std::string m_key;
     Native* m_native = nullptr;
 };
@@ -55,7 +50,7 @@ public:
     static TextureCache& instance();
 
     // The texture of a file name (looked up through the file utilities), loaded on first use
-    // in the default pixel format and kept under that name. Null and a log line on failure.
+    // in the stage's default pixel format and kept under that name. Null and a log line on failure.
     [[nodiscard]] Ptr<Texture> load(const std::string& file);
     [[nodiscard]] Texture* find(const std::string& key) const;
     void add(const std::string& key, Ptr<Texture> texture);

@@ -1,16 +1,9 @@
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
+#include "engine/Stage.h"
 #include "engine/Texture.h"
 
 namespace zen {
-
-namespace {
-TexturePixelFormat g_defaultFormat = TexturePixelFormat::RGBA8888;
-}
-
-void Texture::setDefaultPixelFormat(TexturePixelFormat format) { g_defaultFormat = format; }
-
-TexturePixelFormat Texture::defaultPixelFormat() { return g_defaultFormat; }
 
 TextureCache& TextureCache::instance()
 {
@@ -28,7 +21,7 @@ Ptr<Texture> TextureCache::load(const std::string& file)
         log("TEXTURE: file not found: %s", file.c_str());
         return nullptr;
     }
-    Ptr<Texture> texture = Texture::createFromFile(path, Texture::defaultPixelFormat(), file);
+    Ptr<Texture> texture = Texture::createFromFile(path, Stage::instance().getDefaultPixelFormat(), file);
     if (texture) {
         m_textures.emplace(file, texture);
     }

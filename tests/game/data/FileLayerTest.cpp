@@ -1,4 +1,5 @@
 #include "SaveFixture.h"
+#include "support/GameHarness.h"
 
 #include "data/DataPlayer.h"
 #include "data/FileDispatcher.h"
@@ -195,4 +196,53 @@ TEST_F(FileLayer, KilledDuringSavesLeavesOldOrNewRecord)
                   std::string(size_t(loaded.bestTime % 97), char('a' + loaded.bestTime % 26)));
         std::filesystem::remove(path("PlayLayer_0"));
     }
+}
+
+// The launch installs the engine file layer: records saved afterwards land in the data directory.
+TEST(FileLayerLaunch, LaunchInstallsTheEngineFileLayer)
+{
+    FileDispatcher::getInstance().SetInterface(nullptr);
+    testsupport::GameHarness game;
+    ASSERT_TRUE(game.launched());
+    ASSERT_NE(dynamic_cast<FileInterfaceEngine*>(FileDispatcher::getInstance().GetInterface()), nullptr);
+    DataPlayer player;
+    player.bestTime = 27182;
+    ASSERT_TRUE(MessagepackUtil<DataPlayer>::Save(player, SaveDirectory::Writable() + "PlayLayer_0"));
+    DataPlayer back;
+    ASSERT_TRUE(MessagepackUtil<DataPlayer>::Load(game.dataDir().str() + "PlayLayer_0", back));
+    EXPECT_EQ(back.bestTime, 27182);
+    FileDispatcher::getInstance().SetInterface(nullptr);
+}
+
+TEST(SaveDirectories, DesktopDefaultFollowsXdgThenHome)
+{
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "";
+    const std::string savedHome = oldHome ? oldHome : "";
+    struct Case {
+        const char* xdg; // null: unset
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/xdg/data", "/home/mio", "/xdg/data/zindrel/"},
+        {"/xdg/data/", "/home/mio", "/xdg/data/zindrel/"},
+        {"relative/dir", "/home/mio", "/home/mio/.local/share/zindrel/"}, // relative XDG paths are ignored
+        {"", "/home/mio", "/home/mio/.local/share/zindrel/"},
+        {nullptr, "/home/mio/", "/home/mio/.local/share/zindrel/"},
+        {nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        c.xdg ? setenv("XDG_DATA_HOME", c.xdg, 1) : unsetenv("XDG_DATA_HOME");
+        c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+        EXPECT_EQ(SaveDirectory::DesktopDefault(), c.expected) << (c.xdg ? c.xdg : "(unset)");
+    }
+    oldXdg ? setenv("XDG_DATA_HOME", savedXdg.c_str(), 1) : unsetenv("XDG_DATA_HOME");
+    oldHome ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
+
+    SaveDirectory::SetLegacy("/old/place");
+    EXPECT_EQ(SaveDirectory::Legacy(), "/old/place/");
+    SaveDirectory::SetLegacy("");
+    EXPECT_EQ(SaveDirectory::Legacy(), "");
 }

@@ -1,3 +1,4 @@
+#include "data/DataSystemManager.h"
 #include "engine/DeviceLanguage.h"
 #include "localize/DictDravik.h"
 #include "localize/DictSystem.h"
@@ -7,17 +8,14 @@
 
 namespace {
 
-// Makes `id` the language the dictionaries answer in.
+// Makes `id` the system record's language, the one the dictionaries answer in.
 void useLanguage(int id)
 {
-    ASSERT_TRUE(zen::setDeviceLanguage(LangData::m_info[id]));
-    ASSERT_EQ(CurrentLanguageId(), id);
+    DataSystemManager::getInstance()->getData().SetLang(id);
+    ASSERT_EQ(DataSystemManager::getInstance()->getData().GetLang(), id);
 }
 
-class Localize : public ::testing::Test {
-protected:
-    void TearDown() override { zen::setDeviceLanguage(""); }
-};
+using Localize = ::testing::Test;
 
 TEST_F(Localize, DictionaryTextsByLanguage)
 {

@@ -1,3 +1,4 @@
+#include "data/DataSystemManager.h"
 #include "engine/AudioRecorder.h"
 #include "engine/Log.h"
 #include "resources/AudioHelper.h"
@@ -24,15 +25,20 @@ protected:
 
 TEST_F(AudioHelperTest, CreationAppliesTheRecordVolumesEffectsFirst)
 {
+    DataSystem& record = DataSystemManager::getInstance()->getData();
+    record.seVolume = 0.3f;
+    record.bgmVolume = 0.7f;
     zen::LogCapture log;
     AudioHelper helper;
+    record.seVolume = record.bgmVolume = 1.0f;
     ASSERT_EQ(m_rec->calls().size(), 2u);
     EXPECT_EQ(m_rec->calls()[0].op, "setEffectsVolume");
     EXPECT_EQ(m_rec->calls()[1].op, "setMusicVolume");
-    EXPECT_FLOAT_EQ(m_rec->effectsVolume(), helper.GetVolumeSE());
-    EXPECT_FLOAT_EQ(m_rec->musicVolume(), helper.GetVolumeBGM());
-    EXPECT_TRUE(log.contains("effect volume = 1.000000"));
-    EXPECT_TRUE(log.contains("bgm volume = 1.000000"));
+    EXPECT_FLOAT_EQ(m_rec->effectsVolume(), 0.3f);
+    EXPECT_FLOAT_EQ(m_rec->musicVolume(), 0.7f);
+    EXPECT_FLOAT_EQ(helper.GetVolumeSE(), 0.3f);
+    EXPECT_TRUE(log.contains("effect volume = 0.300000"));
+    EXPECT_TRUE(log.contains("bgm volume = 0.700000"));
 }
 
 TEST_F(AudioHelperTest, PreloadingThePreparedTuneLeavesItPlaying)

@@ -1,3 +1,4 @@
+#include "data/DataSystemManager.h"
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "engine/SpriteFrame.h"
@@ -186,6 +187,22 @@ TEST_F(TextureLoad, LanguageFallbackOrder)
             EXPECT_FALSE(hasFrame(sheet + "_" + c.loaded + ".png"));
         }
     }
+}
+
+TEST_F(TextureLoad, FlagsTakeLanguageAndKindFromTheSystemRecord)
+{
+    writeSheet("Image/localize/title/basic/zh_cn/title1@2x", "title_zh.png");
+    DataSystem& record = DataSystemManager::getInstance()->getData();
+    const int lang = record.GetLang();
+    record.SetLang(2);
+    TextureLoadHelper holder;
+    EXPECT_TRUE(holder.Load("title", "title1", true, true));
+    EXPECT_TRUE(holder.Holds("Image/localize/title/basic/zh_cn/title1@2x"));
+    EXPECT_EQ(LocalizeConfig::GetTextureAtlasPlistName("title", "title1"),
+              "Image/localize/title/zh_cn/title1.plist");
+    EXPECT_TRUE(holder.Release("title", "title1", true, true));
+    EXPECT_FALSE(hasFrame("title_zh.png"));
+    record.SetLang(lang);
 }
 
 TEST(TextureConfigTest, Paths)

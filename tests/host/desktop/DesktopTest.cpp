@@ -1,4 +1,6 @@
 #include "DesktopOptions.h"
+#include "engine/Image.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +31,20 @@ TEST(DesktopOptions, ParsesAndRejects)
         {{"--frames", "-1"}, false, false, {}, 0},
         {{"--frames", "12abc"}, false, false, {}, 0},
         {{"--bogus"}, false, false, {}, 0},
+        {{"--data"}, false, false, {}, 0},
+        {{"--data", ""}, false, false, {}, 0},
+        {{"--lang"}, false, false, {}, 0},
+        {{"--lang", "fr"}, false, false, {}, 0},
+        {{"--lang", "zh_TW"}, false, false, {}, 0},
     };
+    std::string dataError;
+    auto withData = parseDesktopOptions({"--data", "/srv/zindrel", "--headless"}, dataError);
+    ASSERT_TRUE(withData.has_value()) << dataError;
+    EXPECT_EQ(withData->dataDir, "/srv/zindrel");
+    auto withLang = parseDesktopOptions({"--lang", "zh_tw"}, dataError);
+    ASSERT_TRUE(withLang.has_value()) << dataError;
+    EXPECT_EQ(withLang->lang, "zh_tw");
+
     for (const Case& c : cases) {
         std::string error;
         auto options = parseDesktopOptions(c.args, error);
@@ -42,6 +57,7 @@ TEST(DesktopOptions, ParsesAndRejects)
             EXPECT_EQ(options->headless, c.headless) << joined;
             EXPECT_EQ(options->frame, c.frame) << joined;
             EXPECT_EQ(options->frames, c.frames) << joined;
+            EXPECT_EQ(options->dataDir, "") << joined;
         } else {
             EXPECT_FALSE(error.empty()) << joined;
         }
@@ -76,9 +92,12 @@ struct ProcessResult {
     std::string output;
 };
 
+// Every run keeps its save files in a directory of its own, never in the user's.
 ProcessResult runDesktop(const std::string& args)
 {
-    std::string command = std::string(ZINDREL_DESKTOP_EXE) + " " + args + " 2>&1";
+    static testsupport::TempDir dataDir;
+    std::string command =
+        std::string(ZINDREL_DESKTOP_EXE) + " --data " + dataDir.str() + " " + args + " 2>&1";
     ProcessResult run{-1, {}};
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -111,6 +130,23 @@ TEST(Desktop, BadOptionsExitWithUsage)
     EXPECT_EQ(run.code, 2);
     EXPECT_NE(run.output.find("usage: zindrel"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("frameSize"), std::string::npos) << run.output;
+}
+
+TEST(Desktop, HeadlessScreenshotIsTheLastFrameAtFrameSize)
+{
+    testsupport::TempDir dir;
+    std::string path = dir.str() + "shot.png";
+    ProcessResult run = runDesktop("--headless --frame 360x640 --frames 3 --screenshot " + path);
+    EXPECT_EQ(run.code, 0) << run.output;
+    auto shot = zen::Image::loadFile(path);
+    ASSERT_TRUE(shot) << run.output;
+    EXPECT_EQ(shot->width(), 360);
+    EXPECT_EQ(shot->height(), 640);
+
+    ProcessResult bad = runDesktop("--headless --frames 1 --screenshot " + dir.str() + "missing/dir/shot.png");
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.output.find("cannot write the screenshot"), std::string::npos) << bad.output;
+    EXPECT_EQ(runDesktop("--headless --screenshot").code, 2);
 }
 
 } // namespace

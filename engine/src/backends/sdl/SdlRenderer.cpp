@@ -3,6 +3,9 @@
 #include "backends/sdl/SdlTexture.h"
 #include "backends/sdl/SdlVideo.h"
 #include "engine/Log.h"
+#include "engine/Scene.h"
+#include "engine/Stage.h"
+#include "engine/View.h"
 #include "engine/Texture.h"
 
 #include <SDL.h>
@@ -163,8 +166,10 @@ void SdlRenderer::setWindowSize(int width, int height)
     }
 }
 
-void SdlRenderer::beginFrame(Color4B clear)
+void SdlRenderer::beginFrame(Size, Color4F clearColor)
 {
+    auto channel = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    Color4B clear{channel(clearColor.r), channel(clearColor.g), channel(clearColor.b), channel(clearColor.a)};
     m_stats = {};
     m_impl->vertices.clear();
     m_impl->batchTexture = nullptr;
@@ -184,14 +189,56 @@ void SdlRenderer::drawQuads(const Texture* texture, const Quad* quads, size_t co
         flush();
     }
     m_impl->batchTexture = texture;
-    const AffineTransform& p = m_projection;
     for (size_t q = 0; q < count; ++q) {
         for (const QuadVertex& v : quads[q].v) {
-            m_impl->vertices.push_back({p.a * v.pos.x + p.c * v.pos.y + p.tx, p.b * v.pos.x + p.d * v.pos.y + p.ty,
-                                        SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a}, v.uv.x, v.uv.y});
+            m_impl->vertices.push_back(
+                {v.pos.x, v.pos.y, SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a}, v.uv.x, v.uv.y});
         }
     }
     m_stats.quads += static_cast<int>(count);
+}
+
+void SdlRenderer::fillRect(const AffineTransform& world, const Rect& rect, Color4B color)
+{
+    if (color.a == 0) {
+        return;
+    }
+    Quad q = makeQuad(world, rect, color);
+    drawQuads(nullptr, &q, 1);
+}
+
+void SdlRenderer::drawTexturedQuad(const AffineTransform& world, const TexturedQuad& quad)
+{
+    if (!quad.texture || quad.color.a == 0 || quad.texture->pixelsWide() == 0 || quad.texture->pixelsHigh() == 0) {
+        return;
+    }
+    const Rect& d = quad.dest;
+    const Rect& s = quad.source;
+    float iw = 1.0f / static_cast<float>(quad.texture->pixelsWide());
+    float ih = 1.0f / static_cast<float>(quad.texture->pixelsHigh());
+    float u0 = s.getMinX() * iw, u1 = s.getMaxX() * iw;
+    float v0 = s.getMinY() * ih, v1 = s.getMaxY() * ih;
+    Quad q;
+    q.v[0].pos = world.apply(Vec2{d.getMinX(), d.getMaxY()});
+    q.v[1].pos = world.apply(Vec2{d.getMinX(), d.getMinY()});
+    q.v[2].pos = world.apply(Vec2{d.getMaxX(), d.getMaxY()});
+    q.v[3].pos = world.apply(Vec2{d.getMaxX(), d.getMinY()});
+    if (quad.rotated) {
+        // Stored a quarter turn clockwise: the upright top-left is the stored top-right.
+        q.v[0].uv = {u1, v0};
+        q.v[1].uv = {u0, v0};
+        q.v[2].uv = {u1, v1};
+        q.v[3].uv = {u0, v1};
+    } else {
+        q.v[0].uv = {u0, v0};
+        q.v[1].uv = {u0, v1};
+        q.v[2].uv = {u1, v0};
+        q.v[3].uv = {u1, v1};
+    }
+    for (QuadVertex& v : q.v) {
+        v.color = quad.color;
+    }
+    drawQuads(quad.texture, &q, 1);
 }
 
 void SdlRenderer::flush()
@@ -219,10 +266,9 @@ void SdlRenderer::flush()
     verts.clear();
 }
 
-void SdlRenderer::pushClip(const Rect& world)
+void SdlRenderer::pushClip(const Rect& px)
 {
     flush();
-    Rect px = m_projection.apply(world);
     SDL_Rect r;
     r.x = static_cast<int>(std::lround(px.getMinX()));
     r.y = static_cast<int>(std::lround(px.getMinY()));
@@ -308,6 +354,33 @@ bool SdlRenderer::saveScreenshot(const std::string& path)
         return false;
     }
     return pixels.savePng(path);
+}
+
+Image renderStage()
+{
+    Stage& stage = Stage::instance();
+    View* view = stage.getView();
+    if (!view) {
+        log("RENDER: no view to draw");
+        return {};
+    }
+    Size frame = view->getFrameSize();
+    auto renderer = SdlRenderer::createOffscreen(static_cast<int>(frame.width), static_cast<int>(frame.height));
+    if (!renderer) {
+        return {};
+    }
+    renderer->beginFrame(frame, stage.getClearColor());
+    if (Scene* scene = stage.getRunningScene()) {
+        scene->visit(*renderer, view->designToFrameTransform());
+    }
+    renderer->endFrame();
+    return renderer->readPixels();
+}
+
+bool saveStageScreenshot(const std::string& path)
+{
+    Image pixels = renderStage();
+    return !pixels.empty() && pixels.savePng(path);
 }
 
 } // namespace zen

@@ -1,8 +1,8 @@
 #include "engine/SystemFont.h"
 
-#include "engine/BitmapFont.h"
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
+#include "engine/Utf8.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -60,25 +60,6 @@ TTF_Font* openFont(const std::string& file, int size)
     }
     fonts.emplace(key, font);
     return font;
-}
-
-void appendUtf8(std::string& out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 struct Run {
@@ -159,7 +140,7 @@ Image renderSystemText(const std::string& fontName, float pixelSize, std::string
         if (runs.empty() || runs.back().font != face) {
             runs.push_back({face, {}});
         }
-        appendUtf8(runs.back().text, cp);
+        encodeUtf8(runs.back().text, cp);
     }
 
     const SDL_Color white{255, 255, 255, 255};

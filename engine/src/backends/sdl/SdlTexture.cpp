@@ -18,9 +18,28 @@ std::unordered_set<Texture::Native*>& liveTextures()
     return live;
 }
 
-Uint32 storageFormat(TexturePixelFormat format)
+Uint32 storageFormat(PixelFormat format)
 {
-    return format == TexturePixelFormat::RGBA4444 ? SDL_PIXELFORMAT_RGBA4444 : SDL_PIXELFORMAT_ABGR8888;
+    switch (format) {
+    case PixelFormat::RGBA4444: return SDL_PIXELFORMAT_RGBA4444;
+    case PixelFormat::RGB5A1: return SDL_PIXELFORMAT_RGBA5551;
+    case PixelFormat::RGB565: return SDL_PIXELFORMAT_RGB565;
+    case PixelFormat::RGB888: return SDL_PIXELFORMAT_RGB24;
+    default: return SDL_PIXELFORMAT_ABGR8888;
+    }
+}
+
+// Alpha-only storage keeps the shape and drops the colour.
+void whitenKeepingAlpha(SDL_Surface* rgba)
+{
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < rgba->h; ++y) {
+        auto* row = static_cast<uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
+        for (int x = 0; x < rgba->w; ++x) {
+            row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = 255;
+        }
+    }
+    SDL_UnlockSurface(rgba);
 }
 
 } // namespace
@@ -88,7 +107,7 @@ Texture::~Texture()
 
 // The one place that builds textures; Texture's constructor is private.
 struct TextureFactory {
-    static Ptr<Texture> make(SDL_Surface* stored, TexturePixelFormat format, std::string key)
+    static Ptr<Texture> make(SDL_Surface* stored, PixelFormat format, std::string key)
     {
         Ptr<Texture> t(new Texture());
         t->m_width = stored->w;
@@ -103,12 +122,15 @@ struct TextureFactory {
 
 namespace {
 
-Ptr<Texture> wrapSurface(SDL_Surface* source, TexturePixelFormat format, std::string key)
+Ptr<Texture> wrapSurface(SDL_Surface* source, PixelFormat format, std::string key)
 {
     SDL_Surface* stored = SDL_ConvertSurfaceFormat(source, storageFormat(format), 0);
     if (!stored) {
         log("TEXTURE: cannot convert %s: %s", key.c_str(), SDL_GetError());
         return nullptr;
+    }
+    if (format == PixelFormat::A8) {
+        whitenKeepingAlpha(stored);
     }
     SDL_SetSurfaceBlendMode(stored, SDL_BLENDMODE_BLEND);
     return TextureFactory::make(stored, format, std::move(key));
@@ -116,7 +138,7 @@ Ptr<Texture> wrapSurface(SDL_Surface* source, TexturePixelFormat format, std::st
 
 } // namespace
 
-Ptr<Texture> Texture::createFromImage(const Image& image, TexturePixelFormat format, std::string key)
+Ptr<Texture> Texture::createFromImage(const Image& image, PixelFormat format, std::string key)
 {
     if (image.empty()) {
         return nullptr;
@@ -133,7 +155,7 @@ Ptr<Texture> Texture::createFromImage(const Image& image, TexturePixelFormat for
     return t;
 }
 
-Ptr<Texture> Texture::createFromFile(const std::string& path, TexturePixelFormat format, std::string key)
+Ptr<Texture> Texture::createFromFile(const std::string& path, PixelFormat format, std::string key)
 {
     SDL_Surface* loaded = IMG_Load(path.c_str());
     if (!loaded) {

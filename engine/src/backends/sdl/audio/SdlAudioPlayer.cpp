@@ -163,6 +163,7 @@ public:
             m_channelIds[ch] = 0;
         }
     }
+    [[nodiscard]] bool isEffectPlaying(EffectId id) const override { return channelOf(id) >= 0; }
     void pauseAllEffects() override { Mix_Pause(-1); }
     void resumeAllEffects() override { Mix_Resume(-1); }
     void stopAllEffects() override

@@ -1,0 +1,55 @@
+// The desktop platform: an SDL2 window with a phone-shaped frame, mouse and finger input as
+// touches, Escape and Backspace as the back key, SDL text input for the focused text field, and
+// the frame loop at the stage's interval. Closing the window ends run() normally.
+#pragma once
+
+#include "engine/Platform.h"
+#include "engine/SdlRenderer.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace zen {
+
+class SdlWindowPlatform : public Platform {
+public:
+    struct Options {
+        Size frame{640, 1136}; // frame pixels; the window shrinks to fit the desktop, the frame does not
+        std::string title = "zindrel";
+        bool accelerated = true;
+        bool hidden = false;
+        long frameLimit = 0; // stop after this many frames; 0 runs until the window closes
+    };
+
+    // Null (logged) when no window can be created, e.g. without a display.
+    [[nodiscard]] static std::unique_ptr<SdlWindowPlatform> create(const Options& options);
+    ~SdlWindowPlatform() override;
+
+    [[nodiscard]] const char* getName() const override { return "sdl-window"; }
+    [[nodiscard]] Size getFrameSize() const override { return m_options.frame; }
+    [[nodiscard]] Renderer* getRenderer() override { return m_renderer.get(); }
+    [[nodiscard]] SdlRenderer& getSdlRenderer() { return *m_renderer; }
+
+    int run(Application& app) override;
+    void setTextInputActive(bool active) override;
+
+    // Drains SDL's event queue into the stage's input queue. Returns false once the window was
+    // closed. run() calls it every frame; tests call it after pushing events.
+    bool pumpEvents();
+    // Mouse is touch 0; fingers get the lowest free id from 1 while they are down.
+    [[nodiscard]] size_t fingersDown() const { return m_fingers.size(); }
+
+private:
+    SdlWindowPlatform(const Options& options, std::unique_ptr<SdlRenderer> renderer);
+    int fingerId(int64_t sdlFinger, bool allocate);
+
+    Options m_options;
+    std::unique_ptr<SdlRenderer> m_renderer;
+    std::map<int64_t, int> m_fingers;
+    bool m_mouseDown = false;
+    Application* m_app = nullptr;
+};
+
+} // namespace zen

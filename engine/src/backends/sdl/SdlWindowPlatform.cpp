@@ -1,0 +1,196 @@
+#include "engine/SdlWindowPlatform.h"
+
+#include "backends/sdl/SdlVideo.h"
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "engine/Stage.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+namespace zen {
+
+std::unique_ptr<SdlWindowPlatform> SdlWindowPlatform::create(const Options& options)
+{
+    SdlWindowSpec spec;
+    spec.title = options.title;
+    spec.width = static_cast<int>(options.frame.width);
+    spec.height = static_cast<int>(options.frame.height);
+    spec.hidden = options.hidden;
+    spec.accelerated = options.accelerated;
+    auto renderer = SdlRenderer::createWindow(spec);
+    if (!renderer) {
+        return nullptr;
+    }
+    if (!sdl::acquireVideo()) {
+        return nullptr;
+    }
+    return std::unique_ptr<SdlWindowPlatform>(new SdlWindowPlatform(options, std::move(renderer)));
+}
+
+SdlWindowPlatform::SdlWindowPlatform(const Options& options, std::unique_ptr<SdlRenderer> renderer)
+    : m_options(options), m_renderer(std::move(renderer))
+{
+    // Touches are ours to translate; SDL must not turn them into mouse events or the reverse.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_StopTextInput();
+}
+
+SdlWindowPlatform::~SdlWindowPlatform()
+{
+    Stage& stage = Stage::instance();
+    if (stage.getRenderer() == m_renderer.get()) {
+        stage.setRenderer(nullptr);
+    }
+    SDL_StopTextInput();
+    m_renderer.reset();
+    sdl::releaseVideo();
+}
+
+void SdlWindowPlatform::setTextInputActive(bool active)
+{
+    Platform::setTextInputActive(active);
+    if (active) {
+        SDL_StartTextInput();
+    } else {
+        SDL_StopTextInput();
+    }
+}
+
+int SdlWindowPlatform::fingerId(int64_t sdlFinger, bool allocate)
+{
+    if (auto it = m_fingers.find(sdlFinger); it != m_fingers.end()) {
+        return it->second;
+    }
+    if (!allocate) {
+        return -1;
+    }
+    int id = 1;
+    while (std::any_of(m_fingers.begin(), m_fingers.end(), [id](const auto& f) { return f.second == id; })) {
+        ++id;
+    }
+    m_fingers.emplace(sdlFinger, id);
+    return id;
+}
+
+bool SdlWindowPlatform::pumpEvents()
+{
+    InputDispatcher& input = Stage::instance().getInputDispatcher();
+    Size frame = m_options.frame;
+    bool open = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            open = false;
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE && e.window.windowID == m_renderer->windowId()) {
+                open = false;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !m_mouseDown) {
+                m_mouseDown = true;
+                input.queueTouch(TouchPhase::Began, 0, {static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID && m_mouseDown) {
+                input.queueTouch(TouchPhase::Moved, 0, {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
+                m_mouseDown = false;
+                input.queueTouch(TouchPhase::Ended, 0, {static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+            }
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // Finger positions are fractions of the window; the frame keeps its own size.
+            Vec2 pixel{e.tfinger.x * frame.width, e.tfinger.y * frame.height};
+            int id = fingerId(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+            if (id < 0) {
+                break; // motion or lift of a finger we never saw go down
+            }
+            if (e.type == SDL_FINGERDOWN) {
+                input.queueTouch(TouchPhase::Began, id, pixel);
+            } else if (e.type == SDL_FINGERMOTION) {
+                input.queueTouch(TouchPhase::Moved, id, pixel);
+            } else {
+                input.queueTouch(TouchPhase::Ended, id, pixel);
+                m_fingers.erase(e.tfinger.fingerId);
+            }
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            bool down = e.type == SDL_KEYDOWN;
+            SDL_Keycode sym = e.key.keysym.sym;
+            bool typing = input.getTextTarget() != nullptr;
+            if (typing && (sym == SDLK_BACKSPACE || sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) {
+                // With a field focused these edit the text instead of meaning "back".
+                if (down) {
+                    if (sym == SDLK_BACKSPACE) {
+                        input.queueDeleteBackward();
+                    } else {
+                        input.queueText("\n");
+                    }
+                }
+                break;
+            }
+            if ((sym == SDLK_ESCAPE || sym == SDLK_BACKSPACE || sym == SDLK_AC_BACK) && e.key.repeat == 0) {
+                input.queueKey(KeyCode::Back, down);
+            }
+            break;
+        }
+        case SDL_TEXTINPUT:
+            if (input.getTextTarget() != nullptr) {
+                input.queueText(e.text.text);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return open;
+}
+
+int SdlWindowPlatform::run(Application& app)
+{
+    m_app = &app;
+    if (!launchApplication(app)) {
+        return 1;
+    }
+    Stage& stage = Stage::instance();
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    long frames = 0;
+    while (!isQuitRequested()) {
+        if (!pumpEvents()) {
+            break;
+        }
+        double interval = std::max(stage.getAnimationInterval(), 1.0 / 240.0);
+        Uint64 now = SDL_GetPerformanceCounter();
+        double elapsed = static_cast<double>(now - last) / frequency;
+        if (elapsed < interval) {
+            SDL_Delay(static_cast<Uint32>((interval - elapsed) * 1000.0));
+            continue;
+        }
+        last = now;
+        if (stage.isAnimating()) {
+            // A long stall (a dragged window, a debugger) is not replayed as one huge step.
+            stage.runFrame(static_cast<float>(std::min(elapsed, 0.25)));
+            if (m_options.frameLimit > 0 && ++frames >= m_options.frameLimit) {
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
+} // namespace zen

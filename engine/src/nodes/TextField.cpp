@@ -1,0 +1,187 @@
+#include "engine/TextField.h"
+
+#include "engine/Stage.h"
+#include "engine/Utf8.h"
+
+#include <climits>
+
+namespace zen {
+
+namespace {
+constexpr float kPadding = 8; // between the field's left edge and its text
+}
+
+TextField::TextField() : m_listener(TouchListener::create())
+{
+    setAnchorPoint({0.5f, 0.5f});
+    m_label = SystemLabel::create("", m_fontName, m_fontSize);
+    m_label->setAnchorPoint({0, 0.5f});
+    addChild(m_label, 1);
+    m_listener->onTouchesEnded = [this](const std::vector<Touch*>& touches, InputEvent&) {
+        if (!m_touchEnabled || !isVisibleInTree()) {
+            return;
+        }
+        Rect box = getWorldBoundingBox();
+        for (Touch* t : touches) {
+            if (box.containsPoint(t->getLocation()) && box.containsPoint(t->getStartLocation())) {
+                openKeyboard();
+                return;
+            }
+        }
+    };
+    Stage::instance().getInputDispatcher().addTouchListener(m_listener, this);
+}
+
+TextField::~TextField() = default;
+
+Ptr<TextField> TextField::create(Size size, Ptr<NineSliceSprite> background)
+{
+    Ptr<TextField> field = make<TextField>();
+    field->setContentSize(size);
+    if (background) {
+        field->m_background = std::move(background);
+        field->m_background->setAnchorPoint({0, 0});
+        field->m_background->setPosition(0, 0);
+        field->m_background->setContentSize(size);
+        field->addChild(field->m_background, 0);
+    }
+    field->m_label->setPosition(kPadding, size.height / 2);
+    field->refreshLabel();
+    return field;
+}
+
+void TextField::setText(const std::string& text)
+{
+    std::string cut = sanitizeUtf8(text, m_maxLength > 0 ? static_cast<size_t>(m_maxLength) : SIZE_MAX);
+    if (cut != m_text) {
+        m_text = std::move(cut);
+        refreshLabel();
+    }
+}
+
+void TextField::setFont(const std::string& fontName, float fontSize)
+{
+    m_fontName = fontName;
+    m_fontSize = fontSize;
+    refreshLabel();
+}
+
+void TextField::setFontColor(Color3B color)
+{
+    m_fontColor = color;
+    refreshLabel();
+}
+
+void TextField::setPlaceholder(const std::string& text)
+{
+    m_placeholder = text;
+    refreshLabel();
+}
+
+void TextField::setPlaceholderFontColor(Color3B color)
+{
+    m_placeholderColor = color;
+    refreshLabel();
+}
+
+void TextField::setPlaceholderFontSize(float fontSize)
+{
+    m_placeholderFontSize = fontSize;
+    refreshLabel();
+}
+
+void TextField::setMaxLength(int characters)
+{
+    m_maxLength = characters;
+    if (m_maxLength > 0 && utf8Length(m_text) > static_cast<size_t>(m_maxLength)) {
+        setText(m_text);
+    }
+}
+
+void TextField::refreshLabel()
+{
+    bool placeholder = m_text.empty();
+    m_label->setFontName(m_fontName);
+    m_label->setFontSize(placeholder ? m_placeholderFontSize : m_fontSize);
+    m_label->setString(placeholder ? m_placeholder : m_text);
+    m_label->setColor(placeholder ? m_placeholderColor : m_fontColor);
+}
+
+void TextField::openKeyboard()
+{
+    if (m_editing) {
+        return;
+    }
+    m_editing = true;
+    Stage::instance().getInputDispatcher().setTextTarget(this);
+    if (m_delegate) {
+        m_delegate->editBoxEditingDidBegin(this);
+    }
+}
+
+void TextField::closeKeyboard()
+{
+    InputDispatcher& input = Stage::instance().getInputDispatcher();
+    if (input.getTextTarget() == this) {
+        input.setTextTarget(nullptr); // calls detachWithIME
+    } else {
+        detachWithIME();
+    }
+}
+
+void TextField::detachWithIME()
+{
+    if (!m_editing) {
+        return;
+    }
+    m_editing = false;
+    if (m_delegate) {
+        m_delegate->editBoxEditingDidEnd(this);
+    }
+}
+
+void TextField::insertText(std::string_view utf8)
+{
+    // A line break is the return key of a single-line field.
+    size_t newline = utf8.find_first_of("\r\n");
+    std::string_view typed = utf8.substr(0, newline);
+    size_t room = SIZE_MAX;
+    if (m_maxLength > 0) {
+        size_t have = utf8Length(m_text);
+        room = have >= static_cast<size_t>(m_maxLength) ? 0 : static_cast<size_t>(m_maxLength) - have;
+    }
+    std::string accepted = sanitizeUtf8(typed, room);
+    if (!accepted.empty()) {
+        m_text += accepted;
+        textChanged();
+    }
+    if (newline != std::string_view::npos) {
+        if (m_delegate) {
+            m_delegate->editBoxReturn(this);
+        }
+        closeKeyboard();
+    }
+}
+
+void TextField::deleteBackward()
+{
+    if (utf8PopBack(m_text) > 0) {
+        textChanged();
+    }
+}
+
+void TextField::textChanged()
+{
+    refreshLabel();
+    if (m_delegate) {
+        m_delegate->editBoxTextChanged(this, m_text);
+    }
+}
+
+void TextField::onExit()
+{
+    closeKeyboard();
+    Node::onExit();
+}
+
+} // namespace zen

@@ -1,6 +1,0 @@
-#include "localize/LangData.h"
-
-int CurrentLanguageId()
-{
-    return LangData::getInstance()->GetSystemLanguage();
-}

@@ -1,0 +1,129 @@
+#include "engine/FileUtils.h"
+#include "engine/Label.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "engine/SdlRenderer.h"
+#include "support/RenderCheck.h"
+#include "support/SheetFixture.h"
+#include "support/StageFixture.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::colorNear;
+using testsupport::pixelAtDesign;
+
+constexpr zen::Color4B kBlack{0, 0, 0, 255};
+constexpr zen::Color4B kWhite{255, 255, 255, 255};
+
+class LabelTest : public testsupport::StageFixture {
+protected:
+    void SetUp() override
+    {
+        StageFixture::SetUp();
+        resetStage({640, 1136}, {320, 568});
+        zen::Stage::instance().setContentScaleFactor(2.0f);
+        zen::FileUtils::instance().setSearchPaths({dir.str()});
+        // '0' is a 10 x 20 block, '1' an 8 x 20 block, both white; '1' after '0' moves 2 left.
+        zen::Image page(32, 32);
+        page.fillRect(0, 0, 10, 20, kWhite);
+        page.fillRect(10, 0, 8, 20, kWhite);
+        ASSERT_TRUE(page.savePng(dir.str() + "digits.png"));
+        testsupport::writeText(dir.str() + "digits.fnt",
+                               "info face=\"d\" size=20\ncommon lineHeight=40 base=30 scaleW=32 scaleH=32 pages=1\n"
+                               "page id=0 file=\"digits.png\"\n"
+                               "char id=48 x=0 y=0 width=10 height=20 xoffset=1 yoffset=5 xadvance=12 page=0\n"
+                               "char id=49 x=10 y=0 width=8 height=20 xoffset=-1 yoffset=5 xadvance=9 page=0\n"
+                               "kerning first=48 second=49 amount=-2\n");
+        scene = runScene();
+    }
+    void TearDown() override
+    {
+        zen::BitmapFont::purgeCache();
+        zen::TextureCache::instance().clear();
+        zen::FileUtils::instance().setSearchPaths({});
+        StageFixture::TearDown();
+    }
+    testsupport::TempDir dir;
+    zen::Ptr<zen::Scene> scene;
+};
+
+TEST_F(LabelTest, BitmapGlyphBoxesFollowOffsetsAdvancesAndKerning)
+{
+    zen::Ptr<zen::BitmapLabel> label = zen::BitmapLabel::create("01", "digits.fnt");
+    ASSERT_TRUE(label);
+    // Font pixels over the content scale: 12 - 2 + 9 = 19 pixels wide, one 40-pixel line.
+    EXPECT_EQ(label->getContentSize(), (zen::Size{9.5f, 20}));
+    const auto& glyphs = label->getGlyphs();
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_EQ(glyphs[0].box, (zen::Rect{0.5f, 7.5f, 5, 10}));
+    EXPECT_EQ(glyphs[1].box, (zen::Rect{4.5f, 7.5f, 4, 10}));
+    EXPECT_EQ(glyphs[1].source, (zen::Rect{10, 0, 8, 20}));
+
+    label->setAnchorPoint({0, 0});
+    label->setPosition(100, 100);
+    label->setScale(2);
+    label->setColor({255, 0, 0});
+    scene->addChild(label);
+    zen::Image shot = zen::renderStage();
+    // Scaled twice: '0' covers x 101..111 and y 115..135 in design units.
+    EXPECT_TRUE(colorNear(pixelAtDesign(shot, {102, 116}), {255, 0, 0, 255}));
+    EXPECT_TRUE(colorNear(pixelAtDesign(shot, {116, 134}), {255, 0, 0, 255}));
+    EXPECT_TRUE(colorNear(pixelAtDesign(shot, {100.5f, 125}), kBlack)) << "left of the first box";
+    EXPECT_TRUE(colorNear(pixelAtDesign(shot, {105, 114}), kBlack)) << "below the boxes";
+    EXPECT_TRUE(colorNear(pixelAtDesign(shot, {105, 136}), kBlack)) << "above the boxes";
+    EXPECT_TRUE(colorNear(pixelAtDesign(shot, {117.5f, 125}), kBlack)) << "right of the last box";
+
+    label->setString("1\n00");
+    EXPECT_EQ(label->getContentSize(), (zen::Size{12, 40}));
+    EXPECT_EQ(label->getGlyphs().size(), 3u);
+    label->setString("0x1");
+    EXPECT_EQ(label->getGlyphs().size(), 2u) << "a character the font lacks takes no room";
+}
+
+TEST_F(LabelTest, MissingFontFailsCleanly)
+{
+    zen::LogCapture log;
+    EXPECT_FALSE(zen::BitmapLabel::create("1", "none.fnt"));
+    testsupport::writeText(dir.str() + "nopage.fnt", "common lineHeight=4 base=3\npage id=0 file=\"gone.png\"\n");
+    EXPECT_FALSE(zen::BitmapLabel::create("1", "nopage.fnt"));
+    EXPECT_TRUE(log.contains("none.fnt"));
+    EXPECT_TRUE(log.contains("gone.png"));
+}
+
+TEST_F(LabelTest, SystemLabelInkSitsInsideItsBoxInItsColour)
+{
+    scene->addChild(zen::ColorLayer::create({255, 255, 255, 255}));
+    zen::Ptr<zen::SystemLabel> label = zen::SystemLabel::create("HH", "Arial-BoldMT", 24);
+    label->setColor({0, 0, 0});
+    label->setAnchorPoint({1, 0.5f});
+    label->setPosition(200, 300);
+    scene->addChild(label);
+    zen::Size size = label->getContentSize();
+    EXPECT_GT(size.width, 20);
+    EXPECT_GT(size.height, 20);
+    EXPECT_LT(size.height, 40);
+
+    zen::Image shot = zen::renderStage();
+    int dark = 0, darkOutside = 0;
+    for (float x = 150; x < 250; x += 0.5f) {
+        for (float y = 280; y < 320; y += 0.5f) {
+            if (pixelAtDesign(shot, {x, y}).r < 100) {
+                bool inside = x >= 200 - size.width && x <= 200 && y >= 300 - size.height / 2 && y <= 300 + size.height / 2;
+                (inside ? dark : darkOutside)++;
+            }
+        }
+    }
+    EXPECT_GT(dark, 100);
+    EXPECT_EQ(darkOutside, 0);
+
+    float width = size.width;
+    label->setString("HHHH");
+    EXPECT_GT(label->getContentSize().width, width * 1.8f);
+    label->setString("");
+    EXPECT_EQ(label->getContentSize().width, 0);
+}
+
+} // namespace

@@ -1,0 +1,176 @@
+#include "engine/Application.h"
+#include "engine/Scene.h"
+#include "engine/SdlWindowPlatform.h"
+#include "engine/Stage.h"
+#include "engine/TextField.h"
+#include "engine/View.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Recorded {
+    std::string what;
+    int id;
+    zen::Vec2 at;
+};
+
+class SdlWindowPlatformTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zen::Stage::instance().reset();
+        zen::SdlWindowPlatform::Options options;
+        options.frame = {320, 568};
+        options.hidden = true;
+        options.accelerated = false;
+        platform = zen::SdlWindowPlatform::create(options);
+        if (!platform) {
+            GTEST_SKIP() << "no SDL window under the dummy video driver";
+        }
+        zen::Stage& stage = zen::Stage::instance();
+        stage.setPlatform(platform.get());
+        auto view = zen::View::create("window", platform->getFrameSize());
+        view->setDesignResolutionSize(320, 568, zen::ResolutionPolicy::ShowAll);
+        stage.setView(view);
+        scene = zen::Scene::create();
+        stage.runScene(scene);
+        stage.runFrame(1.0f / 60);
+
+        auto touches = zen::TouchListener::create();
+        auto record = [this](const char* what) {
+            return [this, what](const std::vector<zen::Touch*>& ts, zen::InputEvent&) {
+                for (zen::Touch* t : ts) {
+                    seen.push_back({what, t->getId(), t->getLocation()});
+                }
+            };
+        };
+        touches->onTouchesBegan = record("began");
+        touches->onTouchesMoved = record("moved");
+        touches->onTouchesEnded = record("ended");
+        stage.getInputDispatcher().addTouchListener(touches, scene);
+        auto keys = zen::KeyListener::create();
+        keys->onKeyPressed = [this](zen::KeyCode code, zen::InputEvent&) { pressed.push_back(static_cast<int>(code)); };
+        stage.getInputDispatcher().addKeyListener(keys, scene);
+    }
+    void TearDown() override
+    {
+        scene = nullptr;
+        zen::Stage::instance().reset();
+        platform.reset();
+    }
+
+    // Pushes events, pumps them into the stage and runs the frame that delivers them.
+    void deliver(std::vector<SDL_Event> events)
+    {
+        for (SDL_Event& e : events) {
+            SDL_PushEvent(&e);
+        }
+        EXPECT_TRUE(platform->pumpEvents());
+        zen::Stage::instance().runFrame(1.0f / 60);
+    }
+    static SDL_Event mouse(Uint32 type, int x, int y)
+    {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+            e.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        return e;
+    }
+    static SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y)
+    {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        return e;
+    }
+    static SDL_Event key(Uint32 type, SDL_Keycode sym)
+    {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = sym;
+        return e;
+    }
+
+    std::unique_ptr<zen::SdlWindowPlatform> platform;
+    zen::Ptr<zen::Scene> scene;
+    std::vector<Recorded> seen;
+    std::vector<int> pressed;
+};
+
+TEST_F(SdlWindowPlatformTest, MouseIsTouchZeroAndFingersKeepTheirOwnIds)
+{
+    deliver({mouse(SDL_MOUSEBUTTONDOWN, 100, 68)});
+    deliver({mouse(SDL_MOUSEMOTION, 110, 78), mouse(SDL_MOUSEBUTTONUP, 110, 78)});
+    deliver({mouse(SDL_MOUSEMOTION, 5, 5)}); // no button held: not a touch
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].what, "began");
+    EXPECT_EQ(seen[0].id, 0);
+    EXPECT_TRUE(seen[0].at.fuzzyEquals({100, 500}, 0.01f)) << "frame pixels, y down, become design units";
+    EXPECT_EQ(seen[2].what, "ended");
+    EXPECT_TRUE(seen[2].at.fuzzyEquals({110, 490}, 0.01f));
+
+    seen.clear();
+    deliver({finger(SDL_FINGERDOWN, 77, 0.5f, 0.5f), finger(SDL_FINGERDOWN, 91, 0.25f, 0.75f)});
+    deliver({finger(SDL_FINGERUP, 77, 0.5f, 0.5f), finger(SDL_FINGERMOTION, 12345, 0.1f, 0.1f)});
+    deliver({finger(SDL_FINGERDOWN, 13, 0.5f, 0.25f)});
+    ASSERT_EQ(seen.size(), 4u) << "motion of an unknown finger is dropped";
+    EXPECT_EQ(seen[0].id, 1);
+    EXPECT_EQ(seen[1].id, 2);
+    EXPECT_TRUE(seen[1].at.fuzzyEquals({80, 142}, 0.01f));
+    EXPECT_EQ(seen[2].what, "ended");
+    EXPECT_EQ(seen[2].id, 1);
+    EXPECT_EQ(seen[3].id, 1) << "a lifted finger's id is free again";
+    EXPECT_EQ(platform->fingersDown(), 2u);
+}
+
+TEST_F(SdlWindowPlatformTest, EscapeAndBackspaceAreTheBackKeyUnlessAFieldHasTheFocus)
+{
+    deliver({key(SDL_KEYDOWN, SDLK_ESCAPE), key(SDL_KEYUP, SDLK_ESCAPE), key(SDL_KEYDOWN, SDLK_BACKSPACE),
+             key(SDL_KEYDOWN, SDLK_a)});
+    EXPECT_EQ(pressed, (std::vector<int>{6, 6}));
+
+    auto field = zen::TextField::create({200, 40}, nullptr);
+    scene->addChild(field);
+    field->openKeyboard();
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    SDL_strlcpy(text.text.text, "h\xC3\xA9!", sizeof text.text.text);
+    deliver({text, key(SDL_KEYDOWN, SDLK_BACKSPACE)});
+    EXPECT_EQ(field->getText(), "h\xC3\xA9");
+    EXPECT_EQ(pressed.size(), 2u) << "backspace edited the text";
+    deliver({key(SDL_KEYDOWN, SDLK_RETURN)});
+    EXPECT_FALSE(field->isEditing()) << "return closes the keyboard";
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    deliver({text});
+    EXPECT_EQ(field->getText(), "h\xC3\xA9") << "no focus, no text";
+}
+
+struct QuitApp : zen::Application {
+    bool onLaunch() override { return true; }
+};
+
+TEST_F(SdlWindowPlatformTest, ClosingTheWindowEndsTheLoopCleanly)
+{
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    QuitApp app;
+    EXPECT_EQ(platform->run(app), 0);
+}
+
+} // namespace
