@@ -4,7 +4,8 @@
 
 namespace {
 
-const char* kFnt = R"(info face="Score Font" size=32 bold=0 italic=0 charset="" unicode=1 stretchH=100 smooth=1 aa=1 padding=0,0,0,0 spacing=1,1
+const char* kFnt =
+    R"(info face="Score Font" size=32 bold=0 italic=0 charset="" unicode=1 stretchH=100 smooth=1 aa=1 padding=0,0,0,0 spacing=1,1
 common lineHeight=40 base=30 scaleW=64 scaleH=32 pages=1 packed=0
 page id=0 file="score_0.png"
 chars count=2

@@ -1,5 +1,5 @@
-#include "engine/FileUtils.h"
 #include "engine/Label.h"
+#include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/SdlRenderer.h"
@@ -31,12 +31,13 @@ protected:
         page.fillRect(0, 0, 10, 20, kWhite);
         page.fillRect(10, 0, 8, 20, kWhite);
         ASSERT_TRUE(page.savePng(dir.str() + "digits.png"));
-        testsupport::writeText(dir.str() + "digits.fnt",
-                               "info face=\"d\" size=20\ncommon lineHeight=40 base=30 scaleW=32 scaleH=32 pages=1\n"
-                               "page id=0 file=\"digits.png\"\n"
-                               "char id=48 x=0 y=0 width=10 height=20 xoffset=1 yoffset=5 xadvance=12 page=0\n"
-                               "char id=49 x=10 y=0 width=8 height=20 xoffset=-1 yoffset=5 xadvance=9 page=0\n"
-                               "kerning first=48 second=49 amount=-2\n");
+        testsupport::writeText(
+            dir.str() + "digits.fnt",
+            "info face=\"d\" size=20\ncommon lineHeight=40 base=30 scaleW=32 scaleH=32 pages=1\n"
+            "page id=0 file=\"digits.png\"\n"
+            "char id=48 x=0 y=0 width=10 height=20 xoffset=1 yoffset=5 xadvance=12 page=0\n"
+            "char id=49 x=10 y=0 width=8 height=20 xoffset=-1 yoffset=5 xadvance=9 page=0\n"
+            "kerning first=48 second=49 amount=-2\n");
         scene = runScene();
     }
     void TearDown() override
@@ -87,7 +88,8 @@ TEST_F(LabelTest, MissingFontFailsCleanly)
 {
     zen::LogCapture log;
     EXPECT_FALSE(zen::BitmapLabel::create("1", "none.fnt"));
-    testsupport::writeText(dir.str() + "nopage.fnt", "common lineHeight=4 base=3\npage id=0 file=\"gone.png\"\n");
+    testsupport::writeText(dir.str() + "nopage.fnt",
+                           "common lineHeight=4 base=3\npage id=0 file=\"gone.png\"\n");
     EXPECT_FALSE(zen::BitmapLabel::create("1", "nopage.fnt"));
     EXPECT_TRUE(log.contains("none.fnt"));
     EXPECT_TRUE(log.contains("gone.png"));
@@ -111,7 +113,8 @@ TEST_F(LabelTest, SystemLabelInkSitsInsideItsBoxInItsColour)
     for (float x = 150; x < 250; x += 0.5f) {
         for (float y = 280; y < 320; y += 0.5f) {
             if (pixelAtDesign(shot, {x, y}).r < 100) {
-                bool inside = x >= 200 - size.width && x <= 200 && y >= 300 - size.height / 2 && y <= 300 + size.height / 2;
+                bool inside = x >= 200 - size.width && x <= 200 && y >= 300 - size.height / 2 &&
+                              y <= 300 + size.height / 2;
                 (inside ? dark : darkOutside)++;
             }
         }

@@ -1,5 +1,5 @@
-#include "engine/FileUtils.h"
 #include "engine/NineSliceSprite.h"
+#include "engine/FileUtils.h"
 #include "engine/Scene.h"
 #include "engine/SdlRenderer.h"
 #include "support/RenderCheck.h"
@@ -76,7 +76,8 @@ TEST_F(NineSliceSpriteTest, CornersKeepTheirSizeWhileEdgesAndCentreStretch)
         scene->addChild(s);
         zen::Image shot = zen::renderStage();
         // Corners stay 2 x 2 units; the centre fills 36 x 16.
-        for (zen::Vec2 corner : {zen::Vec2{101, 101}, zen::Vec2{139, 101}, zen::Vec2{101, 119}, zen::Vec2{139, 119}}) {
+        for (zen::Vec2 corner :
+             {zen::Vec2{101, 101}, zen::Vec2{139, 101}, zen::Vec2{101, 119}, zen::Vec2{139, 119}}) {
             EXPECT_TRUE(colorNear(pixelAtDesign(shot, corner), kRed)) << corner.x << "," << corner.y;
         }
         EXPECT_TRUE(colorNear(pixelAtDesign(shot, {120, 101}), kGreen)) << "bottom edge";

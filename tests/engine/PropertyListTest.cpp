@@ -31,10 +31,10 @@ TEST(PropertyList, RejectsBrokenDocumentsWithAReason)
 {
     const char* broken[] = {
         "",
-        "<plist><dict><key>a</key>",                               // not well-formed
-        "<dict><key>a</key><string>b</string></dict>",             // no plist root
-        "<plist><dict><key>a</key></dict></plist>",                // key without value
-        "<plist><dict><string>a</string></dict></plist>",          // value without key
+        "<plist><dict><key>a</key>",                      // not well-formed
+        "<dict><key>a</key><string>b</string></dict>",    // no plist root
+        "<plist><dict><key>a</key></dict></plist>",       // key without value
+        "<plist><dict><string>a</string></dict></plist>", // value without key
         "<plist><dict><key>n</key><integer>12x</integer></dict></plist>",
         "<plist><dict><key>n</key><real>abc</real></dict></plist>",
         "<plist><dict><key>n</key><blob/></dict></plist>",

@@ -1,5 +1,5 @@
-#include "engine/Scene.h"
 #include "engine/ScrollView.h"
+#include "engine/Scene.h"
 #include "engine/SdlRenderer.h"
 #include "support/RenderCheck.h"
 #include "support/StageFixture.h"

@@ -1,5 +1,5 @@
-#include "engine/Image.h"
 #include "engine/SdlRenderer.h"
+#include "engine/Image.h"
 #include "engine/Texture.h"
 #include "support/TestEnv.h"
 
@@ -18,8 +18,9 @@ constexpr int kH = 48;
     if (d(got.r, want.r) <= tolerance && d(got.g, want.g) <= tolerance && d(got.b, want.b) <= tolerance) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "got (" << int(got.r) << "," << int(got.g) << "," << int(got.b)
-                                         << ") want (" << int(want.r) << "," << int(want.g) << "," << int(want.b) << ")";
+    return ::testing::AssertionFailure()
+           << "got (" << int(got.r) << "," << int(got.g) << "," << int(got.b) << ") want (" << int(want.r)
+           << "," << int(want.g) << "," << int(want.b) << ")";
 }
 
 class SdlRendererTest : public ::testing::Test {
@@ -83,9 +84,10 @@ TEST_F(SdlRendererTest, RunsOfOneTextureBecomeOneCall)
 
 TEST_F(SdlRendererTest, TintAndOpacityModulateAndBlend)
 {
-    auto white = zen::Texture::createFromImage(zen::Image(4, 4, {255, 255, 255, 255}), zen::PixelFormat::RGBA8888);
+    auto white =
+        zen::Texture::createFromImage(zen::Image(4, 4, {255, 255, 255, 255}), zen::PixelFormat::RGBA8888);
     fill(nullptr, {0, 0, kW, kH}, {0, 0, 200, 255});
-    fill(white, {0, 0, 20, 20}, {255, 128, 0, 255});   // tint only
+    fill(white, {0, 0, 20, 20}, {255, 128, 0, 255});    // tint only
     fill(white, {30, 0, 20, 20}, {255, 255, 255, 128}); // half opacity over blue
     fill(nullptr, {0, 30, 20, 10}, {255, 0, 0, 0});     // fully transparent
     zen::Image out = renderer->readPixels();
@@ -101,11 +103,11 @@ TEST_F(SdlRendererTest, ClipsNestAndAnEmptyClipDrawsNothing)
     fill(nullptr, {0, 0, kW, kH}, {255, 0, 0, 255});
     renderer->popClip();
     fill(nullptr, {0, 30, kW, 10}, {0, 255, 0, 255}); // outer clip only
-    clip({100, 100, 10, 10});            // outside everything
+    clip({100, 100, 10, 10});                         // outside everything
     fill(nullptr, {0, 0, kW, kH}, {255, 255, 255, 255});
     renderer->popClip();
     renderer->popClip();
-    fill(nullptr, {60, 40, 4, 4}, {0, 0, 255, 255});   // no clip left
+    fill(nullptr, {60, 40, 4, 4}, {0, 0, 255, 255}); // no clip left
     zen::Image out = renderer->readPixels();
     EXPECT_TRUE(near(at(out, 20, 10), {255, 0, 0, 255}));
     EXPECT_TRUE(near(at(out, 10, 10), {0, 0, 0, 255}));

@@ -64,7 +64,8 @@ TEST_F(SpriteFrameCacheTest, ReadsFormatsTwoAndThree)
 
 TEST_F(SpriteFrameCacheTest, RemovesOnlyTheFramesOfItsOwnList)
 {
-    testsupport::writeSheet(dir.str(), "a", picture, {{"shared.png", 0, 0, 4, 4}, {"only_a.png", 4, 0, 4, 4}});
+    testsupport::writeSheet(dir.str(), "a", picture,
+                            {{"shared.png", 0, 0, 4, 4}, {"only_a.png", 4, 0, 4, 4}});
     testsupport::writeSheet(dir.str(), "b", picture, {{"shared.png", 8, 0, 4, 4}});
     auto& cache = zen::SpriteFrameCache::instance();
     ASSERT_TRUE(cache.addFrames("a.plist"));
@@ -84,16 +85,19 @@ TEST_F(SpriteFrameCacheTest, BadListsFailWithALogLineAndAddNothing)
 {
     testsupport::writeSheet(dir.str(), "good", picture, {{"x.png", 0, 0, 4, 4}});
     testsupport::writeText(dir.str() + "notxml.plist", "<plist><dict>");
-    testsupport::writeText(dir.str() + "noframes.plist", "<plist><dict><key>metadata</key><dict/></dict></plist>");
-    testsupport::writeText(dir.str() + "badrect.plist",
-                           "<plist><dict><key>frames</key><dict>"
-                           "<key>ok.png</key><dict><key>frame</key><string>{{0,0},{4,4}}</string></dict>"
-                           "<key>bad.png</key><dict><key>frame</key><string>{{0,0},{4}}</string></dict>"
-                           "</dict><key>metadata</key><dict><key>format</key><integer>2</integer></dict></dict></plist>");
-    testsupport::writeText(dir.str() + "outside.plist",
-                           "<plist><dict><key>frames</key><dict>"
-                           "<key>big.png</key><dict><key>frame</key><string>{{30,0},{8,8}}</string></dict>"
-                           "</dict><key>metadata</key><dict><key>format</key><integer>2</integer></dict></dict></plist>");
+    testsupport::writeText(dir.str() + "noframes.plist",
+                           "<plist><dict><key>metadata</key><dict/></dict></plist>");
+    testsupport::writeText(
+        dir.str() + "badrect.plist",
+        "<plist><dict><key>frames</key><dict>"
+        "<key>ok.png</key><dict><key>frame</key><string>{{0,0},{4,4}}</string></dict>"
+        "<key>bad.png</key><dict><key>frame</key><string>{{0,0},{4}}</string></dict>"
+        "</dict><key>metadata</key><dict><key>format</key><integer>2</integer></dict></dict></plist>");
+    testsupport::writeText(
+        dir.str() + "outside.plist",
+        "<plist><dict><key>frames</key><dict>"
+        "<key>big.png</key><dict><key>frame</key><string>{{30,0},{8,8}}</string></dict>"
+        "</dict><key>metadata</key><dict><key>format</key><integer>2</integer></dict></dict></plist>");
     testsupport::writeText(dir.str() + "nopicture.plist",
                            "<plist><dict><key>frames</key><dict/><key>metadata</key><dict>"
                            "<key>textureFileName</key><string>absent.png</string></dict></dict></plist>");
@@ -103,12 +107,9 @@ TEST_F(SpriteFrameCacheTest, BadListsFailWithALogLineAndAddNothing)
         const char* logged;
     };
     const Case cases[] = {
-        {"missing.plist", nullptr, "not found"},
-        {"notxml.plist", "good.png", "malformed"},
-        {"noframes.plist", "good.png", "no frames"},
-        {"badrect.plist", "good.png", "bad.png"},
-        {"outside.plist", "good.png", "outside"},
-        {"nopicture.plist", nullptr, "absent.png"},
+        {"missing.plist", nullptr, "not found"},     {"notxml.plist", "good.png", "malformed"},
+        {"noframes.plist", "good.png", "no frames"}, {"badrect.plist", "good.png", "bad.png"},
+        {"outside.plist", "good.png", "outside"},    {"nopicture.plist", nullptr, "absent.png"},
         {"good.plist", "absent.png", "absent.png"},
     };
     auto& cache = zen::SpriteFrameCache::instance();

@@ -1,7 +1,7 @@
+#include "engine/Sprite.h"
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "engine/SdlRenderer.h"
-#include "engine/Sprite.h"
 #include "support/RenderCheck.h"
 #include "support/SheetFixture.h"
 #include "support/StageFixture.h"

@@ -44,8 +44,8 @@ TEST(SystemFont, NamesMapOntoInstalledFilesWithTheCjkFallbackLast)
 TEST(SystemFont, JapaneseAndChineseGlyphsComeFromTheFallback)
 {
     // Without the fallback both would be the same missing-glyph box.
-    zen::Image a = zen::renderSystemText("Arial-BoldMT", 32, "\xE3\x81\x82");  // あ
-    zen::Image i = zen::renderSystemText("Arial-BoldMT", 32, "\xE3\x81\x84");  // い
+    zen::Image a = zen::renderSystemText("Arial-BoldMT", 32, "\xE3\x81\x82");   // あ
+    zen::Image i = zen::renderSystemText("Arial-BoldMT", 32, "\xE3\x81\x84");   // い
     zen::Image han = zen::renderSystemText("Arial-BoldMT", 32, "\xE6\xB1\x89"); // 汉
     ASSERT_FALSE(a.empty());
     EXPECT_GT(inkPixels(a), 20);

@@ -1,5 +1,5 @@
-#include "engine/Scene.h"
 #include "engine/TextField.h"
+#include "engine/Scene.h"
 #include "support/StageFixture.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,10 @@ struct Recorder : zen::TextFieldDelegate {
     std::vector<std::string> calls;
     void editBoxEditingDidBegin(zen::TextField*) override { calls.push_back("begin"); }
     void editBoxEditingDidEnd(zen::TextField*) override { calls.push_back("end"); }
-    void editBoxTextChanged(zen::TextField*, const std::string& text) override { calls.push_back("changed:" + text); }
+    void editBoxTextChanged(zen::TextField*, const std::string& text) override
+    {
+        calls.push_back("changed:" + text);
+    }
     void editBoxReturn(zen::TextField*) override { calls.push_back("return"); }
 };
 
@@ -48,9 +51,14 @@ TEST_F(TextFieldTest, MaximumLengthCountsCharactersNotBytes)
     };
     const Case cases[] = {
         {"\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86", "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86"}, // あいう: 3 of 8
-        {"ab\xF0\x9F\x98\x80", "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86" "ab\xF0\x9F\x98\x80"},
-        {"xyz\xE6\x97\xA5\xE6\x9C\xAC", "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86" "ab\xF0\x9F\x98\x80" "xy"}, // cut at 8
-        {"q", "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86" "ab\xF0\x9F\x98\x80" "xy"},                          // full
+        {"ab\xF0\x9F\x98\x80", "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86"
+                               "ab\xF0\x9F\x98\x80"},
+        {"xyz\xE6\x97\xA5\xE6\x9C\xAC", "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86"
+                                        "ab\xF0\x9F\x98\x80"
+                                        "xy"}, // cut at 8
+        {"q", "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86"
+              "ab\xF0\x9F\x98\x80"
+              "xy"}, // full
     };
     for (const Case& c : cases) {
         type(c.typed);
@@ -60,9 +68,13 @@ TEST_F(TextFieldTest, MaximumLengthCountsCharactersNotBytes)
     platform().deleteBackward();
     platform().deleteBackward();
     step();
-    EXPECT_EQ(field->getText(), "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86" "ab") << "whole characters go";
+    EXPECT_EQ(field->getText(), "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86"
+                                "ab")
+        << "whole characters go";
     type("\xFF\xE6\x97");
-    EXPECT_EQ(field->getText(), "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86" "ab") << "broken bytes are not text";
+    EXPECT_EQ(field->getText(), "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86"
+                                "ab")
+        << "broken bytes are not text";
 
     field->setMaxLength(2);
     EXPECT_EQ(field->getText(), "\xE3\x81\x82\xE3\x81\x84");

@@ -13,12 +13,12 @@ TEST(Utf8, CountsCharactersNotBytes)
     const Case cases[] = {
         {"", 0},
         {"abc", 3},
-        {"\xC3\xA9t\xC3\xA9", 3},            // été
-        {"\xE6\x97\xA5\xE6\x9C\xAC", 2},     // 日本
-        {"\xF0\x9F\x98\x80!", 2},            // emoji outside the BMP
-        {"\xE6\x97", 2},                     // truncated sequence: one replacement per byte
-        {"\xC0\xAF", 2},                     // overlong form
-        {"\xED\xA0\x80", 3},                 // surrogate
+        {"\xC3\xA9t\xC3\xA9", 3},        // été
+        {"\xE6\x97\xA5\xE6\x9C\xAC", 2}, // 日本
+        {"\xF0\x9F\x98\x80!", 2},        // emoji outside the BMP
+        {"\xE6\x97", 2},                 // truncated sequence: one replacement per byte
+        {"\xC0\xAF", 2},                 // overlong form
+        {"\xED\xA0\x80", 3},             // surrogate
     };
     for (const Case& c : cases) {
         EXPECT_EQ(zen::utf8Length(c.text), c.chars) << c.text;
@@ -29,7 +29,10 @@ TEST(Utf8, CountsCharactersNotBytes)
 TEST(Utf8, SanitizeKeepsWholeCharactersAndDropsBrokenBytes)
 {
     EXPECT_EQ(zen::sanitizeUtf8("\xE6\x97\xA5\xE6\x9C\xAC", 1), "\xE6\x97\xA5");
-    EXPECT_EQ(zen::sanitizeUtf8("a\xFF" "b\xE6\x97", 10), "ab");
+    EXPECT_EQ(zen::sanitizeUtf8("a\xFF"
+                                "b\xE6\x97",
+                                10),
+              "ab");
     EXPECT_EQ(zen::sanitizeUtf8("abc", 0), "");
     std::string s = "a\xE6\x97\xA5";
     EXPECT_EQ(zen::utf8PopBack(s), 3u);

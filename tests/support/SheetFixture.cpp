@@ -20,12 +20,13 @@ std::string writeSheet(const std::string& dir, const std::string& name, const ze
         return {};
     }
     std::ostringstream s;
-    s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n<key>frames</key>\n<dict>\n";
+    s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
+         "version=\"1.0\">\n<dict>\n<key>frames</key>\n<dict>\n";
     for (const SheetFrame& f : frames) {
         int sw = f.sourceW ? f.sourceW : f.w;
         int sh = f.sourceH ? f.sourceH : f.h;
-        std::string rect = "{{" + std::to_string(f.x) + "," + std::to_string(f.y) + "},{" + std::to_string(f.w) + "," +
-                           std::to_string(f.h) + "}}";
+        std::string rect = "{{" + std::to_string(f.x) + "," + std::to_string(f.y) + "},{" +
+                           std::to_string(f.w) + "," + std::to_string(f.h) + "}}";
         std::ostringstream offset;
         offset << "{" << f.offsetX << "," << f.offsetY << "}";
         std::string source = "{" + std::to_string(sw) + "," + std::to_string(sh) + "}";

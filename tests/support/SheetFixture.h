@@ -10,8 +10,8 @@ namespace testsupport {
 
 struct SheetFrame {
     std::string name;
-    int x, y, w, h;           // where the pixels lie in the picture (w x h before any rotation)
-    bool rotated = false;     // pixels stored as h x w, turned a quarter clockwise
+    int x, y, w, h;       // where the pixels lie in the picture (w x h before any rotation)
+    bool rotated = false; // pixels stored as h x w, turned a quarter clockwise
     float offsetX = 0, offsetY = 0;
     int sourceW = 0, sourceH = 0; // untrimmed size; 0 means the frame's own size
 };

@@ -39,7 +39,8 @@ struct BitmapFontInfo {
 };
 
 // Parses the text of a .fnt file; nullopt with a one-line `error` on a malformed file.
-[[nodiscard]] std::optional<BitmapFontInfo> parseBitmapFont(std::string_view text, std::string* error = nullptr);
+[[nodiscard]] std::optional<BitmapFontInfo> parseBitmapFont(std::string_view text,
+                                                            std::string* error = nullptr);
 
 // A font with its page textures, loaded once per file name and shared by labels.
 class BitmapFont : public Ref {

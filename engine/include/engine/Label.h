@@ -45,7 +45,8 @@ class SystemLabel : public Node {
 public:
     SystemLabel();
     // `fontSize` in design units. Never null: a font that cannot be opened draws nothing (logged).
-    [[nodiscard]] static Ptr<SystemLabel> create(const std::string& text, const std::string& fontName, float fontSize);
+    [[nodiscard]] static Ptr<SystemLabel> create(const std::string& text, const std::string& fontName,
+                                                 float fontSize);
 
     void setString(const std::string& text);
     [[nodiscard]] const std::string& getString() const { return m_text; }

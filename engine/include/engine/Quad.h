@@ -20,8 +20,8 @@ struct Quad {
 };
 
 // Builds the quad of an axis-aligned rectangle under a transform (node space to frame pixels).
-[[nodiscard]] inline Quad makeQuad(const AffineTransform& t, const Rect& r, Color4B color, Vec2 uvMin = {0, 0},
-                                   Vec2 uvMax = {1, 1})
+[[nodiscard]] inline Quad makeQuad(const AffineTransform& t, const Rect& r, Color4B color,
+                                   Vec2 uvMin = {0, 0}, Vec2 uvMax = {1, 1})
 {
     Quad q;
     q.v[0] = {t.apply(Vec2{r.getMinX(), r.getMaxY()}), color, {uvMin.x, uvMin.y}};

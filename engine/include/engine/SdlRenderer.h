@@ -11,7 +11,7 @@
 
 namespace zen {
 
-struct SdlWindowSpec {
+struct SdlWindowConfig {
     std::string title = "zindrel";
     int width = 640;
     int height = 1136;
@@ -27,18 +27,18 @@ public:
     // A software renderer over a surface of w x h pixels; needs no display. Null on failure.
     [[nodiscard]] static std::unique_ptr<SdlRenderer> createOffscreen(int width, int height);
     // A window with its renderer. Null (logged) when no window can be made, e.g. without a display.
-    [[nodiscard]] static std::unique_ptr<SdlRenderer> createWindow(const SdlWindowSpec& spec);
+    [[nodiscard]] static std::unique_ptr<SdlRenderer> createWindow(const SdlWindowConfig& config);
     ~SdlRenderer() override;
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
-    // Output size in pixels (a window's drawable size).
+    // The frame size in pixels; a window shown smaller on the desktop keeps it.
     [[nodiscard]] Size frameSize() const;
     [[nodiscard]] bool isSoftware() const;
     [[nodiscard]] std::string deviceName() const;
     // SDL's id of the window, 0 for the offscreen surface.
     [[nodiscard]] uint32_t windowId() const;
-    // Scales the window's outer size (not its drawable content's pixels) for the desktop.
+    // Resizes the window on the desktop; the frame size stays.
     void setWindowSize(int width, int height);
 
     // --- Renderer -------------------------------------------------------------------------------
@@ -53,6 +53,10 @@ public:
 
     // Quads already in frame pixels; `texture` may be null for plain colour.
     void drawQuads(const Texture* texture, const Quad* quads, size_t count);
+
+    // Returns once the device has carried out everything sent to it (GPU renderers work behind
+    // the calls); for timing and before reading back.
+    void finish();
 
     // The pixels drawn so far in this frame (queued quads are flushed first).
     [[nodiscard]] Image readPixels();

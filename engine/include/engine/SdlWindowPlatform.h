@@ -1,6 +1,7 @@
 // The desktop platform: an SDL2 window with a phone-shaped frame, mouse and finger input as
 // touches, Escape and Backspace as the back key, SDL text input for the focused text field, and
-// the frame loop at the stage's interval. Closing the window ends run() normally.
+// the frame loop at the stage's interval. Minimising the window sends the application to the
+// background and restoring it brings it back; closing the window ends run() normally.
 #pragma once
 
 #include "engine/Platform.h"
@@ -44,11 +45,13 @@ public:
 private:
     SdlWindowPlatform(const Options& options, std::unique_ptr<SdlRenderer> renderer);
     int fingerId(int64_t sdlFinger, bool allocate);
+    void setBackground(bool background);
 
     Options m_options;
     std::unique_ptr<SdlRenderer> m_renderer;
     std::map<int64_t, int> m_fingers;
     bool m_mouseDown = false;
+    bool m_background = false;
     Application* m_app = nullptr;
 };
 

@@ -48,7 +48,10 @@ public:
     [[nodiscard]] float getDelayPerUnit() const { return m_delay; }
     [[nodiscard]] unsigned getLoops() const { return m_loops; }
     // Every frame once, times the loops.
-    [[nodiscard]] double getDuration() const { return m_frames.size() * static_cast<double>(m_delay) * m_loops; }
+    [[nodiscard]] double getDuration() const
+    {
+        return m_frames.size() * static_cast<double>(m_delay) * m_loops;
+    }
     // Puts the sprite's original frame back when the animation ends.
     void setRestoreOriginalFrame(bool restore) { m_restore = restore; }
     [[nodiscard]] bool getRestoreOriginalFrame() const { return m_restore; }

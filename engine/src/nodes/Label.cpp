@@ -21,7 +21,10 @@ float contentScale()
 
 // --- bitmap font ------------------------------------------------------------------------------
 
-BitmapLabel::BitmapLabel() { setAnchorPoint({0.5f, 0.5f}); }
+BitmapLabel::BitmapLabel()
+{
+    setAnchorPoint({0.5f, 0.5f});
+}
 
 Ptr<BitmapLabel> BitmapLabel::create(const std::string& text, const std::string& fntFile)
 {
@@ -104,7 +107,10 @@ void BitmapLabel::draw(Renderer& renderer, const AffineTransform& world)
 
 // --- system font ------------------------------------------------------------------------------
 
-SystemLabel::SystemLabel() { setAnchorPoint({0.5f, 0.5f}); }
+SystemLabel::SystemLabel()
+{
+    setAnchorPoint({0.5f, 0.5f});
+}
 
 Ptr<SystemLabel> SystemLabel::create(const std::string& text, const std::string& fontName, float fontSize)
 {
@@ -166,7 +172,8 @@ void SystemLabel::draw(Renderer& renderer, const AffineTransform& world)
     Color3B c = getDisplayedColor();
     TexturedQuad quad;
     quad.texture = m_texture.get();
-    quad.source = {0, 0, static_cast<float>(m_texture->pixelsWide()), static_cast<float>(m_texture->pixelsHigh())};
+    quad.source = {0, 0, static_cast<float>(m_texture->pixelsWide()),
+                   static_cast<float>(m_texture->pixelsHigh())};
     quad.dest = {0, 0, m_textureSize.width, m_textureSize.height};
     quad.color = {c.r, c.g, c.b, opacity};
     renderer.drawTexturedQuad(world, quad);

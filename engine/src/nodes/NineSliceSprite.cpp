@@ -8,7 +8,10 @@
 
 namespace zen {
 
-NineSliceSprite::NineSliceSprite() { setAnchorPoint({0.5f, 0.5f}); }
+NineSliceSprite::NineSliceSprite()
+{
+    setAnchorPoint({0.5f, 0.5f});
+}
 
 Ptr<NineSliceSprite> NineSliceSprite::createWithFrameName(const std::string& frameName)
 {
@@ -31,7 +34,10 @@ Ptr<NineSliceSprite> NineSliceSprite::createWithFrame(SpriteFrame* frame)
     return sprite;
 }
 
-void NineSliceSprite::setCapInsets(const Rect& centre) { m_capInsets = centre; }
+void NineSliceSprite::setCapInsets(const Rect& centre)
+{
+    m_capInsets = centre;
+}
 
 void NineSliceSprite::draw(Renderer& renderer, const AffineTransform& world)
 {

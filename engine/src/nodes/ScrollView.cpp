@@ -26,7 +26,7 @@ ScrollView::ScrollView() : m_inner(Node::create()), m_listener(TouchListener::cr
     m_listener->onTouchesMoved = [this](const std::vector<Touch*>& t, InputEvent&) { touchesMoved(t); };
     m_listener->onTouchesEnded = [this](const std::vector<Touch*>& t, InputEvent&) { touchesEnded(t); };
     m_listener->onTouchesCancelled = [this](const std::vector<Touch*>& t, InputEvent&) { touchesEnded(t); };
-    Stage::instance().getInputDispatcher().addTouchListener(m_listener, this);
+    addTouchListener(m_listener);
 }
 
 ScrollView::~ScrollView() = default;
@@ -52,7 +52,10 @@ void ScrollView::setInnerContainerSize(Size size)
     setContainerY(minY());
 }
 
-Size ScrollView::getInnerContainerSize() const { return m_inner->getContentSize(); }
+Size ScrollView::getInnerContainerSize() const
+{
+    return m_inner->getContentSize();
+}
 
 void ScrollView::setTouchEnabled(bool enabled)
 {
@@ -63,11 +66,20 @@ void ScrollView::setTouchEnabled(bool enabled)
     }
 }
 
-float ScrollView::minY() const { return getContentSize().height - m_inner->getContentSize().height; }
+float ScrollView::minY() const
+{
+    return getContentSize().height - m_inner->getContentSize().height;
+}
 
-float ScrollView::getContainerY() const { return m_inner->getPositionY(); }
+float ScrollView::getContainerY() const
+{
+    return m_inner->getPositionY();
+}
 
-void ScrollView::setContainerY(float y) { m_inner->setPosition(0, y); }
+void ScrollView::setContainerY(float y)
+{
+    m_inner->setPosition(0, y);
+}
 
 void ScrollView::jumpToPercentVertical(float percent)
 {

@@ -9,7 +9,10 @@
 
 namespace zen {
 
-Sprite::Sprite() { setAnchorPoint({0.5f, 0.5f}); }
+Sprite::Sprite()
+{
+    setAnchorPoint({0.5f, 0.5f});
+}
 
 Ptr<Sprite> Sprite::createWithFrameName(const std::string& frameName)
 {
@@ -28,8 +31,9 @@ Ptr<Sprite> Sprite::createWithFile(const std::string& imageFile)
         log("SPRITE: cannot show %s", imageFile.c_str());
         return nullptr;
     }
-    Ptr<SpriteFrame> frame = SpriteFrame::create(
-        texture, Rect{0, 0, static_cast<float>(texture->pixelsWide()), static_cast<float>(texture->pixelsHigh())});
+    Ptr<SpriteFrame> frame =
+        SpriteFrame::create(texture, Rect{0, 0, static_cast<float>(texture->pixelsWide()),
+                                          static_cast<float>(texture->pixelsHigh())});
     return createWithFrame(frame);
 }
 
@@ -95,8 +99,8 @@ FrameAnimation::FrameAnimation(std::vector<Ptr<SpriteFrame>> frames, float delay
 {
 }
 
-Ptr<FrameAnimation> FrameAnimation::createWithFrameNames(const std::vector<std::string>& names, float delayPerUnit,
-                                                         unsigned loops)
+Ptr<FrameAnimation> FrameAnimation::createWithFrameNames(const std::vector<std::string>& names,
+                                                         float delayPerUnit, unsigned loops)
 {
     std::vector<Ptr<SpriteFrame>> frames;
     for (const std::string& name : names) {

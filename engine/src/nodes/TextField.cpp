@@ -29,7 +29,7 @@ TextField::TextField() : m_listener(TouchListener::create())
             }
         }
     };
-    Stage::instance().getInputDispatcher().addTouchListener(m_listener, this);
+    addTouchListener(m_listener);
 }
 
 TextField::~TextField() = default;

@@ -80,8 +80,7 @@ bool splitLine(std::string_view line, FntLine& out)
     }
 }
 
-template <typename T>
-bool readNumber(const FntLine& line, std::string_view key, T& out, bool required = true)
+template <typename T> bool readNumber(const FntLine& line, std::string_view key, T& out, bool required = true)
 {
     auto v = line.get(key);
     if (!v) {
@@ -128,8 +127,9 @@ std::optional<BitmapFontInfo> parseBitmapFont(std::string_view text, std::string
                 }
             } else if (line.tag == "common") {
                 int pages = 0;
-                if (!readNumber(line, "lineHeight", info.lineHeight) || !readNumber(line, "base", info.base) ||
-                    !readNumber(line, "scaleW", info.scaleW, false) || !readNumber(line, "scaleH", info.scaleH, false) ||
+                if (!readNumber(line, "lineHeight", info.lineHeight) ||
+                    !readNumber(line, "base", info.base) || !readNumber(line, "scaleW", info.scaleW, false) ||
+                    !readNumber(line, "scaleH", info.scaleH, false) ||
                     !readNumber(line, "pages", pages, false)) {
                     return fail("bad common line");
                 }
@@ -147,7 +147,8 @@ std::optional<BitmapFontInfo> parseBitmapFont(std::string_view text, std::string
                 float x = 0, y = 0, w = 0, h = 0;
                 if (!readNumber(line, "id", id) || !readNumber(line, "x", x) || !readNumber(line, "y", y) ||
                     !readNumber(line, "width", w) || !readNumber(line, "height", h) ||
-                    !readNumber(line, "xoffset", g.xOffset, false) || !readNumber(line, "yoffset", g.yOffset, false) ||
+                    !readNumber(line, "xoffset", g.xOffset, false) ||
+                    !readNumber(line, "yoffset", g.yOffset, false) ||
                     !readNumber(line, "xadvance", g.xAdvance) || !readNumber(line, "page", g.page, false)) {
                     return fail("bad char line");
                 }
@@ -232,7 +233,10 @@ Ptr<BitmapFont> BitmapFont::load(const std::string& fntFile)
     return font;
 }
 
-void BitmapFont::purgeCache() { fontCache().clear(); }
+void BitmapFont::purgeCache()
+{
+    fontCache().clear();
+}
 
 Texture* BitmapFont::page(int id) const
 {

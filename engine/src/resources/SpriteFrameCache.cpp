@@ -8,7 +8,8 @@
 
 namespace zen {
 
-Ptr<SpriteFrame> SpriteFrame::create(Ptr<Texture> texture, Rect rect, bool rotated, Vec2 offset, Size originalSize)
+Ptr<SpriteFrame> SpriteFrame::create(Ptr<Texture> texture, Rect rect, bool rotated, Vec2 offset,
+                                     Size originalSize)
 {
     Ptr<SpriteFrame> f(new SpriteFrame());
     f->m_texture = std::move(texture);
@@ -228,9 +229,8 @@ bool SpriteFrameCache::addParsed(const std::string& plist, const std::string& co
     }
     std::set<std::string>& names = m_loaded[plist];
     for (ParsedFrame& f : parsed) {
-        m_frames.insert_or_assign(f.name, Entry{SpriteFrame::create(texture, f.rect, f.rotated, f.offset,
-                                                                    f.originalSize),
-                                                plist});
+        m_frames.insert_or_assign(
+            f.name, Entry{SpriteFrame::create(texture, f.rect, f.rotated, f.offset, f.originalSize), plist});
         names.insert(f.name);
     }
     return true;
@@ -258,7 +258,10 @@ void SpriteFrameCache::addFrame(const std::string& name, Ptr<SpriteFrame> frame)
     }
 }
 
-void SpriteFrameCache::removeFrame(const std::string& name) { m_frames.erase(name); }
+void SpriteFrameCache::removeFrame(const std::string& name)
+{
+    m_frames.erase(name);
+}
 
 SpriteFrame* SpriteFrameCache::frame(const std::string& name) const
 {

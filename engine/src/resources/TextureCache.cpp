@@ -41,7 +41,10 @@ void TextureCache::add(const std::string& key, Ptr<Texture> texture)
     }
 }
 
-bool TextureCache::remove(const std::string& key) { return m_textures.erase(key) > 0; }
+bool TextureCache::remove(const std::string& key)
+{
+    return m_textures.erase(key) > 0;
+}
 
 void TextureCache::removeUnused()
 {
@@ -54,6 +57,9 @@ void TextureCache::removeUnused()
     }
 }
 
-void TextureCache::clear() { m_textures.clear(); }
+void TextureCache::clear()
+{
+    m_textures.clear();
+}
 
 } // namespace zen

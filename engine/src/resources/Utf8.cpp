@@ -103,7 +103,9 @@ size_t utf8PopBack(std::string& s)
     return removed;
 }
 
-size_t utf8Length(std::string_view text) { return decodeUtf8(text).size(); }
-
+size_t utf8Length(std::string_view text)
+{
+    return decodeUtf8(text).size();
+}
 
 } // namespace zen

@@ -1,6 +1,6 @@
+#include "engine/SdlWindowPlatform.h"
 #include "engine/Application.h"
 #include "engine/Scene.h"
-#include "engine/SdlWindowPlatform.h"
 #include "engine/Stage.h"
 #include "engine/TextField.h"
 #include "engine/View.h"
@@ -54,7 +54,9 @@ protected:
         touches->onTouchesEnded = record("ended");
         stage.getInputDispatcher().addTouchListener(touches, scene);
         auto keys = zen::KeyListener::create();
-        keys->onKeyPressed = [this](zen::KeyCode code, zen::InputEvent&) { pressed.push_back(static_cast<int>(code)); };
+        keys->onKeyPressed = [this](zen::KeyCode code, zen::InputEvent&) {
+            pressed.push_back(static_cast<int>(code));
+        };
         stage.getInputDispatcher().addKeyListener(keys, scene);
     }
     void TearDown() override
@@ -162,7 +164,26 @@ TEST_F(SdlWindowPlatformTest, EscapeAndBackspaceAreTheBackKeyUnlessAFieldHasTheF
 
 struct QuitApp : zen::Application {
     bool onLaunch() override { return true; }
+    void onEnterBackground() override { calls.push_back("background"); }
+    void onEnterForeground() override { calls.push_back("foreground"); }
+    std::vector<std::string> calls;
 };
+
+TEST_F(SdlWindowPlatformTest, MinimisingIsTheBackgroundAndRestoringTheForeground)
+{
+    QuitApp app;
+    auto window = [this](SDL_WindowEventID what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        e.window.windowID = platform->getSdlRenderer().windowId();
+        return e;
+    };
+    deliver({window(SDL_WINDOWEVENT_MINIMIZED), window(SDL_WINDOWEVENT_MINIMIZED)});
+    deliver({window(SDL_WINDOWEVENT_RESTORED)});
+    deliver({window(SDL_WINDOWEVENT_RESTORED)});
+    EXPECT_EQ(app.calls, (std::vector<std::string>{"background", "foreground"}));
+}
 
 TEST_F(SdlWindowPlatformTest, ClosingTheWindowEndsTheLoopCleanly)
 {

@@ -5,8 +5,8 @@
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Stage.h"
-#include "engine/View.h"
 #include "engine/Texture.h"
+#include "engine/View.h"
 
 #include <SDL.h>
 
@@ -104,39 +104,43 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createOffscreen(int width, int height)
     return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));
 }
 
-std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const SdlWindowSpec& spec)
+std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const SdlWindowConfig& config)
 {
     if (!sdl::acquireVideo()) {
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
     impl->videoHeld = true;
-    // Phone-shaped frames are taller than most desktops: shrink the window, keep the frame size.
-    int winW = spec.width, winH = spec.height;
+    // Phone-shaped frames are taller than most desktops: shrink a visible window, keep the frame
+    // size. A hidden window is an offscreen target and keeps every pixel.
+    int winW = config.width, winH = config.height;
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-        double scale = std::min({1.0, 0.95 * usable.w / spec.width, 0.95 * usable.h / spec.height});
-        winW = std::max(1, static_cast<int>(spec.width * scale));
-        winH = std::max(1, static_cast<int>(spec.height * scale));
+    if (!config.hidden && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        double scale = std::min({1.0, 0.95 * usable.w / config.width, 0.95 * usable.h / config.height});
+        winW = std::max(1, static_cast<int>(config.width * scale));
+        winH = std::max(1, static_cast<int>(config.height * scale));
     }
-    Uint32 flags = (spec.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN) | (spec.resizable ? SDL_WINDOW_RESIZABLE : 0);
-    impl->window = SDL_CreateWindow(spec.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH, flags);
+    Uint32 flags = (config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN) |
+                   (config.resizable ? SDL_WINDOW_RESIZABLE : 0);
+    impl->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    winW, winH, flags);
     if (!impl->window) {
         log("RENDER: cannot create a window: %s", SDL_GetError());
         return nullptr;
     }
-    Uint32 rflags = spec.accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
+    Uint32 rflags = config.accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
     impl->renderer = SDL_CreateRenderer(impl->window, -1, rflags);
     if (!impl->renderer) {
-        log("RENDER: cannot create a %s renderer: %s", spec.accelerated ? "accelerated" : "software", SDL_GetError());
+        log("RENDER: cannot create the %s renderer: %s", config.accelerated ? "accelerated" : "software",
+            SDL_GetError());
         return nullptr;
     }
     SDL_RendererInfo info;
     SDL_GetRendererInfo(impl->renderer, &info);
     impl->software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    impl->logicalW = spec.width;
-    impl->logicalH = spec.height;
-    SDL_RenderSetLogicalSize(impl->renderer, spec.width, spec.height);
+    impl->logicalW = config.width;
+    impl->logicalH = config.height;
+    SDL_RenderSetLogicalSize(impl->renderer, config.width, config.height);
     SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
     return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));
 }
@@ -146,7 +150,10 @@ Size SdlRenderer::frameSize() const
     return {static_cast<float>(m_impl->logicalW), static_cast<float>(m_impl->logicalH)};
 }
 
-bool SdlRenderer::isSoftware() const { return m_impl->software; }
+bool SdlRenderer::isSoftware() const
+{
+    return m_impl->software;
+}
 
 std::string SdlRenderer::deviceName() const
 {
@@ -157,7 +164,10 @@ std::string SdlRenderer::deviceName() const
     return info.name ? info.name : "unknown";
 }
 
-uint32_t SdlRenderer::windowId() const { return m_impl->window ? SDL_GetWindowID(m_impl->window) : 0; }
+uint32_t SdlRenderer::windowId() const
+{
+    return m_impl->window ? SDL_GetWindowID(m_impl->window) : 0;
+}
 
 void SdlRenderer::setWindowSize(int width, int height)
 {
@@ -168,7 +178,9 @@ void SdlRenderer::setWindowSize(int width, int height)
 
 void SdlRenderer::beginFrame(Size, Color4F clearColor)
 {
-    auto channel = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    auto channel = [](float v) {
+        return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
     Color4B clear{channel(clearColor.r), channel(clearColor.g), channel(clearColor.b), channel(clearColor.a)};
     m_stats = {};
     m_impl->vertices.clear();
@@ -209,7 +221,8 @@ void SdlRenderer::fillRect(const AffineTransform& world, const Rect& rect, Color
 
 void SdlRenderer::drawTexturedQuad(const AffineTransform& world, const TexturedQuad& quad)
 {
-    if (!quad.texture || quad.color.a == 0 || quad.texture->pixelsWide() == 0 || quad.texture->pixelsHigh() == 0) {
+    if (!quad.texture || quad.color.a == 0 || quad.texture->pixelsWide() == 0 ||
+        quad.texture->pixelsHigh() == 0) {
         return;
     }
     const Rect& d = quad.dest;
@@ -257,9 +270,10 @@ void SdlRenderer::flush()
     }
     size_t quads = verts.size() / 4;
     const BatchVertex* v = verts.data();
-    if (SDL_RenderGeometryRaw(m_impl->renderer, device, &v->x, sizeof(BatchVertex), &v->color, sizeof(BatchVertex),
-                              device ? &v->u : nullptr, sizeof(BatchVertex), static_cast<int>(verts.size()),
-                              quadIndices(quads), static_cast<int>(quads * 6), sizeof(int)) != 0) {
+    if (SDL_RenderGeometryRaw(m_impl->renderer, device, &v->x, sizeof(BatchVertex), &v->color,
+                              sizeof(BatchVertex), device ? &v->u : nullptr, sizeof(BatchVertex),
+                              static_cast<int>(verts.size()), quadIndices(quads), static_cast<int>(quads * 6),
+                              sizeof(int)) != 0) {
         log("RENDER: geometry call failed: %s", SDL_GetError());
     }
     ++m_stats.drawCalls;
@@ -314,7 +328,18 @@ void SdlRenderer::endFrame()
     flush();
     if (m_impl->window) {
         SDL_RenderPresent(m_impl->renderer);
+    } else {
+        SDL_RenderFlush(m_impl->renderer);
     }
+}
+
+void SdlRenderer::finish()
+{
+    flush();
+    // Reading a pixel back cannot complete before the drawing it depends on.
+    SDL_Rect one{0, 0, 1, 1};
+    uint32_t pixel = 0;
+    SDL_RenderReadPixels(m_impl->renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
 }
 
 Image SdlRenderer::readPixels()
@@ -365,7 +390,8 @@ Image renderStage()
         return {};
     }
     Size frame = view->getFrameSize();
-    auto renderer = SdlRenderer::createOffscreen(static_cast<int>(frame.width), static_cast<int>(frame.height));
+    auto renderer =
+        SdlRenderer::createOffscreen(static_cast<int>(frame.width), static_cast<int>(frame.height));
     if (!renderer) {
         return {};
     }

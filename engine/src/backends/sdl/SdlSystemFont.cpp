@@ -30,36 +30,54 @@ std::map<std::string, std::vector<std::string>>& fontMap()
     return names;
 }
 
-bool ensureTtf()
-{
-    if (TTF_WasInit() > 0) {
-        return true;
+// Open faces by file and pixel size. A handful of sizes are used, so they stay open until the
+// process ends; the cache closes them (and SDL_ttf) on the way out.
+class FontCache {
+public:
+    ~FontCache()
+    {
+        for (auto& [key, font] : m_fonts) {
+            TTF_CloseFont(font);
+        }
+        if (m_started) {
+            TTF_Quit();
+        }
     }
-    if (TTF_Init() != 0) {
-        log("FONT: cannot start SDL_ttf: %s", TTF_GetError());
-        return false;
-    }
-    return true;
-}
 
-// Open faces by file and pixel size; a handful of sizes are used, so they are kept for good.
+    TTF_Font* open(const std::string& file, int size)
+    {
+        if (!m_started) {
+            if (TTF_Init() != 0) {
+                log("FONT: cannot start SDL_ttf: %s", TTF_GetError());
+                return nullptr;
+            }
+            m_started = true;
+        }
+        auto key = std::make_pair(file, size);
+        if (auto it = m_fonts.find(key); it != m_fonts.end()) {
+            return it->second;
+        }
+        TTF_Font* font = TTF_OpenFont(file.c_str(), size);
+        if (!font) {
+            if (m_reported.insert(file).second) {
+                log("FONT: cannot open %s: %s", file.c_str(), TTF_GetError());
+            }
+            return nullptr;
+        }
+        m_fonts.emplace(key, font);
+        return font;
+    }
+
+private:
+    bool m_started = false;
+    std::map<std::pair<std::string, int>, TTF_Font*> m_fonts;
+    std::set<std::string> m_reported;
+};
+
 TTF_Font* openFont(const std::string& file, int size)
 {
-    static std::map<std::pair<std::string, int>, TTF_Font*> fonts;
-    static std::set<std::string> reported;
-    auto key = std::make_pair(file, size);
-    if (auto it = fonts.find(key); it != fonts.end()) {
-        return it->second;
-    }
-    TTF_Font* font = TTF_OpenFont(file.c_str(), size);
-    if (!font) {
-        if (reported.insert(file).second) {
-            log("FONT: cannot open %s: %s", file.c_str(), TTF_GetError());
-        }
-        return nullptr;
-    }
-    fonts.emplace(key, font);
-    return font;
+    static FontCache cache;
+    return cache.open(file, size);
 }
 
 struct Run {
@@ -102,7 +120,7 @@ std::vector<std::string> systemFontChain(const std::string& name)
 
 Image renderSystemText(const std::string& fontName, float pixelSize, std::string_view text)
 {
-    if (text.empty() || !ensureTtf()) {
+    if (text.empty()) {
         return {};
     }
     int size = std::max(1, static_cast<int>(std::lround(pixelSize)));
@@ -173,7 +191,8 @@ Image renderSystemText(const std::string& fontName, float pixelSize, std::string
             int y0 = static_cast<int>(li) * lineHeight + (ascent - line.ascents[k]);
             SDL_LockSurface(src);
             for (int y = 0; y < src->h; ++y) {
-                const uint8_t* row = static_cast<const uint8_t*>(src->pixels) + static_cast<size_t>(y) * src->pitch;
+                const uint8_t* row =
+                    static_cast<const uint8_t*>(src->pixels) + static_cast<size_t>(y) * src->pitch;
                 for (int col = 0; col < src->w; ++col) {
                     const uint8_t* p = row + col * 4;
                     if (p[3] != 0) {

@@ -11,35 +11,44 @@ namespace zen {
 
 namespace {
 
-// Every texture alive, so that a renderer going away can take its uploads with it.
+// Every texture alive, so that a renderer going away can take its uploads with it. Never freed:
+// textures held by the caches die during static destruction, in no order we control.
 std::unordered_set<Texture::Native*>& liveTextures()
 {
-    static std::unordered_set<Texture::Native*> live;
-    return live;
+    static auto* live = new std::unordered_set<Texture::Native*>();
+    return *live;
 }
 
 Uint32 storageFormat(PixelFormat format)
 {
     switch (format) {
-    case PixelFormat::RGBA4444: return SDL_PIXELFORMAT_RGBA4444;
-    case PixelFormat::RGB5A1: return SDL_PIXELFORMAT_RGBA5551;
-    case PixelFormat::RGB565: return SDL_PIXELFORMAT_RGB565;
-    case PixelFormat::RGB888: return SDL_PIXELFORMAT_RGB24;
-    default: return SDL_PIXELFORMAT_ABGR8888;
+    case PixelFormat::RGBA4444:
+        return SDL_PIXELFORMAT_RGBA4444;
+    case PixelFormat::RGB5A1:
+        return SDL_PIXELFORMAT_RGBA5551;
+    case PixelFormat::RGB565:
+        return SDL_PIXELFORMAT_RGB565;
+    case PixelFormat::RGB888:
+        return SDL_PIXELFORMAT_RGB24;
+    // The software target's own layout (and the GL renderer's first choice): blending then
+    // needs no conversion of each pixel.
+    default:
+        return SDL_PIXELFORMAT_ARGB8888;
     }
 }
 
 // Alpha-only storage keeps the shape and drops the colour.
-void whitenKeepingAlpha(SDL_Surface* rgba)
+void whitenKeepingAlpha(SDL_Surface* argb)
 {
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < rgba->h; ++y) {
-        auto* row = static_cast<uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
-        for (int x = 0; x < rgba->w; ++x) {
-            row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = 255;
+    SDL_LockSurface(argb);
+    for (int y = 0; y < argb->h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(argb->pixels) +
+                                                static_cast<size_t>(y) * argb->pitch);
+        for (int x = 0; x < argb->w; ++x) {
+            row[x] |= 0x00FFFFFFu;
         }
     }
-    SDL_UnlockSurface(rgba);
+    SDL_UnlockSurface(argb);
 }
 
 } // namespace
@@ -75,6 +84,12 @@ SDL_Texture* deviceTexture(const Texture& texture, SDL_Renderer* renderer)
         return nullptr;
     }
     SDL_SetTextureBlendMode(n->device, SDL_BLENDMODE_BLEND);
+    // GPUs filter scaled pictures smoothly for free; the software renderer keeps exact texels,
+    // which is what headless pictures are compared by.
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE)) {
+        SDL_SetTextureScaleMode(n->device, SDL_ScaleModeLinear);
+    }
     return n->device;
 }
 
@@ -143,9 +158,9 @@ Ptr<Texture> Texture::createFromImage(const Image& image, PixelFormat format, st
     if (image.empty()) {
         return nullptr;
     }
-    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.data()), image.width(),
-                                                           image.height(), 32, image.width() * 4,
-                                                           SDL_PIXELFORMAT_ABGR8888);
+    SDL_Surface* view =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.data()), image.width(), image.height(),
+                                           32, image.width() * 4, SDL_PIXELFORMAT_ABGR8888);
     if (!view) {
         log("TEXTURE: cannot wrap image %s: %s", key.c_str(), SDL_GetError());
         return nullptr;

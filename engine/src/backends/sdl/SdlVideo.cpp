@@ -15,6 +15,9 @@ bool acquireVideo()
     return true;
 }
 
-void releaseVideo() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+void releaseVideo()
+{
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
 
 } // namespace zen::sdl

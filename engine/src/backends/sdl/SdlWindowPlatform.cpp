@@ -13,13 +13,13 @@ namespace zen {
 
 std::unique_ptr<SdlWindowPlatform> SdlWindowPlatform::create(const Options& options)
 {
-    SdlWindowSpec spec;
-    spec.title = options.title;
-    spec.width = static_cast<int>(options.frame.width);
-    spec.height = static_cast<int>(options.frame.height);
-    spec.hidden = options.hidden;
-    spec.accelerated = options.accelerated;
-    auto renderer = SdlRenderer::createWindow(spec);
+    SdlWindowConfig config;
+    config.title = options.title;
+    config.width = static_cast<int>(options.frame.width);
+    config.height = static_cast<int>(options.frame.height);
+    config.hidden = options.hidden;
+    config.accelerated = options.accelerated;
+    auto renderer = SdlRenderer::createWindow(config);
     if (!renderer) {
         return nullptr;
     }
@@ -75,6 +75,23 @@ int SdlWindowPlatform::fingerId(int64_t sdlFinger, bool allocate)
     return id;
 }
 
+void SdlWindowPlatform::setBackground(bool background)
+{
+    // A minimised window is the desktop's "app in the background": the application decides what
+    // stops (the game stops its frame loop).
+    if (background == m_background) {
+        return;
+    }
+    m_background = background;
+    if (Application* app = Application::getInstance()) {
+        if (background) {
+            app->onEnterBackground();
+        } else {
+            app->onEnterForeground();
+        }
+    }
+}
+
 bool SdlWindowPlatform::pumpEvents()
 {
     InputDispatcher& input = Stage::instance().getInputDispatcher();
@@ -87,25 +104,41 @@ bool SdlWindowPlatform::pumpEvents()
             open = false;
             break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE && e.window.windowID == m_renderer->windowId()) {
-                open = false;
+            if (e.window.windowID != m_renderer->windowId()) {
+                break;
             }
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                open = false;
+            } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                setBackground(true);
+            } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                setBackground(false);
+            }
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            setBackground(true);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            setBackground(false);
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !m_mouseDown) {
                 m_mouseDown = true;
-                input.queueTouch(TouchPhase::Began, 0, {static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+                input.queueTouch(TouchPhase::Began, 0,
+                                 {static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
             }
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which != SDL_TOUCH_MOUSEID && m_mouseDown) {
-                input.queueTouch(TouchPhase::Moved, 0, {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+                input.queueTouch(TouchPhase::Moved, 0,
+                                 {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
             }
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
                 m_mouseDown = false;
-                input.queueTouch(TouchPhase::Ended, 0, {static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+                input.queueTouch(TouchPhase::Ended, 0,
+                                 {static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
             }
             break;
         case SDL_FINGERDOWN:
