@@ -81,7 +81,7 @@ private:
 // Decimal, skipping leading blanks and stopping at the first non-digit; 0 without digits.
 int64_t readInteger(const char* text) { return text ? std::strtoll(text, nullptr, 10) : 0; }
 
-void logBody(const zen::HttpResponse& response) { zen::log("%s", std::string(response.body).c_str()); }
+void logBody(const zen::HttpResponse& response) { zen::log("%s", response.body.c_str()); }
 
 void storeList(DB_Ranking& cache, const zen::HttpResponse& response, DataRankingManager::Kind kind, bool& flag,
                int32_t& result)
