@@ -55,12 +55,22 @@ void whitenKeepingAlpha(SDL_Surface* argb)
 
 namespace sdl {
 
-SDL_Surface* toRgbaSurface(SDL_Surface* source)
+std::optional<Image> toImage(SDL_Surface* source)
 {
-    SDL_Surface* out = SDL_ConvertSurfaceFormat(source, SDL_PIXELFORMAT_ABGR8888, 0);
-    if (!out) {
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(source, SDL_PIXELFORMAT_ABGR8888, 0);
+    if (!rgba) {
         log("TEXTURE: pixel conversion failed: %s", SDL_GetError());
+        return std::nullopt;
     }
+    Image out(rgba->w, rgba->h);
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < rgba->h; ++y) {
+        std::memcpy(out.data() + static_cast<size_t>(y) * rgba->w * 4,
+                    static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
+                    static_cast<size_t>(rgba->w) * 4);
+    }
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
     return out;
 }
 
@@ -187,20 +197,7 @@ Image Texture::toImage() const
     if (!m_native) {
         return {};
     }
-    SDL_Surface* rgba = sdl::toRgbaSurface(m_native->surface);
-    if (!rgba) {
-        return {};
-    }
-    Image out(rgba->w, rgba->h);
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < rgba->h; ++y) {
-        std::memcpy(out.data() + static_cast<size_t>(y) * rgba->w * 4,
-                    static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
-                    static_cast<size_t>(rgba->w) * 4);
-    }
-    SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
-    return out;
+    return sdl::toImage(m_native->surface).value_or(Image{});
 }
 
 } // namespace zen
