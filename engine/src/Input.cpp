@@ -191,8 +191,7 @@ namespace {
 
 // The listeners of `entries` on `nodes`, in the nodes' order, held: the snapshot a dispatch walks
 // while handlers add or remove listeners and nodes.
-template <class Entry>
-auto listenersOn(const std::vector<Node*>& nodes, const std::vector<Entry>& entries)
+template <class Entry> auto listenersOn(const std::vector<Node*>& nodes, const std::vector<Entry>& entries)
 {
     std::vector<std::pair<decltype(Entry::listener), Ptr<Node>>> order;
     for (Node* node : nodes) {

@@ -20,7 +20,8 @@ bool TextureLoadHelper::WithFallback(const std::string& group, const std::string
     if (lang < 0) {
         return op(config->GetPath(group, sheet, -1, gameKind));
     }
-    return LangData::WithFallback(lang, [&](int id) { return op(config->GetPath(group, sheet, id, gameKind)); });
+    return LangData::WithFallback(lang,
+                                  [&](int id) { return op(config->GetPath(group, sheet, id, gameKind)); });
 }
 
 namespace {

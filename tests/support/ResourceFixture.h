@@ -16,8 +16,7 @@ void useResourceRoot(const std::string& root);
 
 // Each test gets a fresh `dir` as its resource root. `Base` is the fixture to build on, such as
 // StageFixture.
-template <class Base = ::testing::Test>
-class ResourceFixture : public Base {
+template <class Base = ::testing::Test> class ResourceFixture : public Base {
 protected:
     void SetUp() override
     {
