@@ -12,8 +12,7 @@ bool Image::savePng(const std::string& path) const
         log("IMAGE: nothing to save to %s", path.c_str());
         return false;
     }
-    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(data()), m_width, m_height,
-                                                           32, m_width * 4, SDL_PIXELFORMAT_ABGR8888);
+    SDL_Surface* view = sdl::surfaceView(*this);
     if (!view) {
         log("IMAGE: cannot wrap pixels: %s", SDL_GetError());
         return false;

@@ -55,6 +55,13 @@ void whitenKeepingAlpha(SDL_Surface* argb)
 
 namespace sdl {
 
+SDL_Surface* surfaceView(const Image& image)
+{
+    return SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.data()), image.width(),
+                                              image.height(), 32, image.width() * 4,
+                                              SDL_PIXELFORMAT_ABGR8888);
+}
+
 std::optional<Image> toImage(SDL_Surface* source)
 {
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(source, SDL_PIXELFORMAT_ABGR8888, 0);
@@ -168,9 +175,7 @@ Ptr<Texture> Texture::createFromImage(const Image& image, PixelFormat format, st
     if (image.empty()) {
         return nullptr;
     }
-    SDL_Surface* view =
-        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.data()), image.width(), image.height(),
-                                           32, image.width() * 4, SDL_PIXELFORMAT_ABGR8888);
+    SDL_Surface* view = sdl::surfaceView(image);
     if (!view) {
         log("TEXTURE: cannot wrap image %s: %s", key.c_str(), SDL_GetError());
         return nullptr;

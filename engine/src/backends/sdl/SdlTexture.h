@@ -25,6 +25,9 @@ SDL_Texture* deviceTexture(const Texture& texture, SDL_Renderer* renderer);
 // Drops every renderer texture made for `renderer`; called before the renderer is destroyed.
 void forgetRenderer(SDL_Renderer* renderer);
 
+// A surface over the image's own pixels (no copy), or null; free it before the image changes.
+SDL_Surface* surfaceView(const Image& image);
+
 // A copy of the surface's pixels in 8-bit RGBA byte order; nullopt when the conversion fails
 // (logged).
 std::optional<Image> toImage(SDL_Surface* source);
