@@ -4,8 +4,9 @@
 #include "app/CommonGlobal.h"
 #include "app/GameData.h"
 #include "app/SafeInsets.h"
-#include "platform/PlatformServices.h"
 #include "data/FileInterfaceEngine.h"
+#include "platform/PlatformServices.h"
+#include "ranking/VeskoNetInterfaceEngine.h"
 
 #include "engine/Audio.h"
 #include "engine/Log.h"
@@ -229,7 +230,7 @@ void GameApp::InstallServiceInterfaces()
 {
     // The save files, before any record is loaded.
     FileInterfaceEngine::Install();
-    // The ranking-service interface is installed here by the ranking code when it arrives.
+    VeskoNetInterfaceEngine::Install();
     PlatformServices::InstallHostServiceInterfaces();
 }
 

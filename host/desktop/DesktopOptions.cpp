@@ -126,6 +126,17 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
                 error = "--data takes a directory";
                 return std::nullopt;
             }
+        } else if (arg == "--ranking-url") {
+            if (!value(options.rankingUrl)) {
+                return std::nullopt;
+            }
+            if (options.rankingUrl.rfind("http://", 0) != 0 && options.rankingUrl.rfind("https://", 0) != 0) {
+                error = "--ranking-url takes an http:// or https:// address (got \"" + options.rankingUrl + "\")";
+                return std::nullopt;
+            }
+            while (!options.rankingUrl.empty() && options.rankingUrl.back() == '/') {
+                options.rankingUrl.pop_back();
+            }
         } else {
             error = "unknown option \"" + arg + "\"";
             return std::nullopt;
@@ -137,7 +148,7 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
 const char* desktopUsage()
 {
     return "usage: zindrel [--headless] [--frame WxH] [--frames N] [--screenshot FILE] [--data DIR]\n"
-           "               [--lang en|ja|zh_cn|zh_tw] [--insets T,B,L,R] [--no-java-host]\n"
+           "               [--lang en|ja|zh_cn|zh_tw] [--ranking-url URL] [--insets T,B,L,R] [--no-java-host]\n"
            "  --headless     no window and no sound device\n"
            "  --frame WxH    frame size in pixels (default 640x1136)\n"
            "  --frames N     run N frames, then exit\n"
@@ -146,6 +157,7 @@ const char* desktopUsage()
            "                 else ~/.local/share/zindrel)\n"
            "  --lang LANG    language of the texts (default from LANGUAGE, LC_ALL,\n"
            "                 LC_MESSAGES, LANG)\n"
+           "  --ranking-url URL  ranking service to use instead of the embedded local one\n"
            "  --insets T,B,L,R  display cut-out insets in pixels (top, bottom, left, right)\n"
            "  --no-java-host    run without the Java host (every host service answers its default)\n";
 }

@@ -26,6 +26,8 @@ struct DesktopOptions {
     std::string dataDir;
     // The user-interface language (--lang en|ja|zh_cn|zh_tw); empty means the locale environment.
     std::string lang;
+    // Base address of the ranking service; empty runs the embedded local service.
+    std::string rankingUrl;
 };
 
 // Parses argv (without the program name). On bad input returns nullopt and sets `error` to a

@@ -1,6 +1,7 @@
 // The desktop edition of zindrel.
 #include "DesktopOptions.h"
 #include "JavaHost.h"
+#include "LocalRanking.h"
 
 #include "app/GameApp.h"
 #include "app/SafeInsets.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv)
     zen::FileUtils::instance().addSearchPath(std::string(settings::kBuildDir) + "/assets/");
     // Sound through the device unless headless; without a device the recorder stands in.
     zen::setAudioPlayer(zen::createAudioPlayer(options->headless));
+    LocalRankingService rankingService = startRankingService(options->rankingUrl);
 
     std::unique_ptr<zen::Platform> platform = makePlatform(*options);
     startHost(*options, *platform);

@@ -1,9 +1,16 @@
 #include "support/GameHarness.h"
 
 #include "app/ApplicationConfig.h"
+#include "ranking/VeskoNetInterfaceEngine.h"
 
 #include "engine/FileUtils.h"
+#include "engine/HttpClient.h"
 #include "engine/Stage.h"
+
+#include <zindrel/Settings.h>
+
+#include <chrono>
+#include <stdexcept>
 
 namespace testsupport {
 
@@ -13,6 +20,17 @@ GameHarness::GameHarness(const Options& options)
     m_previousWritable = zen::FileUtils::instance().writablePath();
     zen::FileUtils::instance().setWritablePath(m_dataDir.str());
     SafeInsets::Set(options.insets);
+    m_previousServiceUrl = VeskoNetInterfaceEngine::GetServiceUrl();
+    if (options.rankingService) {
+        zsrv::ServerOptions service;
+        service.submitKeyAddend = settings::kSubmitKeyAddend;
+        m_rankingServer = std::make_unique<zsrv::RankingServer>(service);
+        std::string error;
+        if (!m_rankingServer->start(&error)) {
+            throw std::runtime_error("GameHarness: the ranking service did not start: " + error);
+        }
+        VeskoNetInterfaceEngine::SetServiceUrl(m_rankingServer->baseUrl());
+    }
     // Each boot starts from a freshly measured screen, as a new process would.
     ApplicationConfig::getInstance()->Init();
     ApplicationConfig::getInstance()->m_design_size = {};
@@ -29,6 +47,18 @@ GameHarness::~GameHarness()
     m_platform.reset();
     m_log.reset();
     SafeInsets::Set(std::nullopt);
+    if (m_rankingServer) {
+        // Stopping cuts delayed replies short; every transfer then comes home here, not in the
+        // next test.
+        m_rankingServer->stop();
+        zen::HttpClient& client = zen::HttpClient::shared();
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (client.pendingCount() > 0 && std::chrono::steady_clock::now() < end) {
+            client.waitForReplies(50);
+            client.dispatchReplies();
+        }
+    }
+    VeskoNetInterfaceEngine::SetServiceUrl(m_previousServiceUrl);
     zen::FileUtils::instance().setWritablePath(m_previousWritable);
 }
 
@@ -38,6 +68,12 @@ bool GameHarness::runUntil(const std::function<bool()>& done, double maxSeconds)
     while (!done()) {
         if (spent >= maxSeconds) {
             return false;
+        }
+        // While a transfer is out, give the real network a moment so that frame time does not
+        // race ahead of it.
+        zen::HttpClient& client = zen::HttpClient::shared();
+        if (client.pendingCount() > 0) {
+            client.waitForReplies(20);
         }
         m_platform->stepFrame();
         spent += m_platform->getDt();

@@ -6,6 +6,7 @@
 
 #include "app/GameApp.h"
 #include "app/SafeInsets.h"
+#include "server/RankingServer.h"
 
 #include "engine/HeadlessPlatform.h"
 #include "engine/Log.h"
@@ -22,6 +23,9 @@ public:
         zen::Size frame{640, 1136};
         // Bottom, left, right, top, as the host reports them; empty for no cut-out.
         SafeInsets::Values insets;
+        // A reference ranking service on a free port of 127.0.0.1, with its store in memory,
+        // that the game's ranking interface is pointed at.
+        bool rankingService = true;
     };
 
     GameHarness() : GameHarness(Options{}) {}
@@ -35,6 +39,8 @@ public:
     [[nodiscard]] GameApp& app() { return *m_app; }
     [[nodiscard]] const zen::LogCapture& log() const { return *m_log; }
     [[nodiscard]] const TempDir& dataDir() const { return m_dataDir; }
+    // The service of Options::rankingService, or null without one.
+    [[nodiscard]] zsrv::RankingServer* rankingServer() { return m_rankingServer.get(); }
 
     void runFrames(int frames) { m_platform->stepFrames(frames); }
     void runSeconds(double seconds) { m_platform->stepSeconds(seconds); }
@@ -66,6 +72,8 @@ public:
 
 private:
     TempDir m_dataDir;
+    std::unique_ptr<zsrv::RankingServer> m_rankingServer;
+    std::string m_previousServiceUrl;
     std::unique_ptr<zen::LogCapture> m_log;
     std::unique_ptr<zen::HeadlessPlatform> m_platform;
     GameApp* m_app = nullptr;

@@ -1,4 +1,5 @@
 // zindrel-tool: the maintainer's tool. Each subcommand lives in its own library under tools/.
+#include "ranking/RankingTool.h"
 #include "save/SaveTool.h"
 
 #include <cstring>
@@ -17,6 +18,7 @@ struct Subcommand {
 // One line per subcommand.
 constexpr Subcommand kSubcommands[] = {
     {"save", &savetool::run, "show and edit the encrypted save files as JSON"},
+    {"ranking", &rankingtool::run, "run one ranking-service request with the save files of a directory"},
 };
 
 void usage(std::ostream& out)

@@ -3,6 +3,10 @@
 #include "app/ApplicationConfig.h"
 #include "app/CommonGlobal.h"
 #include "app/GameData.h"
+#include "data/DB_Login.h"
+#include "data/DB_Player.h"
+#include "data/DB_Ranking.h"
+#include "ranking/BaseWebAPI.h"
 
 #include "engine/AudioRecorder.h"
 #include "engine/Renderer.h"
@@ -313,3 +317,23 @@ TEST(ApplicationConfig, AspectKindsSetTheTopOffsetAndLayout)
 }
 
 } // namespace
+
+TEST(Launch, RankingRequestsOfTheBootedGameReachTheHarnessService)
+{
+    GameHarness game;
+    ASSERT_TRUE(game.launched());
+    ASSERT_NE(game.rankingServer(), nullptr);
+    ASSERT_TRUE(game.rankingServer()->store().seed({"Zindrel", 0, false}, 3,
+                                                   [](int i) { return int64_t(1000 * (i + 1)); }));
+
+    // A named player without a service password yet: the request registers first.
+    DB_Login::getInstance()->SetUUID("harness-device");
+    DB_Player::getInstance()->SetPlayerName("Ann");
+
+    RankingWebAPI top100(DataRankingManager::RANKING_KIND_MAIN, true);
+    top100.Begin();
+    // Replies arrive on the frame loop; real network, so the bound is generous.
+    EXPECT_TRUE(game.runUntil([&] { return top100.Update(1.0f / 60.0f); }, 600.0));
+    EXPECT_EQ(top100.m_result, 1);
+    EXPECT_EQ(DB_Ranking::getInstance()->GetRankingNr(DataRankingManager::RANKING_KIND_MAIN), 3);
+}

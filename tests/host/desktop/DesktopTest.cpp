@@ -64,6 +64,29 @@ TEST(DesktopOptions, ParsesAndRejects)
     }
 }
 
+TEST(DesktopOptions, RankingUrl)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        std::string url;
+    } cases[] = {
+        {{}, true, ""},
+        {{"--ranking-url", "http://10.0.0.2:8080/"}, true, "http://10.0.0.2:8080"},
+        {{"--ranking-url", "https://rank.example"}, true, "https://rank.example"},
+        {{"--ranking-url", "rank.example"}, false, ""},
+        {{"--ranking-url"}, false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto options = parseDesktopOptions(c.args, error);
+        ASSERT_EQ(options.has_value(), c.ok) << (c.args.empty() ? "" : c.args.back());
+        if (c.ok) {
+            EXPECT_EQ(options->rankingUrl, c.url);
+        }
+    }
+}
+
 struct ProcessResult {
     int code;
     std::string output;

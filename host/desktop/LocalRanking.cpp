@@ -1,0 +1,56 @@
+#include "LocalRanking.h"
+
+#include "ranking/VeskoNetInterfaceEngine.h"
+
+#include "engine/FileUtils.h"
+#include "engine/HttpClient.h"
+#include "engine/Log.h"
+
+#include <zindrel/Settings.h>
+
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+// The port of a "http://127.0.0.1:N" address, or 0.
+int loopbackPort(std::string_view url)
+{
+    constexpr std::string_view prefix = "http://127.0.0.1:";
+    if (url.substr(0, prefix.size()) != prefix) {
+        return 0;
+    }
+    int port = std::atoi(std::string(url.substr(prefix.size())).c_str());
+    return port > 0 && port < 65536 ? port : 0;
+}
+
+} // namespace
+
+void RankingServiceStopper::operator()(zsrv::RankingServer* server) const
+{
+    zen::HttpClient::shared().shutdown();
+    delete server;
+}
+
+LocalRankingService startRankingService(const std::string& url)
+{
+    if (!url.empty()) {
+        VeskoNetInterfaceEngine::SetServiceUrl(url);
+        return nullptr;
+    }
+    zsrv::ServerOptions options;
+    options.submitKeyAddend = settings::kSubmitKeyAddend;
+    options.dbPath = zen::FileUtils::instance().writablePath() + "local-ranking.db";
+    for (int port : {loopbackPort(settings::kRankingUrl), 0}) {
+        options.port = port;
+        LocalRankingService server(new zsrv::RankingServer(options));
+        std::string error;
+        if (server->start(&error)) {
+            VeskoNetInterfaceEngine::SetServiceUrl(server->baseUrl());
+            zen::log("zindrel: local ranking service at %s", server->baseUrl().c_str());
+            return server;
+        }
+        zen::log("zindrel: local ranking service: %s", error.c_str());
+    }
+    return nullptr;
+}

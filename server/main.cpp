@@ -1,0 +1,76 @@
+// zindrel-ranking-server --port N --db FILE [--host ADDRESS]: serves until interrupted.
+#include "server/RankingServer.h"
+
+#include <zindrel/Settings.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <pthread.h>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: zindrel-ranking-server --port N --db FILE [--host ADDRESS]\n"
+                         "  --port 0 picks a free port and prints it; the host defaults to 127.0.0.1\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    zsrv::ServerOptions options;
+    options.submitKeyAddend = settings::kSubmitKeyAddend;
+    options.dbPath.clear();
+    bool havePort = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (i + 1 >= argc) {
+            return usage();
+        }
+        if (arg == "--port") {
+            char* end = nullptr;
+            long port = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || port < 0 || port > 65535) {
+                return usage();
+            }
+            options.port = static_cast<int>(port);
+            havePort = true;
+        } else if (arg == "--db") {
+            options.dbPath = argv[++i];
+        } else if (arg == "--host") {
+            options.host = argv[++i];
+        } else {
+            return usage();
+        }
+    }
+    if (!havePort || options.dbPath.empty()) {
+        return usage();
+    }
+
+    // Block the stop signals before the server's threads exist, so that only sigwait sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    zsrv::RankingServer server(options);
+    std::string error;
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "zindrel-ranking-server: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%d\n", server.port());
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    server.stop();
+    return 0;
+}
