@@ -25,6 +25,16 @@ template <typename T> Ptr<Action> withTag(Ptr<T> copy, const Action& from)
     return copy;
 }
 
+std::vector<Ptr<Action>> cloneAll(const std::vector<Ptr<Action>>& actions)
+{
+    std::vector<Ptr<Action>> copies;
+    copies.reserve(actions.size());
+    for (const Ptr<Action>& a : actions) {
+        copies.push_back(a->clone());
+    }
+    return copies;
+}
+
 } // namespace
 
 void Action::start(Node* target)
@@ -240,12 +250,7 @@ void Sequence::stop()
 
 Ptr<Action> Sequence::clone() const
 {
-    std::vector<Ptr<Action>> steps;
-    steps.reserve(m_steps.size());
-    for (const Ptr<Action>& s : m_steps) {
-        steps.push_back(s->clone());
-    }
-    return withTag(make<Sequence>(std::move(steps)), *this);
+    return withTag(make<Sequence>(cloneAll(m_steps)), *this);
 }
 
 double Sequence::getDuration() const
@@ -315,12 +320,7 @@ void Spawn::stop()
 
 Ptr<Action> Spawn::clone() const
 {
-    std::vector<Ptr<Action>> members;
-    members.reserve(m_members.size());
-    for (const Ptr<Action>& m : m_members) {
-        members.push_back(m->clone());
-    }
-    return withTag(make<Spawn>(std::move(members)), *this);
+    return withTag(make<Spawn>(cloneAll(m_members)), *this);
 }
 
 double Spawn::getDuration() const

@@ -187,24 +187,41 @@ std::vector<Node*> InputDispatcher::listeningNodesInOrder(Node* root) const
     return out;
 }
 
-void InputDispatcher::dispatchTouches(Node* root, TouchPhase phase, const std::vector<Touch*>& touches)
+namespace {
+
+// The listeners of `entries` on `nodes`, in the nodes' order, held: the snapshot a dispatch walks
+// while handlers add or remove listeners and nodes.
+template <class Entry> auto listenersOn(const std::vector<Node*>& nodes, const std::vector<Entry>& entries)
 {
-    // Snapshot first: handlers may add or remove listeners and nodes.
-    std::vector<std::pair<Ptr<TouchListener>, Ptr<Node>>> order;
-    for (Node* node : listeningNodesInOrder(root)) {
-        for (const TouchEntry& e : m_touch) {
+    std::vector<std::pair<decltype(Entry::listener), Ptr<Node>>> order;
+    for (Node* node : nodes) {
+        for (const Entry& e : entries) {
             if (e.node == node) {
                 order.emplace_back(e.listener, Ptr<Node>(node));
             }
         }
     }
+    return order;
+}
+
+// Whether a listener taken into the snapshot should still hear the event: still registered on
+// its node, enabled, and the node active and shown.
+template <class Entry, class Listener>
+bool stillListening(const std::vector<Entry>& entries, const Listener& listener, const Ptr<Node>& node)
+{
+    bool registered = std::any_of(entries.begin(), entries.end(), [&](const Entry& e) {
+        return e.listener == listener && e.node == node.get();
+    });
+    return registered && listener->isEnabled() && node->isActive() && node->isVisibleInTree();
+}
+
+} // namespace
+
+void InputDispatcher::dispatchTouches(Node* root, TouchPhase phase, const std::vector<Touch*>& touches)
+{
     InputEvent event;
-    for (auto& [listener, node] : order) {
-        bool stillThere = std::any_of(m_touch.begin(), m_touch.end(),
-                                      [&listener = listener, &node = node](const TouchEntry& e) {
-                                          return e.listener == listener && e.node == node.get();
-                                      });
-        if (!stillThere || !listener->isEnabled() || !node->isActive() || !node->isVisibleInTree()) {
+    for (auto& [listener, node] : listenersOn(listeningNodesInOrder(root), m_touch)) {
+        if (!stillListening(m_touch, listener, node)) {
             continue;
         }
         const TouchListener::Handler* handler = nullptr;
@@ -233,21 +250,9 @@ void InputDispatcher::dispatchTouches(Node* root, TouchPhase phase, const std::v
 
 void InputDispatcher::dispatchKey(Node* root, KeyCode code, bool pressed)
 {
-    std::vector<std::pair<Ptr<KeyListener>, Ptr<Node>>> order;
-    for (Node* node : listeningNodesInOrder(root)) {
-        for (const KeyEntry& e : m_keys) {
-            if (e.node == node) {
-                order.emplace_back(e.listener, Ptr<Node>(node));
-            }
-        }
-    }
     InputEvent event;
-    for (auto& [listener, node] : order) {
-        bool stillThere = std::any_of(m_keys.begin(), m_keys.end(),
-                                      [&listener = listener, &node = node](const KeyEntry& e) {
-                                          return e.listener == listener && e.node == node.get();
-                                      });
-        if (!stillThere || !listener->isEnabled() || !node->isActive() || !node->isVisibleInTree()) {
+    for (auto& [listener, node] : listenersOn(listeningNodesInOrder(root), m_keys)) {
+        if (!stillListening(m_keys, listener, node)) {
             continue;
         }
         const KeyListener::Handler& handler = pressed ? listener->onKeyPressed : listener->onKeyReleased;

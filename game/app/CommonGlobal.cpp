@@ -22,5 +22,4 @@ CommonGlobal::CommonGlobal()
       m_site_url(withAppId(settings::kSiteUrl)),
       m_applist_url(withAppId(std::string(settings::kSiteUrl) + "/applist"))
 {
-    (void)m_reserved;
 }

@@ -19,7 +19,4 @@ public:
     std::string m_icon_url;
     std::string m_site_url;
     std::string m_applist_url;
-
-private:
-    int m_reserved = 0;
 };

@@ -10,12 +10,7 @@ DataDravikManager::DataDravikManager()
 
 void DataDravikManager::load()
 {
-    if (!MessagepackUtil<DataDravik>::Load(SaveDirectory::Writable() + kFileName, m_data)) {
-        const std::string legacy = SaveDirectory::Legacy();
-        if (!legacy.empty()) {
-            MessagepackUtil<DataDravik>::Load(legacy + kFileName, m_data);
-        }
-    }
+    MessagepackUtil<DataDravik>::LoadSaved(kFileName, m_data);
 }
 
 bool DataDravikManager::Save()

@@ -16,13 +16,7 @@ DataPlayerManager::DataPlayerManager()
 void DataPlayerManager::load(DataPlayer::DataKind kind)
 {
     DataPlayer& record = m_data[kind];
-    const std::string name = FileName(kind);
-    if (!MessagepackUtil<DataPlayer>::Load(SaveDirectory::Writable() + name, record)) {
-        const std::string legacy = SaveDirectory::Legacy();
-        if (!legacy.empty()) {
-            MessagepackUtil<DataPlayer>::Load(legacy + name, record);
-        }
-    }
+    MessagepackUtil<DataPlayer>::LoadSaved(FileName(kind), record);
 }
 
 DataPlayer& DataPlayerManager::getData(DataPlayer::DataKind kind)

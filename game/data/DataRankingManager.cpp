@@ -29,13 +29,7 @@ DataRankingManager::DataRankingManager()
 void DataRankingManager::load(Kind kind)
 {
     DataRanking& record = m_data[kind];
-    const std::string name = FileName(kind);
-    if (!MessagepackUtil<DataRanking>::Load(SaveDirectory::Writable() + name, record)) {
-        const std::string legacy = SaveDirectory::Legacy();
-        if (!legacy.empty()) {
-            MessagepackUtil<DataRanking>::Load(legacy + name, record);
-        }
-    }
+    MessagepackUtil<DataRanking>::LoadSaved(FileName(kind), record);
     // A player without a result yet still needs a key for the default score; kept in memory only.
     if (record.score == GetDefaultScore(kind) && record.submitKey.empty()) {
         CreateSubmitKey(kind, record.score, record.submitKey);

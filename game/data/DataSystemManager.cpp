@@ -13,12 +13,7 @@ void DataSystemManager::load()
     // The device language as the record was created with it; unless the saved language is to be
     // kept, it wins over whatever was saved, so the game follows the device at every start.
     const int systemLang = m_data.GetLang();
-    if (!MessagepackUtil<DataSystem>::Load(SaveDirectory::Writable() + kFileName, m_data)) {
-        const std::string legacy = SaveDirectory::Legacy();
-        if (!legacy.empty()) {
-            MessagepackUtil<DataSystem>::Load(legacy + kFileName, m_data);
-        }
-    }
+    MessagepackUtil<DataSystem>::LoadSaved(kFileName, m_data);
     if (m_data.useSavedLang == 0) {
         m_data.SetLang(systemLang);
     }

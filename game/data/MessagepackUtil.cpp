@@ -5,6 +5,7 @@
 #include "data/DataRanking.h"
 #include "data/DataSystem.h"
 #include "data/FileDispatcher.h"
+#include "data/SaveDirectory.h"
 
 #include <msgpack.hpp>
 
@@ -95,6 +96,15 @@ template <class T> bool MessagepackUtil<T>::Load(const std::string& path, T& rec
         return false;
     }
     return Unpack(data.get(), size, record);
+}
+
+template <class T> bool MessagepackUtil<T>::LoadSaved(const std::string& name, T& record)
+{
+    if (Load(SaveDirectory::Writable() + name, record)) {
+        return true;
+    }
+    const std::string legacy = SaveDirectory::Legacy();
+    return !legacy.empty() && Load(legacy + name, record);
 }
 
 template <class T> bool MessagepackUtil<T>::Pack(T& record, std::string& out)

@@ -15,6 +15,10 @@ public:
     // data or it does not unpack (record may then be partly overwritten, see Unpack).
     static bool Load(const std::string& path, T& record);
 
+    // Loads the save file `name` from the writable directory, or, when that fails, from the
+    // legacy directory if there is one. False when neither loads.
+    static bool LoadSaved(const std::string& name, T& record);
+
     // Packs the record and writes it through FileDispatcher.
     static bool Save(T record, const std::string& path);
 

@@ -21,16 +21,7 @@ std::string DictDataBase::find(const LocalizeString& texts)
 std::string DictDataBase::find(const LocalizeString& texts, int lang)
 {
     std::string text;
-    if (texts.Find(lang, text)) {
-        return text;
-    }
-    if (lang != LangData::LANG_EN && texts.Find(LangData::LANG_EN, text)) {
-        return text;
-    }
-    if (lang == LangData::LANG_JA) {
-        return {};
-    }
-    if (texts.Find(LangData::LANG_JA, text)) {
+    if (LangData::WithFallback(lang, [&](int id) { return texts.Find(id, text); })) {
         return text;
     }
     return {};

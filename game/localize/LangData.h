@@ -23,4 +23,17 @@ public:
 
     // The id whose short name is `name`, or -1.
     [[nodiscard]] static int IdFromName(std::string_view name);
+
+    // Calls `attempt` with `lang`, then English, then Japanese, each language once, until one
+    // call answers true; texts and localized sheets fall back in this order.
+    template <class Attempt> static bool WithFallback(int lang, Attempt attempt)
+    {
+        if (attempt(lang)) {
+            return true;
+        }
+        if (lang != LANG_EN && attempt(int(LANG_EN))) {
+            return true;
+        }
+        return lang != LANG_JA && attempt(int(LANG_JA));
+    }
 };

@@ -20,18 +20,8 @@ bool TextureLoadHelper::WithFallback(const std::string& group, const std::string
     if (lang < 0) {
         return op(config->GetPath(group, sheet, -1, gameKind));
     }
-    if (op(config->GetPath(group, sheet, lang, gameKind))) {
-        return true;
-    }
-    if (lang != LangData::LANG_EN) {
-        if (op(config->GetPath(group, sheet, LangData::LANG_EN, gameKind))) {
-            return true;
-        }
-        if (lang == LangData::LANG_JA) {
-            return false;
-        }
-    }
-    return op(config->GetPath(group, sheet, LangData::LANG_JA, gameKind));
+    return LangData::WithFallback(lang,
+                                  [&](int id) { return op(config->GetPath(group, sheet, id, gameKind)); });
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "engine/Scene.h"
 #include "engine/SdlRenderer.h"
 #include "support/RenderCheck.h"
+#include "support/ResourceFixture.h"
 #include "support/SheetFixture.h"
 #include "support/StageFixture.h"
 #include "support/TestEnv.h"
@@ -18,14 +19,13 @@ using testsupport::pixelAtDesign;
 constexpr zen::Color4B kBlack{0, 0, 0, 255};
 constexpr zen::Color4B kWhite{255, 255, 255, 255};
 
-class LabelTest : public testsupport::StageFixture {
+class LabelTest : public testsupport::ResourceFixture<testsupport::StageFixture> {
 protected:
     void SetUp() override
     {
-        StageFixture::SetUp();
+        ResourceFixture::SetUp();
         resetStage({640, 1136}, {320, 568});
         zen::Stage::instance().setContentScaleFactor(2.0f);
-        zen::FileUtils::instance().setSearchPaths({dir.str()});
         // '0' is a 10 x 20 block, '1' an 8 x 20 block, both white; '1' after '0' moves 2 left.
         zen::Image page(32, 32);
         page.fillRect(0, 0, 10, 20, kWhite);
@@ -40,14 +40,6 @@ protected:
             "kerning first=48 second=49 amount=-2\n");
         scene = runScene();
     }
-    void TearDown() override
-    {
-        zen::BitmapFont::purgeCache();
-        zen::TextureCache::instance().clear();
-        zen::FileUtils::instance().setSearchPaths({});
-        StageFixture::TearDown();
-    }
-    testsupport::TempDir dir;
     zen::Ptr<zen::Scene> scene;
 };
 

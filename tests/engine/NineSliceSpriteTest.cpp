@@ -3,6 +3,7 @@
 #include "engine/Scene.h"
 #include "engine/SdlRenderer.h"
 #include "support/RenderCheck.h"
+#include "support/ResourceFixture.h"
 #include "support/SheetFixture.h"
 #include "support/StageFixture.h"
 #include "support/TestEnv.h"
@@ -31,14 +32,13 @@ zen::Image panel()
     return img;
 }
 
-class NineSliceSpriteTest : public testsupport::StageFixture {
+class NineSliceSpriteTest : public testsupport::ResourceFixture<testsupport::StageFixture> {
 protected:
     void SetUp() override
     {
-        StageFixture::SetUp();
+        ResourceFixture::SetUp();
         resetStage({640, 1136}, {320, 568});
         zen::Stage::instance().setContentScaleFactor(2.0f);
-        zen::FileUtils::instance().setSearchPaths({dir.str()});
         zen::Image upright = panel();
         // The same picture stored turned a quarter clockwise at (12, 0).
         zen::Image sheet(24, 12);
@@ -52,14 +52,6 @@ protected:
                                 {{"flat.png", 0, 0, 12, 12}, {"turned.png", 12, 0, 12, 12, true}});
         ASSERT_TRUE(zen::SpriteFrameCache::instance().addFrames("panels.plist"));
     }
-    void TearDown() override
-    {
-        zen::SpriteFrameCache::instance().clear();
-        zen::TextureCache::instance().clear();
-        zen::FileUtils::instance().setSearchPaths({});
-        StageFixture::TearDown();
-    }
-    testsupport::TempDir dir;
 };
 
 TEST_F(NineSliceSpriteTest, CornersKeepTheirSizeWhileEdgesAndCentreStretch)

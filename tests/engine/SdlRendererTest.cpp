@@ -1,11 +1,10 @@
 #include "engine/SdlRenderer.h"
 #include "engine/Image.h"
 #include "engine/Texture.h"
+#include "support/RenderCheck.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -14,13 +13,7 @@ constexpr int kH = 48;
 
 ::testing::AssertionResult near(zen::Color4B got, zen::Color4B want, int tolerance = 2)
 {
-    auto d = [](int a, int b) { return std::abs(a - b); };
-    if (d(got.r, want.r) <= tolerance && d(got.g, want.g) <= tolerance && d(got.b, want.b) <= tolerance) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure()
-           << "got (" << int(got.r) << "," << int(got.g) << "," << int(got.b) << ") want (" << int(want.r)
-           << "," << int(want.g) << "," << int(want.b) << ")";
+    return testsupport::colorNear(got, want, tolerance);
 }
 
 class SdlRendererTest : public ::testing::Test {

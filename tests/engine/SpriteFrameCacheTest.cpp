@@ -3,6 +3,7 @@
 #include "engine/SpriteFrame.h"
 #include "engine/Stage.h"
 #include "engine/Texture.h"
+#include "support/ResourceFixture.h"
 #include "support/SheetFixture.h"
 #include "support/TestEnv.h"
 
@@ -12,21 +13,8 @@ namespace {
 
 using testsupport::SheetFrame;
 
-class SpriteFrameCacheTest : public ::testing::Test {
+class SpriteFrameCacheTest : public testsupport::ResourceFixture<> {
 protected:
-    void SetUp() override
-    {
-        zen::FileUtils::instance().setSearchPaths({dir.str()});
-        zen::SpriteFrameCache::instance().clear();
-        zen::TextureCache::instance().clear();
-    }
-    void TearDown() override
-    {
-        zen::SpriteFrameCache::instance().clear();
-        zen::TextureCache::instance().clear();
-        zen::FileUtils::instance().setSearchPaths({});
-    }
-    testsupport::TempDir dir;
     zen::Image picture{32, 16, {10, 20, 30, 255}};
 };
 

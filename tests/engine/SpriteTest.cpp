@@ -3,6 +3,7 @@
 #include "engine/Log.h"
 #include "engine/SdlRenderer.h"
 #include "support/RenderCheck.h"
+#include "support/ResourceFixture.h"
 #include "support/SheetFixture.h"
 #include "support/StageFixture.h"
 #include "support/TestEnv.h"
@@ -27,12 +28,11 @@ constexpr zen::Color4B kBlack{0, 0, 0, 255};
 //   trimmed.png  4x4 yellow at (16, 0), cut from a 12x12 picture, offset (2, -2)
 //   white.png    8x8 white at (24, 0)
 //   blue.png     8x8 blue at (0, 8)
-class SpriteTest : public testsupport::StageFixture {
+class SpriteTest : public testsupport::ResourceFixture<testsupport::StageFixture> {
 protected:
     void SetUp() override
     {
-        StageFixture::SetUp();
-        zen::FileUtils::instance().setSearchPaths({dir.str()});
+        ResourceFixture::SetUp();
         zen::Image sheet(32, 16);
         sheet.fillRect(0, 0, 8, 8, kRed);
         sheet.fillRect(8, 0, 4, 4, kGreen); // upright left half, after a quarter turn clockwise
@@ -47,13 +47,6 @@ protected:
                                  {"white.png", 24, 0, 8, 8},
                                  {"blue.png", 0, 8, 8, 8}});
         ASSERT_TRUE(zen::SpriteFrameCache::instance().addFrames("sheet.plist"));
-    }
-    void TearDown() override
-    {
-        zen::SpriteFrameCache::instance().clear();
-        zen::TextureCache::instance().clear();
-        zen::FileUtils::instance().setSearchPaths({});
-        StageFixture::TearDown();
     }
     // A scene of the given frame and design size, two texels per design unit.
     zen::Ptr<zen::Scene> stageWith(zen::Size frame, zen::Size design, float topMargin = 0)
@@ -74,7 +67,6 @@ protected:
         }
         return s;
     }
-    testsupport::TempDir dir;
 };
 
 TEST_F(SpriteTest, SitsAtItsDesignPositionUnderShowAllWithAndWithoutTheTopMargin)

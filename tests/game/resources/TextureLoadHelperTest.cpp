@@ -5,6 +5,7 @@
 #include "engine/SpriteFrame.h"
 #include "engine/Texture.h"
 #include "resources/TextureConfig.h"
+#include "support/ResourceFixture.h"
 #include "support/SheetFixture.h"
 #include "support/TestEnv.h"
 
@@ -16,25 +17,12 @@
 namespace {
 
 // Real sheets in a temporary resource root, read through the engine's caches.
-class TextureLoad : public ::testing::Test {
+class TextureLoad : public testsupport::ResourceFixture<> {
 protected:
-    void SetUp() override
-    {
-        zen::FileUtils::instance().setSearchPaths({m_dir.str()});
-        zen::SpriteFrameCache::instance().clear();
-        zen::TextureCache::instance().clear();
-    }
-    void TearDown() override
-    {
-        zen::SpriteFrameCache::instance().clear();
-        zen::TextureCache::instance().clear();
-        zen::FileUtils::instance().setSearchPaths({});
-    }
-
     // Writes base.plist / base.png holding one 8x8 frame named `frame`.
     void writeSheet(const std::string& base, const std::string& frame)
     {
-        const std::filesystem::path file = m_dir.path() / base;
+        const std::filesystem::path file = dir.path() / base;
         std::filesystem::create_directories(file.parent_path());
         zen::Image picture(8, 8, {200, 30, 30, 255});
         ASSERT_FALSE(testsupport::writeSheet(file.parent_path().string() + "/", file.filename().string(),
@@ -47,8 +35,6 @@ protected:
         return zen::SpriteFrameCache::instance().frame(name) != nullptr;
     }
     static int count(const std::string& base) { return TLHelperLoader::getInstance()->Count(base); }
-
-    testsupport::TempDir m_dir;
 };
 
 TEST_F(TextureLoad, TwoHoldersShareOneSheet)

@@ -5,6 +5,7 @@
 #include "engine/Image.h"
 #include "engine/SpriteFrame.h"
 #include "engine/Texture.h"
+#include "support/ResourceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -137,18 +138,8 @@ protected:
         ASSERT_TRUE(assetgen::readAssetList(ZINDREL_ASSET_LIST, s_list, error)) << error;
     }
 
-    void SetUp() override
-    {
-        zen::FileUtils::instance().setSearchPaths({std::string(ZINDREL_ASSET_DIR) + "/"});
-        zen::SpriteFrameCache::instance().clear();
-        zen::TextureCache::instance().clear();
-    }
-    void TearDown() override
-    {
-        zen::SpriteFrameCache::instance().clear();
-        zen::TextureCache::instance().clear();
-        zen::FileUtils::instance().setSearchPaths({});
-    }
+    void SetUp() override { testsupport::useResourceRoot(std::string(ZINDREL_ASSET_DIR) + "/"); }
+    void TearDown() override { testsupport::useResourceRoot(""); }
 
     static assetgen::AssetList s_list;
 };

@@ -55,12 +55,29 @@ void whitenKeepingAlpha(SDL_Surface* argb)
 
 namespace sdl {
 
-SDL_Surface* toRgbaSurface(SDL_Surface* source)
+SDL_Surface* surfaceView(const Image& image)
 {
-    SDL_Surface* out = SDL_ConvertSurfaceFormat(source, SDL_PIXELFORMAT_ABGR8888, 0);
-    if (!out) {
+    return SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.data()), image.width(),
+                                              image.height(), 32, image.width() * 4,
+                                              SDL_PIXELFORMAT_ABGR8888);
+}
+
+std::optional<Image> toImage(SDL_Surface* source)
+{
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(source, SDL_PIXELFORMAT_ABGR8888, 0);
+    if (!rgba) {
         log("TEXTURE: pixel conversion failed: %s", SDL_GetError());
+        return std::nullopt;
     }
+    Image out(rgba->w, rgba->h);
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < rgba->h; ++y) {
+        std::memcpy(out.data() + static_cast<size_t>(y) * rgba->w * 4,
+                    static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
+                    static_cast<size_t>(rgba->w) * 4);
+    }
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
     return out;
 }
 
@@ -158,9 +175,7 @@ Ptr<Texture> Texture::createFromImage(const Image& image, PixelFormat format, st
     if (image.empty()) {
         return nullptr;
     }
-    SDL_Surface* view =
-        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.data()), image.width(), image.height(),
-                                           32, image.width() * 4, SDL_PIXELFORMAT_ABGR8888);
+    SDL_Surface* view = sdl::surfaceView(image);
     if (!view) {
         log("TEXTURE: cannot wrap image %s: %s", key.c_str(), SDL_GetError());
         return nullptr;
@@ -187,20 +202,7 @@ Image Texture::toImage() const
     if (!m_native) {
         return {};
     }
-    SDL_Surface* rgba = sdl::toRgbaSurface(m_native->surface);
-    if (!rgba) {
-        return {};
-    }
-    Image out(rgba->w, rgba->h);
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < rgba->h; ++y) {
-        std::memcpy(out.data() + static_cast<size_t>(y) * rgba->w * 4,
-                    static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
-                    static_cast<size_t>(rgba->w) * 4);
-    }
-    SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
-    return out;
+    return sdl::toImage(m_native->surface).value_or(Image{});
 }
 
 } // namespace zen

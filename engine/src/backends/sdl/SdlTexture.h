@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <optional>
+
 namespace zen {
 
 struct Texture::Native {
@@ -23,8 +25,12 @@ SDL_Texture* deviceTexture(const Texture& texture, SDL_Renderer* renderer);
 // Drops every renderer texture made for `renderer`; called before the renderer is destroyed.
 void forgetRenderer(SDL_Renderer* renderer);
 
-// A surface in 8-bit RGBA byte order, or null (logged).
-SDL_Surface* toRgbaSurface(SDL_Surface* source);
+// A surface over the image's own pixels (no copy), or null; free it before the image changes.
+SDL_Surface* surfaceView(const Image& image);
+
+// A copy of the surface's pixels in 8-bit RGBA byte order; nullopt when the conversion fails
+// (logged).
+std::optional<Image> toImage(SDL_Surface* source);
 
 } // namespace sdl
 } // namespace zen

@@ -23,6 +23,26 @@ int mixVolume(float volume)
     return static_cast<int>(std::lround(volume * MIX_MAX_VOLUME));
 }
 
+// The sound cached for `path`, decoded by `load` from the file on first use; null (logged) when
+// the file is missing or does not decode. `kind` names the sound in the log line.
+template <class Sound, class Load>
+Sound* loadCached(std::unordered_map<std::string, Sound*>& cache, const std::string& path, const char* kind,
+                  Load load)
+{
+    if (auto it = cache.find(path); it != cache.end()) {
+        return it->second;
+    }
+    const std::string full = FileUtils::instance().fullPathForFilename(path);
+    Sound* sound = full.empty() ? nullptr : load(full.c_str());
+    if (sound == nullptr) {
+        log("AUDIO: cannot load %s %s: %s", kind, path.c_str(),
+            full.empty() ? "file not found" : Mix_GetError());
+        return nullptr;
+    }
+    cache.emplace(path, sound);
+    return sound;
+}
+
 class SdlAudioPlayer final : public AudioPlayer {
 public:
     SdlAudioPlayer() : m_channelIds(kChannels, 0), m_channelGain(kChannels, 1.0f) {}
@@ -218,34 +238,12 @@ private:
 
     Mix_Chunk* loadChunk(const std::string& path)
     {
-        if (auto it = m_chunks.find(path); it != m_chunks.end()) {
-            return it->second;
-        }
-        const std::string full = FileUtils::instance().fullPathForFilename(path);
-        Mix_Chunk* chunk = full.empty() ? nullptr : Mix_LoadWAV(full.c_str());
-        if (chunk == nullptr) {
-            log("AUDIO: cannot load effect %s: %s", path.c_str(),
-                full.empty() ? "file not found" : Mix_GetError());
-            return nullptr;
-        }
-        m_chunks.emplace(path, chunk);
-        return chunk;
+        return loadCached(m_chunks, path, "effect", [](const char* file) { return Mix_LoadWAV(file); });
     }
 
     Mix_Music* loadMusic(const std::string& path)
     {
-        if (auto it = m_music.find(path); it != m_music.end()) {
-            return it->second;
-        }
-        const std::string full = FileUtils::instance().fullPathForFilename(path);
-        Mix_Music* music = full.empty() ? nullptr : Mix_LoadMUS(full.c_str());
-        if (music == nullptr) {
-            log("AUDIO: cannot load music %s: %s", path.c_str(),
-                full.empty() ? "file not found" : Mix_GetError());
-            return nullptr;
-        }
-        m_music.emplace(path, music);
-        return music;
+        return loadCached(m_music, path, "music", [](const char* file) { return Mix_LoadMUS(file); });
     }
 
     bool m_subsystem = false;
