@@ -57,7 +57,7 @@ void runFrames(benchmark::State& state, bool draw, bool withUpdates)
     stage.reset();
     zen::HeadlessPlatform platform({640, 1136});
     auto view = zen::View::create("bench", {640, 1136});
-    view->setDesignResolutionSize(320, 568, zen::ResolutionPolicy::ShowAll);
+    view->setDesignResolution(320, 568, zen::ResolutionPolicy::ShowAll);
     stage.setView(view);
     zen::NullRenderer renderer;
     stage.setRenderer(draw ? &renderer : nullptr);

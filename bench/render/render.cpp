@@ -130,9 +130,9 @@ void loadAssets()
     zen::FileUtils::instance().setSearchPaths({assetDir()});
     zen::Stage& stage = zen::Stage::instance();
     stage.reset();
-    stage.setContentScaleFactor(2.0f);
+    stage.setContentScale(2.0f);
     auto view = zen::View::create("bench", {kFrameW, kFrameH});
-    view->setDesignResolutionSize(320, 568, zen::ResolutionPolicy::ShowAll);
+    view->setDesignResolution(320, 568, zen::ResolutionPolicy::ShowAll);
     stage.setView(view);
     auto& frames = zen::SpriteFrameCache::instance();
     if (!frames.isLoaded("game.plist") && !frames.addFrames("game.plist")) {
@@ -201,7 +201,7 @@ zen::Ptr<zen::Scene> listScreen()
 
     auto view = zen::ScrollView::create({314, 296});
     view->setBounceEnabled(true);
-    view->setScrollBarPositionFromCorner({11, 6});
+    view->setScrollBarInset({11, 6});
     view->setPosition(0, fromTop(525));
     const float height = 33.0f * kRows;
     view->setInnerContainerSize({314, height});

@@ -163,7 +163,7 @@ void collect(Node* node, std::vector<Node*>& out)
     }
     const auto& children = node->getChildren();
     size_t i = children.size();
-    for (; i > 0 && children[i - 1]->getLocalZOrder() >= 0; --i) {
+    for (; i > 0 && children[i - 1]->getZOrder() >= 0; --i) {
         collect(children[i - 1].get(), out);
     }
     out.push_back(node);
@@ -227,16 +227,16 @@ void InputDispatcher::dispatchTouches(Node* root, TouchPhase phase, const std::v
         const TouchListener::Handler* handler = nullptr;
         switch (phase) {
         case TouchPhase::Began:
-            handler = &listener->onTouchesBegan;
+            handler = &listener->onTouchStart;
             break;
         case TouchPhase::Moved:
-            handler = &listener->onTouchesMoved;
+            handler = &listener->onTouchMove;
             break;
         case TouchPhase::Ended:
-            handler = &listener->onTouchesEnded;
+            handler = &listener->onTouchEnd;
             break;
         case TouchPhase::Cancelled:
-            handler = &listener->onTouchesCancelled;
+            handler = &listener->onTouchCancel;
             break;
         }
         if (*handler) {
@@ -279,7 +279,7 @@ void InputDispatcher::setTextTarget(TextInputTarget* target)
         onTextInputActive(target != nullptr);
     }
     if (previous != nullptr) {
-        previous->detachWithIME();
+        previous->endTextInput();
     }
 }
 

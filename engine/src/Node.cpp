@@ -83,12 +83,12 @@ void Node::insertChild(Node* child, int z, int tag)
     child->m_arrival = ++g_arrival;
     m_children.emplace_back(child);
     m_childrenDirty = true;
-    child->updateDisplayedOpacity(m_cascadeOpacity ? m_displayedOpacity : 255);
-    child->updateDisplayedColor(m_cascadeColor ? m_displayedColor : Color3B::WHITE);
+    child->updateEffectiveOpacity(m_cascadeOpacity ? m_displayedOpacity : 255);
+    child->updateEffectiveColor(m_cascadeColor ? m_displayedColor : Color3B::WHITE);
     if (m_running) {
         child->onEnter();
         if (m_transitionFinished) {
-            child->onEnterTransitionFinished();
+            child->onTransitionInDone();
         }
     }
 }
@@ -186,7 +186,7 @@ void Node::sortChildren() const
     m_childrenDirty = false;
 }
 
-void Node::setLocalZOrder(int z)
+void Node::setZOrder(int z)
 {
     if (z == m_localZ) {
         return;
@@ -234,7 +234,7 @@ void Node::setRotation(float degrees)
     m_rotation = degrees;
 }
 
-AffineTransform Node::nodeToParentTransform() const
+AffineTransform Node::parentTransform() const
 {
     // translate(position) * rotate * scale * translate(-anchor in points)
     float ax = m_anchor.x * m_contentSize.width;
@@ -257,38 +257,38 @@ AffineTransform Node::nodeToParentTransform() const
     return t;
 }
 
-AffineTransform Node::nodeToWorldTransform() const
+AffineTransform Node::worldTransform() const
 {
-    AffineTransform t = nodeToParentTransform();
+    AffineTransform t = parentTransform();
     for (const Node* p = m_parent; p != nullptr; p = p->m_parent) {
-        t = t.then(p->nodeToParentTransform());
+        t = t.then(p->parentTransform());
     }
     return t;
 }
 
-AffineTransform Node::worldToNodeTransform() const
+AffineTransform Node::inverseWorldTransform() const
 {
-    return nodeToWorldTransform().inverted();
+    return worldTransform().inverted();
 }
 
-Vec2 Node::convertToNodeSpace(Vec2 worldPoint) const
+Vec2 Node::worldToNode(Vec2 worldPoint) const
 {
-    return worldToNodeTransform().apply(worldPoint);
+    return inverseWorldTransform().apply(worldPoint);
 }
 
-Vec2 Node::convertToWorldSpace(Vec2 nodePoint) const
+Vec2 Node::nodeToWorld(Vec2 nodePoint) const
 {
-    return nodeToWorldTransform().apply(nodePoint);
+    return worldTransform().apply(nodePoint);
 }
 
 Rect Node::getBoundingBox() const
 {
-    return nodeToParentTransform().apply(Rect{0, 0, m_contentSize.width, m_contentSize.height});
+    return parentTransform().apply(Rect{0, 0, m_contentSize.width, m_contentSize.height});
 }
 
 Rect Node::getWorldBoundingBox() const
 {
-    return nodeToWorldTransform().apply(Rect{0, 0, m_contentSize.width, m_contentSize.height});
+    return worldTransform().apply(Rect{0, 0, m_contentSize.width, m_contentSize.height});
 }
 
 // --- appearance -------------------------------------------------------------------------------
@@ -310,20 +310,20 @@ void Node::setOpacity(uint8_t opacity)
     if (m_parent != nullptr && m_parent->m_cascadeOpacity) {
         parentOpacity = m_parent->m_displayedOpacity;
     }
-    updateDisplayedOpacity(parentOpacity);
+    updateEffectiveOpacity(parentOpacity);
 }
 
-void Node::updateDisplayedOpacity(uint8_t parentOpacity)
+void Node::updateEffectiveOpacity(uint8_t parentOpacity)
 {
     m_displayedOpacity = mulOpacity(m_opacity, parentOpacity);
     if (m_cascadeOpacity) {
         for (Ptr<Node>& child : m_children) {
-            child->updateDisplayedOpacity(m_displayedOpacity);
+            child->updateEffectiveOpacity(m_displayedOpacity);
         }
     }
 }
 
-void Node::setCascadeOpacityEnabled(bool enabled)
+void Node::setOpacityCascades(bool enabled)
 {
     if (m_cascadeOpacity == enabled) {
         return;
@@ -331,7 +331,7 @@ void Node::setCascadeOpacityEnabled(bool enabled)
     m_cascadeOpacity = enabled;
     uint8_t passed = enabled ? m_displayedOpacity : 255;
     for (Ptr<Node>& child : m_children) {
-        child->updateDisplayedOpacity(passed);
+        child->updateEffectiveOpacity(passed);
     }
 }
 
@@ -342,20 +342,20 @@ void Node::setColor(Color3B color)
     if (m_parent != nullptr && m_parent->m_cascadeColor) {
         parentColor = m_parent->m_displayedColor;
     }
-    updateDisplayedColor(parentColor);
+    updateEffectiveColor(parentColor);
 }
 
-void Node::updateDisplayedColor(Color3B parentColor)
+void Node::updateEffectiveColor(Color3B parentColor)
 {
     m_displayedColor = mulColor(m_color, parentColor);
     if (m_cascadeColor) {
         for (Ptr<Node>& child : m_children) {
-            child->updateDisplayedColor(m_displayedColor);
+            child->updateEffectiveColor(m_displayedColor);
         }
     }
 }
 
-void Node::setCascadeColorEnabled(bool enabled)
+void Node::setColorCascades(bool enabled)
 {
     if (m_cascadeColor == enabled) {
         return;
@@ -363,7 +363,7 @@ void Node::setCascadeColorEnabled(bool enabled)
     m_cascadeColor = enabled;
     Color3B passed = enabled ? m_displayedColor : Color3B::WHITE;
     for (Ptr<Node>& child : m_children) {
-        child->updateDisplayedColor(passed);
+        child->updateEffectiveColor(passed);
     }
 }
 
@@ -374,7 +374,7 @@ void Node::visit(Renderer& renderer, const AffineTransform& parent)
     if (!m_visible) {
         return;
     }
-    AffineTransform world = nodeToParentTransform().then(parent);
+    AffineTransform world = parentTransform().then(parent);
     sortChildren();
     size_t i = 0;
     // Hold the children: a draw must not be able to free the list under us.
@@ -416,23 +416,23 @@ void Node::onExit()
     }
 }
 
-void Node::onEnterTransitionFinished()
+void Node::onTransitionInDone()
 {
     m_transitionFinished = true;
     std::vector<Ptr<Node>> children = m_children;
     for (Ptr<Node>& child : children) {
         if (child->m_parent == this) {
-            child->onEnterTransitionFinished();
+            child->onTransitionInDone();
         }
     }
 }
 
-void Node::onExitTransitionStarted()
+void Node::onTransitionOutStart()
 {
     std::vector<Ptr<Node>> children = m_children;
     for (Ptr<Node>& child : children) {
         if (child->m_parent == this) {
-            child->onExitTransitionStarted();
+            child->onTransitionOutStart();
         }
     }
 }
@@ -523,7 +523,7 @@ Action* Node::getActionByTag(int tag) const
     return nullptr;
 }
 
-int Node::getNumberOfRunningActions() const
+int Node::countActions() const
 {
     int n = 0;
     for (const Ptr<Action>& a : m_actions) {
@@ -532,7 +532,7 @@ int Node::getNumberOfRunningActions() const
     return n;
 }
 
-int Node::getNumberOfRunningActionsByTag(int tag) const
+int Node::countActionsWithTag(int tag) const
 {
     int n = 0;
     for (const Ptr<Action>& a : m_actions) {
@@ -543,13 +543,13 @@ int Node::getNumberOfRunningActionsByTag(int tag) const
 
 // --- updates ----------------------------------------------------------------------------------
 
-void Node::scheduleUpdate()
+void Node::scheduleFrameUpdate()
 {
     Stage::instance().getScheduler().add(
         this, [this](float dt) { update(dt); }, "update", 0.0f, false);
 }
 
-void Node::unscheduleUpdate()
+void Node::unscheduleFrameUpdate()
 {
     Stage::instance().getScheduler().remove(this, "update");
 }

@@ -7,18 +7,18 @@ namespace zen {
 
 Scene::Scene()
 {
-    setContentSize(Stage::instance().getWinSize());
+    setContentSize(Stage::instance().getDesignAreaSize());
 }
 
 Layer::Layer()
 {
-    setContentSize(Stage::instance().getWinSize());
+    setContentSize(Stage::instance().getDesignAreaSize());
 }
 
 ColorLayer::ColorLayer() : ColorLayer(Color4B{0, 0, 0, 0}) {}
 
 ColorLayer::ColorLayer(Color4B color)
-    : ColorLayer(color, Stage::instance().getWinSize().width, Stage::instance().getWinSize().height)
+    : ColorLayer(color, Stage::instance().getDesignAreaSize().width, Stage::instance().getDesignAreaSize().height)
 {
 }
 
@@ -31,8 +31,8 @@ ColorLayer::ColorLayer(Color4B color, float width, float height)
 
 Color4B ColorLayer::getFillColor() const
 {
-    Color3B c = getDisplayedColor();
-    return {c.r, c.g, c.b, getDisplayedOpacity()};
+    Color3B c = getEffectiveColor();
+    return {c.r, c.g, c.b, getEffectiveOpacity()};
 }
 
 void ColorLayer::draw(Renderer& renderer, const AffineTransform& world)

@@ -27,19 +27,19 @@ void Stage::setView(View* view)
     m_view = Ptr<View>(view);
 }
 
-Size Stage::getWinSize() const
+Size Stage::getDesignAreaSize() const
 {
-    return m_view ? m_view->getDesignResolutionSize() : Size{};
+    return m_view ? m_view->getDesignResolution() : Size{};
 }
 
-Size Stage::getVisibleSize() const
+Size Stage::getVisibleAreaSize() const
 {
-    return m_view ? m_view->getVisibleSize() : Size{};
+    return m_view ? m_view->getVisibleAreaSize() : Size{};
 }
 
-Vec2 Stage::getVisibleOrigin() const
+Vec2 Stage::getVisibleAreaOrigin() const
 {
-    return m_view ? m_view->getVisibleOrigin() : Vec2{};
+    return m_view ? m_view->getVisibleAreaOrigin() : Vec2{};
 }
 
 void Stage::runFrame(float dt)
@@ -76,7 +76,7 @@ void Stage::applySceneChange()
     if (next->isTransition()) {
         auto* transition = static_cast<TransitionScene*>(next.get());
         if (old) {
-            old->onExitTransitionStarted();
+            old->onTransitionOutStart();
         }
         transition->setOutgoing(old.get());
         m_running = next;
@@ -87,7 +87,7 @@ void Stage::applySceneChange()
         // The transition has run its course: its incoming scene is already running.
         m_running = next;
         oldTransition->finish();
-        next->onEnterTransitionFinished();
+        next->onTransitionInDone();
         return;
     }
     if (old) {
@@ -96,7 +96,7 @@ void Stage::applySceneChange()
     }
     m_running = next;
     next->onEnter();
-    next->onEnterTransitionFinished();
+    next->onTransitionInDone();
 }
 
 void Stage::draw()

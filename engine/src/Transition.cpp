@@ -142,7 +142,7 @@ void FadeTransition::drawScenes(Renderer& renderer, const AffineTransform& paren
     TransitionScene::drawScenes(renderer, parent, t);
     float cover = t < 0.5f ? t * 2.0f : (1.0f - t) * 2.0f;
     auto alpha = static_cast<uint8_t>(std::lround(std::clamp(cover, 0.0f, 1.0f) * 255.0f));
-    Size size = Stage::instance().getWinSize();
+    Size size = Stage::instance().getDesignAreaSize();
     renderer.fillRect(parent, Rect{0, 0, size.width, size.height},
                       Color4B{m_color.r, m_color.g, m_color.b, alpha});
 }
@@ -186,7 +186,7 @@ void TileFadeTransition::drawScenes(Renderer& renderer, const AffineTransform& p
         in->visit(renderer, parent);
         return;
     }
-    Size size = Stage::instance().getWinSize();
+    Size size = Stage::instance().getDesignAreaSize();
     float tileW = size.width / kColumns;
     float tileH = size.height / kRows;
     // The switched tiles of a row always run from some column to the right edge, so one clip
@@ -218,7 +218,7 @@ SlideInLeftTransition::SlideInLeftTransition(double duration, Scene* incoming)
 void SlideInLeftTransition::apply(float t)
 {
     if (Scene* in = getIncomingScene()) {
-        float width = Stage::instance().getWinSize().width;
+        float width = Stage::instance().getDesignAreaSize().width;
         in->setPosition(getIncomingStartPosition().x - width * (1.0f - t), getIncomingStartPosition().y);
     }
 }

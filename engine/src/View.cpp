@@ -22,7 +22,7 @@ void View::setFrameSize(Size framePixels)
     }
 }
 
-void View::setDesignResolutionSize(float width, float height, ResolutionPolicy policy, float topMargin)
+void View::setDesignResolution(float width, float height, ResolutionPolicy policy, float topMargin)
 {
     if (width <= 0.0f || height <= 0.0f) {
         return;
@@ -70,7 +70,7 @@ void View::updateDesignResolution()
     m_viewport = {(m_frameSize.width - viewportW) * 0.5f, bar - m_keptMargin, viewportW, viewportH};
 }
 
-Size View::getVisibleSize() const
+Size View::getVisibleAreaSize() const
 {
     if (m_policy == ResolutionPolicy::NoBorder && m_hasDesign) {
         return {m_frameSize.width / m_scaleX, m_frameSize.height / m_scaleY};
@@ -78,10 +78,10 @@ Size View::getVisibleSize() const
     return m_designSize;
 }
 
-Vec2 View::getVisibleOrigin() const
+Vec2 View::getVisibleAreaOrigin() const
 {
     if (m_policy == ResolutionPolicy::NoBorder && m_hasDesign) {
-        Size visible = getVisibleSize();
+        Size visible = getVisibleAreaSize();
         return {(m_designSize.width - visible.width) * 0.5f, (m_designSize.height - visible.height) * 0.5f};
     }
     return {};

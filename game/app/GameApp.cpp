@@ -89,12 +89,12 @@ bool GameApp::onLaunch()
 
 void GameApp::onEnterBackground()
 {
-    zen::Stage::instance().stopAnimation();
+    zen::Stage::instance().stopFrameLoop();
 }
 
 void GameApp::onEnterForeground()
 {
-    zen::Stage::instance().startAnimation();
+    zen::Stage::instance().startFrameLoop();
 }
 
 void GameApp::InstallPlatformInterfaces()
@@ -144,8 +144,8 @@ bool GameApp::SetUpView()
         }
         stage.setView(platform->createView("gameview"));
     }
-    stage.setDisplayStats(false);
-    stage.setAnimationInterval(1.0 / 60.0);
+    stage.setStatsShown(false);
+    stage.setFrameInterval(1.0 / 60.0);
     return true;
 }
 
@@ -193,7 +193,7 @@ void GameApp::ApplyDesignResolution()
 {
     ApplicationConfig* config = ApplicationConfig::getInstance();
     zen::Size design = config->m_design_size;
-    zen::Stage::instance().getView()->setDesignResolutionSize(design.width, design.height,
+    zen::Stage::instance().getView()->setDesignResolution(design.width, design.height,
                                                               zen::ResolutionPolicy::ShowAll, m_top_margin);
     zen::log("designResolution w = %f h = %f", design.width, design.height);
 }
@@ -201,7 +201,7 @@ void GameApp::ApplyDesignResolution()
 void GameApp::ComputeDpiScales()
 {
     ApplicationConfig* config = ApplicationConfig::getInstance();
-    zen::Size window = zen::Stage::instance().getWinSize();
+    zen::Size window = zen::Stage::instance().getDesignAreaSize();
     float realW = config->m_frame_width / config->m_screen_scale;
     float realH = config->m_frame_height / config->m_screen_scale;
     float dpiX = realW / window.width;
@@ -218,7 +218,7 @@ void GameApp::ComputeDpiScales()
 
 void GameApp::SetContentScale()
 {
-    zen::Stage::instance().setContentScaleFactor(2.0f);
+    zen::Stage::instance().setContentScale(2.0f);
 }
 
 void GameApp::CreateGlobalData()

@@ -32,10 +32,10 @@ TEST_F(ActionTest, IntervalEndsOnTheFrameThatReachesItsDuration)
     auto node = addNode();
     node->runAction(MoveTo::create(0.4, {240, 0}));
     step(23);
-    EXPECT_EQ(node->getNumberOfRunningActions(), 1);
+    EXPECT_EQ(node->countActions(), 1);
     EXPECT_NEAR(node->getPositionX(), 230.0f, 1e-3f);
     step();
-    EXPECT_EQ(node->getNumberOfRunningActions(), 0);
+    EXPECT_EQ(node->countActions(), 0);
     EXPECT_FLOAT_EQ(node->getPositionX(), 240.0f);
 }
 
@@ -73,7 +73,7 @@ TEST_F(ActionTest, InstantsRunInTheFirstFrameAndZeroTimeStepsDoNotStall)
     step();
     EXPECT_TRUE(node->isVisible());
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(node->getNumberOfRunningActions(), 0);
+    EXPECT_EQ(node->countActions(), 0);
 }
 
 TEST(EaseInOut, CurveValues)
@@ -98,9 +98,9 @@ TEST_F(ActionTest, EaseInOutShapesItsInnerActionAndKeepsItsDuration)
     step(6);
     EXPECT_NEAR(node->getPositionX(), 50.0f, 0.01f);
     step(11);
-    EXPECT_EQ(node->getNumberOfRunningActions(), 1);
+    EXPECT_EQ(node->countActions(), 1);
     step();
-    EXPECT_EQ(node->getNumberOfRunningActions(), 0);
+    EXPECT_EQ(node->countActions(), 0);
     EXPECT_FLOAT_EQ(node->getPositionX(), 100.0f);
 }
 
@@ -113,7 +113,7 @@ TEST_F(ActionTest, RepeatForeverCarriesTheRemainderAcrossRounds)
         RepeatForever::create(Sequence::create({Delay::create(0.025), Call::create([&] { ++rounds; })})));
     step(60);
     EXPECT_EQ(rounds, 40);
-    EXPECT_EQ(node->getNumberOfRunningActions(), 1);
+    EXPECT_EQ(node->countActions(), 1);
     node->stopAllActions();
     step(10);
     EXPECT_EQ(rounds, 40);
@@ -140,7 +140,7 @@ TEST_F(ActionTest, RepeatSpawnFadeAndTint)
     EXPECT_EQ(node->getOpacity(), 255);
     EXPECT_EQ(node->getColor(), (Color3B{0, 0, 0}));
     EXPECT_FLOAT_EQ(node->getScaleX(), 2.0f);
-    EXPECT_EQ(node->getNumberOfRunningActions(), 0);
+    EXPECT_EQ(node->countActions(), 0);
 }
 
 TEST_F(ActionTest, TagsStopAndCount)
@@ -151,15 +151,15 @@ TEST_F(ActionTest, TagsStopAndCount)
         delay->setTag(tag);
         node->runAction(delay);
     }
-    EXPECT_EQ(node->getNumberOfRunningActionsByTag(7), 2);
+    EXPECT_EQ(node->countActionsWithTag(7), 2);
     EXPECT_NE(node->getActionByTag(8), nullptr);
     node->stopActionByTag(7);
-    EXPECT_EQ(node->getNumberOfRunningActionsByTag(7), 1);
+    EXPECT_EQ(node->countActionsWithTag(7), 1);
     node->stopAllActionsByTag(7);
-    EXPECT_EQ(node->getNumberOfRunningActionsByTag(7), 0);
-    EXPECT_EQ(node->getNumberOfRunningActions(), 1);
+    EXPECT_EQ(node->countActionsWithTag(7), 0);
+    EXPECT_EQ(node->countActions(), 1);
     step(60);
-    EXPECT_EQ(node->getNumberOfRunningActions(), 0);
+    EXPECT_EQ(node->countActions(), 0);
     EXPECT_EQ(node->getActionByTag(8), nullptr);
 }
 
@@ -179,7 +179,7 @@ TEST_F(ActionTest, CallbacksMayStopRemoveAndStartActionsSafely)
     Node* raw = a.get();
     a = nullptr; // only the scene holds it now
     step(3);
-    EXPECT_EQ(m_scene->getChildrenCount(), 1u);
+    EXPECT_EQ(m_scene->childCount(), 1u);
     EXPECT_NE(m_scene->getChildren()[0].get(), raw);
     int movesAtStop = bMoves;
     step(3);

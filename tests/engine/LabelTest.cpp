@@ -25,7 +25,7 @@ protected:
     {
         ResourceFixture::SetUp();
         resetStage({640, 1136}, {320, 568});
-        zen::Stage::instance().setContentScaleFactor(2.0f);
+        zen::Stage::instance().setContentScale(2.0f);
         // '0' is a 10 x 20 block, '1' an 8 x 20 block, both white; '1' after '0' moves 2 left.
         zen::Image page(32, 32);
         page.fillRect(0, 0, 10, 20, kWhite);

@@ -38,7 +38,7 @@ protected:
     {
         ResourceFixture::SetUp();
         resetStage({640, 1136}, {320, 568});
-        zen::Stage::instance().setContentScaleFactor(2.0f);
+        zen::Stage::instance().setContentScale(2.0f);
         zen::Image upright = panel();
         // The same picture stored turned a quarter clockwise at (12, 0).
         zen::Image sheet(24, 12);

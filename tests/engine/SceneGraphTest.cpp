@@ -42,7 +42,7 @@ TEST_F(SceneGraphTest, ChildrenDrawByZThenInsertionAndTagsFindTheFirst)
 
     EXPECT_EQ(root->getChildByTag(1)->getName(), "a");
     EXPECT_EQ(root->getChildByTag(99), nullptr);
-    root->getChildByTag(3)->setLocalZOrder(-5);
+    root->getChildByTag(3)->setZOrder(-5);
     root->removeChildByTag(1);
     drawn.clear();
     root->visit(renderer, AffineTransform::identity());
@@ -67,15 +67,15 @@ TEST_F(SceneGraphTest, TransformsAnchorBoundingBoxAndConversions)
 
     EXPECT_EQ(child->getBoundingBox(), (Rect{0, 5, 20, 10}));
     EXPECT_EQ(child->getWorldBoundingBox(), (Rect{100, 60, 40, 20}));
-    EXPECT_TRUE(child->convertToWorldSpace({0, 0}).fuzzyEquals({100, 60}, 1e-4f));
-    EXPECT_TRUE(child->convertToNodeSpace({120, 70}).fuzzyEquals({10, 5}, 1e-4f));
+    EXPECT_TRUE(child->nodeToWorld({0, 0}).fuzzyEquals({100, 60}, 1e-4f));
+    EXPECT_TRUE(child->worldToNode({120, 70}).fuzzyEquals({10, 5}, 1e-4f));
 
     // Clockwise on screen: the right-pointing edge turns to point down.
     child->setRotation(90.0f);
     Rect turned = child->getBoundingBox();
     EXPECT_NEAR(turned.size.width, 10.0f, 1e-4f);
     EXPECT_NEAR(turned.size.height, 20.0f, 1e-4f);
-    Vec2 rightEdge = child->nodeToParentTransform().apply(Vec2{20, 5});
+    Vec2 rightEdge = child->parentTransform().apply(Vec2{20, 5});
     EXPECT_TRUE(rightEdge.fuzzyEquals({10, 0}, 1e-4f));
 }
 
@@ -90,26 +90,26 @@ TEST_F(SceneGraphTest, OpacityAndColourCascadeOnlyWhereEnabled)
     panel->addChild(plain);
     child->setOpacity(128);
 
-    panel->setCascadeOpacityEnabled(true);
+    panel->setOpacityCascades(true);
     panel->setOpacity(128);
-    EXPECT_EQ(child->getDisplayedOpacity(), 64);
-    EXPECT_EQ(plain->getDisplayedOpacity(), 128);
+    EXPECT_EQ(child->getEffectiveOpacity(), 64);
+    EXPECT_EQ(plain->getEffectiveOpacity(), 128);
     // child itself does not cascade, so its own child keeps full opacity.
-    EXPECT_EQ(grandchild->getDisplayedOpacity(), 255);
-    child->setCascadeOpacityEnabled(true);
-    EXPECT_EQ(grandchild->getDisplayedOpacity(), 64);
+    EXPECT_EQ(grandchild->getEffectiveOpacity(), 255);
+    child->setOpacityCascades(true);
+    EXPECT_EQ(grandchild->getEffectiveOpacity(), 64);
 
     // A child added later picks up the cascade at once; turning it off restores children.
     auto late = Node::create();
     panel->addChild(late);
-    EXPECT_EQ(late->getDisplayedOpacity(), 128);
-    panel->setCascadeOpacityEnabled(false);
-    EXPECT_EQ(late->getDisplayedOpacity(), 255);
-    EXPECT_EQ(child->getDisplayedOpacity(), 128);
+    EXPECT_EQ(late->getEffectiveOpacity(), 128);
+    panel->setOpacityCascades(false);
+    EXPECT_EQ(late->getEffectiveOpacity(), 255);
+    EXPECT_EQ(child->getEffectiveOpacity(), 128);
 
-    panel->setCascadeColorEnabled(true);
+    panel->setColorCascades(true);
     panel->setColor({255, 0, 128});
-    EXPECT_EQ(child->getDisplayedColor(), (Color3B{255, 0, 128}));
+    EXPECT_EQ(child->getEffectiveColor(), (Color3B{255, 0, 128}));
     EXPECT_EQ(panel->getColor(), (Color3B{255, 0, 128}));
 }
 
@@ -117,7 +117,7 @@ TEST_F(SceneGraphTest, FadeOfACascadingLayerReachesItsColourLayers)
 {
     auto scene = runScene();
     auto panel = Layer::create();
-    panel->setCascadeOpacityEnabled(true);
+    panel->setOpacityCascades(true);
     auto fill = ColorLayer::create({0, 0, 0, 200}, 100, 100);
     panel->addChild(fill);
     scene->addChild(panel);
@@ -147,9 +147,9 @@ public:
         Node::onExit();
         events += "exit ";
     }
-    void onEnterTransitionFinished() override
+    void onTransitionInDone() override
     {
-        Node::onEnterTransitionFinished();
+        Node::onTransitionInDone();
         events += "finished ";
     }
     int updates = 0;
@@ -163,8 +163,8 @@ TEST_F(SceneGraphTest, PauseStopsTheNodeAloneWhileItsChildrenRunOn)
     auto child = make<Counter>();
     layer->addChild(child);
     scene->addChild(layer);
-    layer->scheduleUpdate();
-    child->scheduleUpdate();
+    layer->scheduleFrameUpdate();
+    child->scheduleFrameUpdate();
     layer->runAction(MoveBy::create(1.0, {60, 0}));
     child->runAction(MoveBy::create(1.0, {60, 0}));
     int timerCalls = 0;

@@ -57,7 +57,7 @@ protected:
 
 TEST_F(ScrollViewTest, DrawsOnlyInsideTheViewWithTheBarOnTop)
 {
-    view->setScrollBarPositionFromCorner({6, 4});
+    view->setScrollBarInset({6, 4});
     view->setScrollBarColor({255, 255, 255, 255});
     zen::Image shot = zen::renderStage();
     EXPECT_TRUE(colorNear(pixelAtDesign(shot, {50, 125}), kGreen)) << "starts at the container's top";
@@ -84,11 +84,11 @@ TEST_F(ScrollViewTest, JumpsToAVerticalPercentage)
         float y;
     };
     for (Case c : {Case{0, -150}, Case{100, 0}, Case{50, -75}, Case{-20, -150}, Case{250, 0}}) {
-        view->jumpToPercentVertical(c.percent);
+        view->scrollToPercent(c.percent);
         EXPECT_FLOAT_EQ(view->getContainerY(), c.y) << c.percent;
     }
-    view->jumpToPercentVertical(40);
-    EXPECT_NEAR(view->getScrolledPercentVertical(), 40, 1e-4);
+    view->scrollToPercent(40);
+    EXPECT_NEAR(view->getScrollPercent(), 40, 1e-4);
 
     // A container shorter than the view grows to it and stays put.
     view->setInnerContainerSize({100, 33});

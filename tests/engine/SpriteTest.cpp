@@ -52,9 +52,9 @@ protected:
     zen::Ptr<zen::Scene> stageWith(zen::Size frame, zen::Size design, float topMargin = 0)
     {
         resetStage(frame, design);
-        zen::Stage::instance().getView()->setDesignResolutionSize(design.width, design.height,
+        zen::Stage::instance().getView()->setDesignResolution(design.width, design.height,
                                                                   zen::ResolutionPolicy::ShowAll, topMargin);
-        zen::Stage::instance().setContentScaleFactor(2.0f);
+        zen::Stage::instance().setContentScale(2.0f);
         return runScene();
     }
     zen::Ptr<zen::Sprite> add(zen::Scene* scene, const char* frame, zen::Vec2 at)
@@ -121,7 +121,7 @@ TEST_F(SpriteTest, OpacityAndTintCascadeIntoThePixels)
     zen::Ptr<zen::Sprite> tinted = add(scene, "white.png", {50, 50});
     tinted->setColor({255, 128, 0});
     zen::Ptr<zen::Node> parent = zen::Node::create();
-    parent->setCascadeOpacityEnabled(true);
+    parent->setOpacityCascades(true);
     parent->setOpacity(128);
     scene->addChild(parent);
     zen::Ptr<zen::Sprite> faded = zen::Sprite::createWithFrameName("white.png");
@@ -162,10 +162,10 @@ TEST_F(SpriteTest, FrameChangesAndFrameAnimations)
     auto& cache = zen::SpriteFrameCache::instance();
     EXPECT_EQ(seen, (std::vector<zen::SpriteFrame*>{cache.frame("red.png"), cache.frame("white.png"),
                                                     cache.frame("trimmed.png")}));
-    EXPECT_EQ(s->getNumberOfRunningActions(), 0);
+    EXPECT_EQ(s->countActions(), 0);
     EXPECT_EQ(s->getContentSize(), (zen::Size{6, 6})) << "content follows the frame";
 
-    animation->setRestoreOriginalFrame(true);
+    animation->setRestoresFrame(true);
     s->setFrameName("blue.png");
     s->runAction(zen::Animate::create(animation));
     step(3);

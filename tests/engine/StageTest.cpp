@@ -31,14 +31,14 @@ public:
         Scene::onExit();
         note("exit");
     }
-    void onEnterTransitionFinished() override
+    void onTransitionInDone() override
     {
-        Scene::onEnterTransitionFinished();
+        Scene::onTransitionInDone();
         note("finished");
     }
-    void onExitTransitionStarted() override
+    void onTransitionOutStart() override
     {
-        Scene::onExitTransitionStarted();
+        Scene::onTransitionOutStart();
         note("leaving");
     }
 
@@ -57,7 +57,7 @@ TEST_F(StageTest, FrameOrderIsRepliesInputActionsUpdatesSceneChangeDraw)
     auto node = Node::create();
     scene->addChild(node);
     auto listener = TouchListener::create();
-    listener->onTouchesBegan = [&](const std::vector<Touch*>&, InputEvent&) { order.push_back("input"); };
+    listener->onTouchStart = [&](const std::vector<Touch*>&, InputEvent&) { order.push_back("input"); };
     Stage::instance().getInputDispatcher().addTouchListener(listener, node);
     Stage::instance().setReplyPump([&] { order.push_back("replies"); });
     node->runAction(Call::create([&] { order.push_back("actions"); }));
@@ -80,10 +80,10 @@ TEST_F(StageTest, StoppedLoopRunsNoFrames)
 {
     runScene();
     uint64_t frames = Stage::instance().getFrameCount();
-    Stage::instance().stopAnimation();
+    Stage::instance().stopFrameLoop();
     EXPECT_FALSE(platform().stepFrame());
     EXPECT_EQ(Stage::instance().getFrameCount(), frames);
-    Stage::instance().startAnimation();
+    Stage::instance().startFrameLoop();
     EXPECT_TRUE(platform().stepFrame());
     EXPECT_EQ(Stage::instance().getFrameCount(), frames + 1);
 }
@@ -221,7 +221,7 @@ TEST_F(StageTest, InputIsHeldBackFromScenesDuringATransition)
     auto incoming = Scene::create();
     int touches = 0;
     auto listener = TouchListener::create();
-    listener->onTouchesBegan = [&](const std::vector<Touch*>&, InputEvent&) { ++touches; };
+    listener->onTouchStart = [&](const std::vector<Touch*>&, InputEvent&) { ++touches; };
     Stage::instance().getInputDispatcher().addTouchListener(listener, incoming);
     Stage::instance().replaceScene(FadeTransition::create(0.2, incoming));
     step();

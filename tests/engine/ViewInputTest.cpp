@@ -44,7 +44,7 @@ TEST(View, PoliciesScalesAndViewport)
     };
     for (const Case& c : cases) {
         View view("v", c.frame);
-        view.setDesignResolutionSize(c.design.width, c.design.height, c.policy);
+        view.setDesignResolution(c.design.width, c.design.height, c.policy);
         SCOPED_TRACE(int(c.policy));
         EXPECT_FLOAT_EQ(view.getScaleX(), c.scaleX);
         EXPECT_FLOAT_EQ(view.getScaleY(), c.scaleY);
@@ -52,7 +52,7 @@ TEST(View, PoliciesScalesAndViewport)
         EXPECT_NEAR(view.getViewport().origin.y, c.viewport.origin.y, 1e-3f);
         EXPECT_NEAR(view.getViewport().size.width, c.viewport.size.width, 1e-3f);
         EXPECT_NEAR(view.getViewport().size.height, c.viewport.size.height, 1e-3f);
-        EXPECT_EQ(view.getDesignResolutionSize(), c.designAfter);
+        EXPECT_EQ(view.getDesignResolution(), c.designAfter);
         EXPECT_EQ(view.getResolutionPolicy(), c.policy);
     }
 }
@@ -72,7 +72,7 @@ TEST(View, TopMarginPinsTheDesignAreaBelowTheFrameTop)
     };
     for (const Case& c : cases) {
         View view("v", {640, 1236});
-        view.setDesignResolutionSize(320, 568, ResolutionPolicy::ShowAll, c.margin);
+        view.setDesignResolution(320, 568, ResolutionPolicy::ShowAll, c.margin);
         SCOPED_TRACE(c.margin);
         EXPECT_FLOAT_EQ(view.getTopMargin(), c.kept);
         EXPECT_FLOAT_EQ(view.getViewport().origin.y, c.viewportBottom);
@@ -86,7 +86,7 @@ TEST(View, TopMarginPinsTheDesignAreaBelowTheFrameTop)
 TEST(View, FramePixelsAndDesignUnitsConvertBothWays)
 {
     View view("v", {800, 1136});
-    view.setDesignResolutionSize(320, 568, ResolutionPolicy::ShowAll, 80.0f);
+    view.setDesignResolution(320, 568, ResolutionPolicy::ShowAll, 80.0f);
     // Scale 2, bars of 80 px left and right; the design top sits 80 px below the frame's top.
     EXPECT_TRUE(view.frameToDesign({80, 80}).fuzzyEquals({0, 568}, 1e-3f));
     EXPECT_TRUE(view.frameToDesign({400, 80 + 568}).fuzzyEquals({160, 284}, 1e-3f));
@@ -102,7 +102,7 @@ protected:
     Ptr<TouchListener> listen(Node* node, const std::string& name, bool stop = false)
     {
         auto listener = TouchListener::create();
-        listener->onTouchesBegan = [this, name, stop](const std::vector<Touch*>& touches, InputEvent& event) {
+        listener->onTouchStart = [this, name, stop](const std::vector<Touch*>& touches, InputEvent& event) {
             for (Touch* t : touches) {
                 heard.push_back(name + ":" + std::to_string(int(std::lround(t->getLocation().x))) + "," +
                                 std::to_string(int(std::lround(t->getLocation().y))));
@@ -179,10 +179,10 @@ TEST_F(InputTest, TouchesOfOneFrameGoOutTogetherAndMovesFollowTheirId)
             events.push_back(line);
         };
     };
-    listener->onTouchesBegan = record("began");
-    listener->onTouchesMoved = record("moved");
-    listener->onTouchesEnded = record("ended");
-    listener->onTouchesCancelled = record("cancelled");
+    listener->onTouchStart = record("began");
+    listener->onTouchMove = record("moved");
+    listener->onTouchEnd = record("ended");
+    listener->onTouchCancel = record("cancelled");
     Stage::instance().getInputDispatcher().addTouchListener(listener, scene);
     platform().touch(TouchPhase::Began, 1, {10, 0});
     platform().touch(TouchPhase::Began, 2, {20, 0});
@@ -207,7 +207,7 @@ TEST_F(InputTest, ListenersGoWithTheirNodeAndHandlersMayRemoveNodes)
     auto la = listen(a, "a");
     auto lb = TouchListener::create();
     Node* raw = a.get();
-    lb->onTouchesBegan = [&, raw](const std::vector<Touch*>&, InputEvent&) {
+    lb->onTouchStart = [&, raw](const std::vector<Touch*>&, InputEvent&) {
         heard.push_back("b");
         raw->removeFromParent(); // frees a before its listener's turn
     };
@@ -248,7 +248,7 @@ public:
             text.pop_back();
         }
     }
-    void detachWithIME() override { detached = true; }
+    void endTextInput() override { detached = true; }
     std::string text;
     bool detached = false;
 };

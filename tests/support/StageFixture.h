@@ -22,7 +22,7 @@ protected:
         stage.reset();
         m_platform = std::make_unique<zen::HeadlessPlatform>(frame);
         auto view = zen::View::create("test", frame);
-        view->setDesignResolutionSize(design.width, design.height, zen::ResolutionPolicy::ShowAll);
+        view->setDesignResolution(design.width, design.height, zen::ResolutionPolicy::ShowAll);
         stage.setView(view);
         stage.setPlatform(m_platform.get());
         stage.setRenderer(&m_platform->getNullRenderer());

@@ -80,10 +80,10 @@ public:
 
     static Ptr<TouchListener> create() { return make<TouchListener>(); }
 
-    Handler onTouchesBegan;
-    Handler onTouchesMoved;
-    Handler onTouchesEnded;
-    Handler onTouchesCancelled;
+    Handler onTouchStart;
+    Handler onTouchMove;
+    Handler onTouchEnd;
+    Handler onTouchCancel;
 
     void setEnabled(bool enabled) { m_enabled = enabled; }
     [[nodiscard]] bool isEnabled() const { return m_enabled; }
@@ -116,7 +116,7 @@ public:
     virtual void insertText(std::string_view utf8) = 0;
     virtual void deleteBackward() = 0;
     // Called when the target loses the focus (another target takes it, or the keyboard closes).
-    virtual void detachWithIME() {}
+    virtual void endTextInput() {}
 
 protected:
     TextInputTarget() = default;
@@ -150,7 +150,7 @@ public:
     void dispatchQueued(Node* root, const View* view);
 
     // --- text focus ----------------------------------------------------------------------------
-    // The previous target, if any, is told with detachWithIME. Null closes the keyboard.
+    // The previous target, if any, is told with endTextInput. Null closes the keyboard.
     void setTextTarget(TextInputTarget* target);
     [[nodiscard]] TextInputTarget* getTextTarget() const { return m_textTarget; }
     // Called by the platform when it wants the keyboard open or closed.

@@ -19,7 +19,7 @@ public:
 
     // The stretching centre of the frame, in frame pixels from its top-left corner. An empty
     // rectangle (the default) takes the middle third both ways.
-    void setCapInsets(const Rect& centre);
+    void setCenterInsets(const Rect& centre);
     [[nodiscard]] Rect getCapInsets() const { return m_capInsets; }
     [[nodiscard]] SpriteFrame* getFrame() const { return m_frame.get(); }
 

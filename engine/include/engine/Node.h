@@ -46,15 +46,15 @@ public:
     }
     // In drawing order.
     [[nodiscard]] const std::vector<Ptr<Node>>& getChildren() const;
-    [[nodiscard]] size_t getChildrenCount() const { return m_children.size(); }
+    [[nodiscard]] size_t childCount() const { return m_children.size(); }
     [[nodiscard]] Node* getParent() const { return m_parent; }
 
     void setTag(int tag) { m_tag = tag; }
     [[nodiscard]] int getTag() const { return m_tag; }
     void setName(std::string name) { m_name = std::move(name); }
     [[nodiscard]] const std::string& getName() const { return m_name; }
-    void setLocalZOrder(int z);
-    [[nodiscard]] int getLocalZOrder() const { return m_localZ; }
+    void setZOrder(int z);
+    [[nodiscard]] int getZOrder() const { return m_localZ; }
 
     // --- geometry ---------------------------------------------------------------------------
     void setPosition(Vec2 p);
@@ -85,12 +85,12 @@ public:
     [[nodiscard]] float getRotation() const { return m_rotation; }
 
     // Maps node space (origin at the content's bottom-left) to the parent's space.
-    [[nodiscard]] AffineTransform nodeToParentTransform() const;
+    [[nodiscard]] AffineTransform parentTransform() const;
     // Maps node space to the space of the root of the tree (the scene: design units).
-    [[nodiscard]] AffineTransform nodeToWorldTransform() const;
-    [[nodiscard]] AffineTransform worldToNodeTransform() const;
-    [[nodiscard]] Vec2 convertToNodeSpace(Vec2 worldPoint) const;
-    [[nodiscard]] Vec2 convertToWorldSpace(Vec2 nodePoint) const;
+    [[nodiscard]] AffineTransform worldTransform() const;
+    [[nodiscard]] AffineTransform inverseWorldTransform() const;
+    [[nodiscard]] Vec2 worldToNode(Vec2 worldPoint) const;
+    [[nodiscard]] Vec2 nodeToWorld(Vec2 nodePoint) const;
     // The content rectangle in the parent's space.
     [[nodiscard]] Rect getBoundingBox() const;
     // The content rectangle in world space (what touch locations are compared against).
@@ -105,15 +105,15 @@ public:
     virtual void setOpacity(uint8_t opacity);
     [[nodiscard]] uint8_t getOpacity() const { return m_opacity; }
     // Own opacity times the displayed opacity of the parent when the parent cascades.
-    [[nodiscard]] uint8_t getDisplayedOpacity() const { return m_displayedOpacity; }
-    void setCascadeOpacityEnabled(bool enabled);
-    [[nodiscard]] bool isCascadeOpacityEnabled() const { return m_cascadeOpacity; }
+    [[nodiscard]] uint8_t getEffectiveOpacity() const { return m_displayedOpacity; }
+    void setOpacityCascades(bool enabled);
+    [[nodiscard]] bool opacityCascades() const { return m_cascadeOpacity; }
 
     virtual void setColor(Color3B color);
     [[nodiscard]] Color3B getColor() const { return m_color; }
-    [[nodiscard]] Color3B getDisplayedColor() const { return m_displayedColor; }
-    void setCascadeColorEnabled(bool enabled);
-    [[nodiscard]] bool isCascadeColorEnabled() const { return m_cascadeColor; }
+    [[nodiscard]] Color3B getEffectiveColor() const { return m_displayedColor; }
+    void setColorCascades(bool enabled);
+    [[nodiscard]] bool colorCascades() const { return m_cascadeColor; }
 
     // --- drawing ----------------------------------------------------------------------------
     // Draws the subtree: children below z 0, this node, then the rest. `parent` maps the
@@ -127,9 +127,9 @@ public:
     virtual void onEnter();
     virtual void onExit();
     // Called once the transition that brought the scene in has finished (at once without one).
-    virtual void onEnterTransitionFinished();
+    virtual void onTransitionInDone();
     // Called when a transition starts taking the scene away.
-    virtual void onExitTransitionStarted();
+    virtual void onTransitionOutStart();
     // Between onEnter and onExit.
     [[nodiscard]] bool isRunning() const { return m_running; }
 
@@ -148,13 +148,13 @@ public:
     void stopActionByTag(int tag);
     void stopAllActionsByTag(int tag);
     [[nodiscard]] Action* getActionByTag(int tag) const;
-    [[nodiscard]] int getNumberOfRunningActions() const;
-    [[nodiscard]] int getNumberOfRunningActionsByTag(int tag) const;
+    [[nodiscard]] int countActions() const;
+    [[nodiscard]] int countActionsWithTag(int tag) const;
 
     // --- per-frame updates ------------------------------------------------------------------
     // Calls update(dt) every frame while the node is active.
-    void scheduleUpdate();
-    void unscheduleUpdate();
+    void scheduleFrameUpdate();
+    void unscheduleFrameUpdate();
     virtual void update(float dt) {}
     // Calls fn every frame (interval 0) or every `interval` seconds while the node is active.
     // A second schedule with the same key replaces the first.
@@ -183,8 +183,8 @@ private:
     void sortChildren() const;
     void insertChild(Node* child, int z, int tag);
     void detachChild(size_t index, bool cleanup);
-    void updateDisplayedOpacity(uint8_t parentOpacity);
-    void updateDisplayedColor(Color3B parentColor);
+    void updateEffectiveOpacity(uint8_t parentOpacity);
+    void updateEffectiveColor(Color3B parentColor);
 
     Node* m_parent = nullptr;
     mutable std::vector<Ptr<Node>> m_children;

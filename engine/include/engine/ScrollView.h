@@ -30,16 +30,16 @@ public:
     // The bar runs along the right edge, `offset.x` units in from it and `offset.y` units from
     // the top and the bottom.
     void setScrollBarEnabled(bool enabled) { m_barEnabled = enabled; }
-    void setScrollBarPositionFromCorner(Vec2 offset) { m_barCorner = offset; }
-    [[nodiscard]] Vec2 getScrollBarPositionFromCorner() const { return m_barCorner; }
+    void setScrollBarInset(Vec2 offset) { m_barCorner = offset; }
+    [[nodiscard]] Vec2 getScrollBarInset() const { return m_barCorner; }
     void setScrollBarWidth(float width) { m_barWidth = width; }
     void setScrollBarColor(Color4B color) { m_barColor = color; }
 
     // 0 shows the top of the container, 100 its bottom; values outside are clamped.
-    void jumpToPercentVertical(float percent);
-    void jumpToTop() { jumpToPercentVertical(0); }
-    void jumpToBottom() { jumpToPercentVertical(100); }
-    [[nodiscard]] float getScrolledPercentVertical() const;
+    void scrollToPercent(float percent);
+    void jumpToTop() { scrollToPercent(0); }
+    void jumpToBottom() { scrollToPercent(100); }
+    [[nodiscard]] float getScrollPercent() const;
     // Container y in view space: from (view height - container height) at the top to 0.
     [[nodiscard]] float getContainerY() const;
     [[nodiscard]] bool isDragging() const { return m_dragId >= 0; }

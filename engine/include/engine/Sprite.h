@@ -45,7 +45,7 @@ public:
                                                                   float delayPerUnit, unsigned loops = 1);
 
     [[nodiscard]] const std::vector<Ptr<SpriteFrame>>& getFrames() const { return m_frames; }
-    [[nodiscard]] float getDelayPerUnit() const { return m_delay; }
+    [[nodiscard]] float getFrameDelay() const { return m_delay; }
     [[nodiscard]] unsigned getLoops() const { return m_loops; }
     // Every frame once, times the loops.
     [[nodiscard]] double getDuration() const
@@ -53,8 +53,8 @@ public:
         return m_frames.size() * static_cast<double>(m_delay) * m_loops;
     }
     // Puts the sprite's original frame back when the animation ends.
-    void setRestoreOriginalFrame(bool restore) { m_restore = restore; }
-    [[nodiscard]] bool getRestoreOriginalFrame() const { return m_restore; }
+    void setRestoresFrame(bool restore) { m_restore = restore; }
+    [[nodiscard]] bool getRestoresFrame() const { return m_restore; }
 
 private:
     std::vector<Ptr<SpriteFrame>> m_frames;

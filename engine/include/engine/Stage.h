@@ -46,12 +46,12 @@ public:
     void setReplyPump(std::function<void()> pump) { m_replyPump = std::move(pump); }
 
     // Seconds between frames that the platform's loop aims for.
-    void setAnimationInterval(double seconds) { m_interval = seconds; }
-    [[nodiscard]] double getAnimationInterval() const { return m_interval; }
+    void setFrameInterval(double seconds) { m_interval = seconds; }
+    [[nodiscard]] double getFrameInterval() const { return m_interval; }
     // A stopped loop runs no frames until started again (the app in the background).
-    void stopAnimation() { m_animating = false; }
-    void startAnimation() { m_animating = true; }
-    [[nodiscard]] bool isAnimating() const { return m_animating; }
+    void stopFrameLoop() { m_animating = false; }
+    void startFrameLoop() { m_animating = true; }
+    [[nodiscard]] bool isFrameLoopRunning() const { return m_animating; }
     [[nodiscard]] uint64_t getFrameCount() const { return m_frames; }
     [[nodiscard]] double getTotalTime() const { return m_totalTime; }
 
@@ -60,18 +60,18 @@ public:
     [[nodiscard]] View* getView() const { return m_view.get(); }
     // The design size of the view (the frame size before a design resolution is set); 0 x 0
     // without a view.
-    [[nodiscard]] Size getWinSize() const;
-    [[nodiscard]] Size getVisibleSize() const;
-    [[nodiscard]] Vec2 getVisibleOrigin() const;
+    [[nodiscard]] Size getDesignAreaSize() const;
+    [[nodiscard]] Size getVisibleAreaSize() const;
+    [[nodiscard]] Vec2 getVisibleAreaOrigin() const;
 
     // Texture pixels per design unit.
-    void setContentScaleFactor(float factor) { m_contentScale = factor; }
-    [[nodiscard]] float getContentScaleFactor() const { return m_contentScale; }
+    void setContentScale(float factor) { m_contentScale = factor; }
+    [[nodiscard]] float getContentScale() const { return m_contentScale; }
     // The format new textures are stored in.
     void setDefaultPixelFormat(PixelFormat format) { m_pixelFormat = format; }
     [[nodiscard]] PixelFormat getDefaultPixelFormat() const { return m_pixelFormat; }
-    void setDisplayStats(bool show) { m_displayStats = show; }
-    [[nodiscard]] bool isDisplayingStats() const { return m_displayStats; }
+    void setStatsShown(bool show) { m_displayStats = show; }
+    [[nodiscard]] bool isStatsShown() const { return m_displayStats; }
     void setClearColor(Color4F color) { m_clearColor = color; }
     [[nodiscard]] Color4F getClearColor() const { return m_clearColor; }
 

@@ -66,7 +66,7 @@ public:
     // TextInputTarget
     void insertText(std::string_view utf8) override;
     void deleteBackward() override;
-    void detachWithIME() override;
+    void endTextInput() override;
 
     void onExit() override;
 

@@ -1,9 +1,9 @@
 // Transitions: scenes that carry the change from an outgoing scene to an incoming one.
 //
 // The incoming scene enters (onEnter) when the transition starts; the outgoing scene is told
-// onExitTransitionStarted. When the duration has passed, the stage makes the incoming scene the
+// onTransitionOutStart. When the duration has passed, the stage makes the incoming scene the
 // running scene in that same frame: the outgoing scene exits and the incoming scene receives
-// onEnterTransitionFinished.
+// onTransitionInDone.
 #pragma once
 
 #include "engine/Scene.h"

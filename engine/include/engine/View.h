@@ -37,9 +37,9 @@ public:
     // Sets the design resolution and the policy that maps it onto the frame. `topMargin` is in
     // frame pixels: with |topMargin| >= 1 the design area's top edge lies that many pixels below
     // the frame's top edge, otherwise the area is centred.
-    void setDesignResolutionSize(float width, float height, ResolutionPolicy policy, float topMargin = 0.0f);
+    void setDesignResolution(float width, float height, ResolutionPolicy policy, float topMargin = 0.0f);
     // The design size; before any design resolution is set, the frame size.
-    [[nodiscard]] Size getDesignResolutionSize() const { return m_designSize; }
+    [[nodiscard]] Size getDesignResolution() const { return m_designSize; }
     [[nodiscard]] ResolutionPolicy getResolutionPolicy() const { return m_policy; }
     // The margin the view keeps: topMargin - bar for |topMargin| >= 1, else topMargin unchanged.
     [[nodiscard]] float getTopMargin() const { return m_keptMargin; }
@@ -51,8 +51,8 @@ public:
     [[nodiscard]] Rect getViewport() const { return m_viewport; }
 
     // The part of the design area inside the frame, in design units.
-    [[nodiscard]] Size getVisibleSize() const;
-    [[nodiscard]] Vec2 getVisibleOrigin() const;
+    [[nodiscard]] Size getVisibleAreaSize() const;
+    [[nodiscard]] Vec2 getVisibleAreaOrigin() const;
 
     // A point in frame pixels (origin at the top-left, y down) to design units (y up), and back.
     [[nodiscard]] Vec2 frameToDesign(Vec2 pixel) const;

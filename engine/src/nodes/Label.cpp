@@ -13,7 +13,7 @@ namespace {
 
 float contentScale()
 {
-    float s = Stage::instance().getContentScaleFactor();
+    float s = Stage::instance().getContentScale();
     return s > 0 ? s : 1.0f;
 }
 
@@ -90,11 +90,11 @@ void BitmapLabel::layout()
 
 void BitmapLabel::draw(Renderer& renderer, const AffineTransform& world)
 {
-    uint8_t opacity = getDisplayedOpacity();
+    uint8_t opacity = getEffectiveOpacity();
     if (opacity == 0) {
         return;
     }
-    Color3B c = getDisplayedColor();
+    Color3B c = getEffectiveColor();
     TexturedQuad quad;
     quad.color = {c.r, c.g, c.b, opacity};
     for (const Glyph& g : m_glyphs) {
@@ -165,11 +165,11 @@ void SystemLabel::render()
 
 void SystemLabel::draw(Renderer& renderer, const AffineTransform& world)
 {
-    uint8_t opacity = getDisplayedOpacity();
+    uint8_t opacity = getEffectiveOpacity();
     if (!m_texture || opacity == 0) {
         return;
     }
-    Color3B c = getDisplayedColor();
+    Color3B c = getEffectiveColor();
     TexturedQuad quad;
     quad.texture = m_texture.get();
     quad.source = {0, 0, static_cast<float>(m_texture->pixelsWide()),

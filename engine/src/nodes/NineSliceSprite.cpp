@@ -28,20 +28,20 @@ Ptr<NineSliceSprite> NineSliceSprite::createWithFrame(SpriteFrame* frame)
     Ptr<NineSliceSprite> sprite = make<NineSliceSprite>();
     sprite->m_frame.reset(frame);
     if (frame) {
-        float scale = std::max(Stage::instance().getContentScaleFactor(), 0.0001f);
+        float scale = std::max(Stage::instance().getContentScale(), 0.0001f);
         sprite->setContentSize({frame->rect().size.width / scale, frame->rect().size.height / scale});
     }
     return sprite;
 }
 
-void NineSliceSprite::setCapInsets(const Rect& centre)
+void NineSliceSprite::setCenterInsets(const Rect& centre)
 {
     m_capInsets = centre;
 }
 
 void NineSliceSprite::draw(Renderer& renderer, const AffineTransform& world)
 {
-    if (!m_frame || getDisplayedOpacity() == 0) {
+    if (!m_frame || getEffectiveOpacity() == 0) {
         return;
     }
     const Rect& fr = m_frame->rect();
@@ -59,7 +59,7 @@ void NineSliceSprite::draw(Renderer& renderer, const AffineTransform& world)
     const float sx[4] = {0, c.origin.x, c.getMaxX(), fw};
     const float sy[4] = {0, c.origin.y, c.getMaxY(), fh};
 
-    float scale = std::max(Stage::instance().getContentScaleFactor(), 0.0001f);
+    float scale = std::max(Stage::instance().getContentScale(), 0.0001f);
     Size size = getContentSize();
     // Corners keep their size unless the whole is smaller than the two corners together.
     float left = sx[1] / scale, right = (fw - sx[2]) / scale;
@@ -78,11 +78,11 @@ void NineSliceSprite::draw(Renderer& renderer, const AffineTransform& world)
     // Node space runs up: the frame's top row goes to the top.
     const float dy[4] = {size.height, size.height - top, bottom, 0};
 
-    Color3B col = getDisplayedColor();
+    Color3B col = getEffectiveColor();
     TexturedQuad quad;
     quad.texture = m_frame->texture();
     quad.rotated = m_frame->rotated();
-    quad.color = {col.r, col.g, col.b, getDisplayedOpacity()};
+    quad.color = {col.r, col.g, col.b, getEffectiveOpacity()};
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
             float w = sx[column + 1] - sx[column];

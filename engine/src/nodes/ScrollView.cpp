@@ -22,10 +22,10 @@ constexpr double kFlingWindow = 0.1;
 ScrollView::ScrollView() : m_inner(Node::create()), m_listener(TouchListener::create())
 {
     addChild(m_inner, 0);
-    m_listener->onTouchesBegan = [this](const std::vector<Touch*>& t, InputEvent& e) { touchesBegan(t, e); };
-    m_listener->onTouchesMoved = [this](const std::vector<Touch*>& t, InputEvent&) { touchesMoved(t); };
-    m_listener->onTouchesEnded = [this](const std::vector<Touch*>& t, InputEvent&) { touchesEnded(t); };
-    m_listener->onTouchesCancelled = [this](const std::vector<Touch*>& t, InputEvent&) { touchesEnded(t); };
+    m_listener->onTouchStart = [this](const std::vector<Touch*>& t, InputEvent& e) { touchesBegan(t, e); };
+    m_listener->onTouchMove = [this](const std::vector<Touch*>& t, InputEvent&) { touchesMoved(t); };
+    m_listener->onTouchEnd = [this](const std::vector<Touch*>& t, InputEvent&) { touchesEnded(t); };
+    m_listener->onTouchCancel = [this](const std::vector<Touch*>& t, InputEvent&) { touchesEnded(t); };
     addTouchListener(m_listener);
 }
 
@@ -81,14 +81,14 @@ void ScrollView::setContainerY(float y)
     m_inner->setPosition(0, y);
 }
 
-void ScrollView::jumpToPercentVertical(float percent)
+void ScrollView::scrollToPercent(float percent)
 {
     float p = std::clamp(percent, 0.0f, 100.0f) / 100.0f;
     m_velocity = 0;
     setContainerY(minY() * (1.0f - p));
 }
 
-float ScrollView::getScrolledPercentVertical() const
+float ScrollView::getScrollPercent() const
 {
     float lo = minY();
     if (lo >= 0) {
@@ -112,14 +112,14 @@ Rect ScrollView::getScrollBarRect() const
     }
     float track = std::max(view.height - 2 * m_barCorner.y, 0.0f);
     float length = std::clamp(track * view.height / inner, std::min(m_barWidth * 2, track), track);
-    float top = view.height - m_barCorner.y - (track - length) * getScrolledPercentVertical() / 100.0f;
+    float top = view.height - m_barCorner.y - (track - length) * getScrollPercent() / 100.0f;
     return {view.width - m_barCorner.x - m_barWidth / 2, top - length, m_barWidth, length};
 }
 
 void ScrollView::onEnter()
 {
     Node::onEnter();
-    scheduleUpdate();
+    scheduleFrameUpdate();
 }
 
 void ScrollView::onExit()
@@ -151,7 +151,7 @@ void ScrollView::touchesMoved(const std::vector<Touch*>& touches)
             continue;
         }
         // Movement in the view's own units, whatever scale it is shown at.
-        float dy = convertToNodeSpace(t->getLocation()).y - convertToNodeSpace(t->getPreviousLocation()).y;
+        float dy = worldToNode(t->getLocation()).y - worldToNode(t->getPreviousLocation()).y;
         float y = getContainerY();
         if (y > 0 || y < minY()) {
             dy *= 0.5f; // resistance past the ends
@@ -227,14 +227,14 @@ void ScrollView::visit(Renderer& renderer, const AffineTransform& parent)
     if (!isVisible()) {
         return;
     }
-    AffineTransform world = nodeToParentTransform().then(parent);
+    AffineTransform world = parentTransform().then(parent);
     Size view = getContentSize();
     renderer.pushClip(world.apply(Rect{0, 0, view.width, view.height}));
     Node::visit(renderer, parent);
     Rect bar = getScrollBarRect();
     if (bar.size.height > 0 && m_barColor.a > 0) {
         Color4B c = m_barColor;
-        c.a = static_cast<uint8_t>(c.a * getDisplayedOpacity() / 255);
+        c.a = static_cast<uint8_t>(c.a * getEffectiveOpacity() / 255);
         renderer.fillRect(world, bar, c);
     }
     renderer.popClip();

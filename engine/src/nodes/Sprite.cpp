@@ -51,7 +51,7 @@ void Sprite::setFrame(SpriteFrame* frame)
         m_quadRect = {};
         return;
     }
-    float scale = Stage::instance().getContentScaleFactor();
+    float scale = Stage::instance().getContentScale();
     if (scale <= 0) {
         scale = 1;
     }
@@ -78,17 +78,17 @@ bool Sprite::setFrameName(const std::string& frameName)
 
 void Sprite::draw(Renderer& renderer, const AffineTransform& world)
 {
-    if (!m_frame || getDisplayedOpacity() == 0) {
+    if (!m_frame || getEffectiveOpacity() == 0) {
         return;
     }
-    Color3B c = getDisplayedColor();
+    Color3B c = getEffectiveColor();
     TexturedQuad quad;
     quad.texture = m_frame->texture();
     const Rect& r = m_frame->rect();
     quad.rotated = m_frame->rotated();
     quad.source = quad.rotated ? Rect{r.origin, Size{r.size.height, r.size.width}} : r;
     quad.dest = m_quadRect;
-    quad.color = {c.r, c.g, c.b, getDisplayedOpacity()};
+    quad.color = {c.r, c.g, c.b, getEffectiveOpacity()};
     renderer.drawTexturedQuad(world, quad);
 }
 
@@ -128,7 +128,7 @@ void Animate::start(Node* target)
 
 void Animate::stop()
 {
-    if (m_animation && m_animation->getRestoreOriginalFrame()) {
+    if (m_animation && m_animation->getRestoresFrame()) {
         if (auto* sprite = dynamic_cast<Sprite*>(m_target)) {
             sprite->setFrame(m_original);
         }
@@ -146,7 +146,7 @@ void Animate::update(float t)
     size_t perLoop = frames.size();
     size_t total = perLoop * m_animation->getLoops();
     if (t >= 1.0f) {
-        if (m_animation->getRestoreOriginalFrame()) {
+        if (m_animation->getRestoresFrame()) {
             sprite->setFrame(m_original);
         } else {
             sprite->setFrame(frames.back());

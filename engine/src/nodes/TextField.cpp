@@ -17,7 +17,7 @@ TextField::TextField() : m_listener(TouchListener::create())
     m_label = SystemLabel::create("", m_fontName, m_fontSize);
     m_label->setAnchorPoint({0, 0.5f});
     addChild(m_label, 1);
-    m_listener->onTouchesEnded = [this](const std::vector<Touch*>& touches, InputEvent&) {
+    m_listener->onTouchEnd = [this](const std::vector<Touch*>& touches, InputEvent&) {
         if (!m_touchEnabled || !isVisibleInTree()) {
             return;
         }
@@ -123,13 +123,13 @@ void TextField::closeKeyboard()
 {
     InputDispatcher& input = Stage::instance().getInputDispatcher();
     if (input.getTextTarget() == this) {
-        input.setTextTarget(nullptr); // calls detachWithIME
+        input.setTextTarget(nullptr); // calls endTextInput
     } else {
-        detachWithIME();
+        endTextInput();
     }
 }
 
-void TextField::detachWithIME()
+void TextField::endTextInput()
 {
     if (!m_editing) {
         return;

@@ -35,7 +35,7 @@ protected:
         zen::Stage& stage = zen::Stage::instance();
         stage.setPlatform(platform.get());
         auto view = zen::View::create("window", platform->getFrameSize());
-        view->setDesignResolutionSize(320, 568, zen::ResolutionPolicy::ShowAll);
+        view->setDesignResolution(320, 568, zen::ResolutionPolicy::ShowAll);
         stage.setView(view);
         scene = zen::Scene::create();
         stage.runScene(scene);
@@ -49,9 +49,9 @@ protected:
                 }
             };
         };
-        touches->onTouchesBegan = record("began");
-        touches->onTouchesMoved = record("moved");
-        touches->onTouchesEnded = record("ended");
+        touches->onTouchStart = record("began");
+        touches->onTouchMove = record("moved");
+        touches->onTouchEnd = record("ended");
         stage.getInputDispatcher().addTouchListener(touches, scene);
         auto keys = zen::KeyListener::create();
         keys->onKeyPressed = [this](zen::KeyCode code, zen::InputEvent&) {

@@ -57,7 +57,7 @@ TEST_P(LaunchScreens, AspectKindDesignSizeAndDpiScales)
     const zen::View* view = zen::Stage::instance().getView();
     EXPECT_EQ(view->getName(), "gameview");
     EXPECT_EQ(view->getResolutionPolicy(), zen::ResolutionPolicy::ShowAll);
-    EXPECT_EQ(zen::Stage::instance().getWinSize(), config->m_design_size);
+    EXPECT_EQ(zen::Stage::instance().getDesignAreaSize(), config->m_design_size);
     if (c.margin >= 1.0f) {
         // The design area's top edge lies the margin below the frame's top.
         EXPECT_NEAR(view->designToFrame({0, config->m_design_size.height}).y, c.margin, 1e-2f);
@@ -203,9 +203,9 @@ TEST(Launch, EngineSettingsAndTheFirstSceneInTheLogoColour)
     GameHarness game;
     ASSERT_TRUE(game.launched());
     zen::Stage& stage = zen::Stage::instance();
-    EXPECT_FLOAT_EQ(stage.getContentScaleFactor(), 2.0f);
-    EXPECT_DOUBLE_EQ(stage.getAnimationInterval(), 1.0 / 60.0);
-    EXPECT_FALSE(stage.isDisplayingStats());
+    EXPECT_FLOAT_EQ(stage.getContentScale(), 2.0f);
+    EXPECT_DOUBLE_EQ(stage.getFrameInterval(), 1.0 / 60.0);
+    EXPECT_FALSE(stage.isStatsShown());
     EXPECT_NE(CommonGlobal::getInstance(), nullptr);
     const zen::ContextAttributes& attributes = game.app().getContextAttributes();
     EXPECT_EQ(attributes.depth, 24);
@@ -234,7 +234,7 @@ TEST(Launch, AnExistingViewIsReusedAndTheInsetsAreAskedForOnce)
         zen::Stage::instance().setView(view);
         game.app().onLaunch();
         EXPECT_EQ(zen::Stage::instance().getView(), view.get());
-        EXPECT_EQ(view->getDesignResolutionSize(), (zen::Size{320, 568}));
+        EXPECT_EQ(view->getDesignResolution(), (zen::Size{320, 568}));
         // The second launch measures the frame, not the design size the view already had.
         EXPECT_TRUE(game.log().contains("frameSize w = 1080.000000 h = 1920.000000"));
         EXPECT_EQ(game.log().count("aspect = 1.777778"), 2);

@@ -50,7 +50,7 @@ int HeadlessPlatform::run(Application& app)
 bool HeadlessPlatform::stepFrame()
 {
     Stage& stage = Stage::instance();
-    if (!stage.isAnimating()) {
+    if (!stage.isFrameLoopRunning()) {
         return false;
     }
     stage.runFrame(static_cast<float>(m_dt));

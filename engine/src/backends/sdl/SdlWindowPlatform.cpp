@@ -207,7 +207,7 @@ int SdlWindowPlatform::run(Application& app)
         if (!pumpEvents()) {
             break;
         }
-        double interval = std::max(stage.getAnimationInterval(), 1.0 / 240.0);
+        double interval = std::max(stage.getFrameInterval(), 1.0 / 240.0);
         Uint64 now = SDL_GetPerformanceCounter();
         double elapsed = static_cast<double>(now - last) / frequency;
         if (elapsed < interval) {
@@ -215,7 +215,7 @@ int SdlWindowPlatform::run(Application& app)
             continue;
         }
         last = now;
-        if (stage.isAnimating()) {
+        if (stage.isFrameLoopRunning()) {
             // A long stall (a dragged window, a debugger) is not replayed as one huge step.
             stage.runFrame(static_cast<float>(std::min(elapsed, 0.25)));
             if (m_options.frameLimit > 0 && ++frames >= m_options.frameLimit) {
