@@ -36,13 +36,13 @@ private:
     Rect m_quadRect; // where the trimmed pixels go, in node space
 };
 
-// A list of frames shown one after another, each for `delayPerUnit` seconds.
+// A list of frames shown one after another, each for `frameDelay` seconds.
 class FrameAnimation : public Ref {
 public:
-    FrameAnimation(std::vector<Ptr<SpriteFrame>> frames, float delayPerUnit, unsigned loops = 1);
+    FrameAnimation(std::vector<Ptr<SpriteFrame>> frames, float frameDelay, unsigned loops = 1);
     // From frame names of the cache; names that are not loaded are skipped (logged).
     [[nodiscard]] static Ptr<FrameAnimation> createWithFrameNames(const std::vector<std::string>& names,
-                                                                  float delayPerUnit, unsigned loops = 1);
+                                                                  float frameDelay, unsigned loops = 1);
 
     [[nodiscard]] const std::vector<Ptr<SpriteFrame>>& getFrames() const { return m_frames; }
     [[nodiscard]] float getFrameDelay() const { return m_delay; }

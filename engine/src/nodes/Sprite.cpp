@@ -94,13 +94,13 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& world)
 
 // --- frame animations -------------------------------------------------------------------------
 
-FrameAnimation::FrameAnimation(std::vector<Ptr<SpriteFrame>> frames, float delayPerUnit, unsigned loops)
-    : m_frames(std::move(frames)), m_delay(std::max(delayPerUnit, 0.0f)), m_loops(std::max(loops, 1u))
+FrameAnimation::FrameAnimation(std::vector<Ptr<SpriteFrame>> frames, float frameDelay, unsigned loops)
+    : m_frames(std::move(frames)), m_delay(std::max(frameDelay, 0.0f)), m_loops(std::max(loops, 1u))
 {
 }
 
 Ptr<FrameAnimation> FrameAnimation::createWithFrameNames(const std::vector<std::string>& names,
-                                                         float delayPerUnit, unsigned loops)
+                                                         float frameDelay, unsigned loops)
 {
     std::vector<Ptr<SpriteFrame>> frames;
     for (const std::string& name : names) {
@@ -110,7 +110,7 @@ Ptr<FrameAnimation> FrameAnimation::createWithFrameNames(const std::vector<std::
             log("ANIMATION: no frame named %s", name.c_str());
         }
     }
-    return make<FrameAnimation>(std::move(frames), delayPerUnit, loops);
+    return make<FrameAnimation>(std::move(frames), frameDelay, loops);
 }
 
 Animate::Animate(Ptr<FrameAnimation> animation)
