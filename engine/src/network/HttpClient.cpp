@@ -56,6 +56,7 @@ struct HttpClient::Worker {
     std::mutex mutex;              // guards inbox and stop
     std::vector<Outgoing> inbox;
     bool stop = false;
+    std::atomic<bool> mail{false}; // set with inbox, so that an idle worker can look without the lock
     std::vector<Transfer*> active; // worker thread only
     std::vector<CURL*> spare;      // finished handles, reused so that their caches stay warm
     std::vector<HttpRequest*> abandoned; // left by the worker at shutdown, released by shutdown()
@@ -128,6 +129,20 @@ struct HttpClient::Worker {
         delete t;
     }
 
+    // Requests tend to come in bursts (a reply handled, the next request sent): an idle worker
+    // looks for one briefly before it sleeps, which saves a wake-up per request.
+    bool awaitMailBriefly()
+    {
+        auto spinEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+        while (std::chrono::steady_clock::now() < spinEnd) {
+            if (mail.load(std::memory_order_acquire)) {
+                return true;
+            }
+            std::this_thread::yield();
+        }
+        return false;
+    }
+
     void run(HttpClient& client)
     {
         std::vector<Outgoing> incoming;
@@ -138,6 +153,7 @@ struct HttpClient::Worker {
                     break;
                 }
                 incoming.swap(inbox);
+                mail.store(false, std::memory_order_release);
             }
             for (const Outgoing& out : incoming) {
                 start(out);
@@ -158,6 +174,9 @@ struct HttpClient::Worker {
                 HttpResponse response = complete(t, code);
                 retire(t);
                 client.finish(request, std::move(response));
+            }
+            if (active.empty() && awaitMailBriefly()) {
+                continue;
             }
             curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
@@ -199,6 +218,7 @@ bool HttpClient::send(const Ptr<HttpRequest>& request)
     {
         std::lock_guard lock(m_worker->mutex);
         m_worker->inbox.push_back({request.get(), m_connectTimeout, m_readTimeout});
+        m_worker->mail.store(true, std::memory_order_release);
     }
     ++m_pending;
     m_worker->wake();
