@@ -360,7 +360,11 @@ bool RankingServer::start(std::string* error)
     d.http.set_payload_max_length(d.options.maxBodyBytes);
     d.http.set_read_timeout(5, 0);
     d.http.set_write_timeout(5, 0);
-    d.http.set_keep_alive_timeout(2);
+    // A worker waits out a kept-alive connection's idle time before it notices a stop, so keep
+    // that wait as short as the library allows: a connection idle for ~10 ms is closed. Requests
+    // sent back to back still share one connection; a later one opens a new one (cheap on the
+    // loopback this service is meant for), and stop() no longer waits seconds for idle clients.
+    d.http.set_keep_alive_timeout(0);
     // Headers and body go out in separate writes; without this each reply waits for a delayed ACK.
     d.http.set_tcp_nodelay(true);
     d.routes();
