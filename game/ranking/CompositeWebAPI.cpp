@@ -35,6 +35,31 @@ bool runChild(BaseWebAPI& parent, int32_t& step, int32_t first, BaseWebAPI& chil
     return true;
 }
 
+// Two children in turn (steps 1 to 4, 5 finished); the second runs only when `goOn()` holds
+// once the first has finished.
+template <typename GoOn>
+bool runInTurn(BaseWebAPI& parent, int32_t& step, BaseWebAPI& first, BaseWebAPI& second, GoOn goOn, float dt)
+{
+    switch (step) {
+    case 1:
+    case 2:
+        if (runChild(parent, step, 1, first, dt)) {
+            step = goOn() ? 3 : 5;
+        }
+        return false;
+    case 3:
+    case 4:
+        if (runChild(parent, step, 3, second, dt)) {
+            step = 5;
+        }
+        return false;
+    case 5:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 // --- AllNeedRankingWebAPI / AllNeedScoreMyRankingWebAPI --------------------------------------
@@ -101,24 +126,8 @@ void NeedScoreMyRankingWebAPI::Begin()
 
 bool NeedScoreMyRankingWebAPI::Update(float dt)
 {
-    switch (m_step) {
-    case 1:
-    case 2:
-        if (runChild(*this, m_step, 1, m_submit_api, dt)) {
-            m_step = (succeeded(m_submit_api) || m_submit_api.m_result == 3) ? 3 : 5;
-        }
-        return false;
-    case 3:
-    case 4:
-        if (runChild(*this, m_step, 3, m_my_ranking_api, dt)) {
-            m_step = 5;
-        }
-        return false;
-    case 5:
-        return true;
-    default:
-        return false;
-    }
+    return runInTurn(*this, m_step, m_submit_api, m_my_ranking_api,
+                     [this] { return succeeded(m_submit_api) || m_submit_api.m_result == 3; }, dt);
 }
 
 // --- AllNeedScoreWebAPI ---------------------------------------------------------------------
@@ -195,24 +204,8 @@ void RegisterSetWebAPI::Begin()
 
 bool RegisterSetWebAPI::Update(float dt)
 {
-    switch (m_step) {
-    case 1:
-    case 2:
-        if (runChild(*this, m_step, 1, m_register_api, dt)) {
-            m_step = succeeded(m_register_api) ? 3 : 5;
-        }
-        return false;
-    case 3:
-    case 4:
-        if (runChild(*this, m_step, 3, m_all_need_score_api, dt)) {
-            // The information scene's rank check (InformationScene::IsExistInformation(false))
-            // follows here once that scene is part of the game.
-            m_step = 5;
-        }
-        return false;
-    case 5:
-        return true;
-    default:
-        return false;
-    }
+    // The information scene's rank check (InformationScene::IsExistInformation(false)) follows
+    // the scores once that scene is part of the game.
+    return runInTurn(*this, m_step, m_register_api, m_all_need_score_api,
+                     [this] { return succeeded(m_register_api); }, dt);
 }
