@@ -62,29 +62,33 @@ bool runInTurn(BaseWebAPI& parent, int32_t& step, BaseWebAPI& first, BaseWebAPI&
 
 } // namespace
 
-// --- AllNeedRankingWebAPI / AllNeedScoreMyRankingWebAPI --------------------------------------
+// --- EachKindWebAPI: AllNeedRankingWebAPI / AllNeedScoreMyRankingWebAPI ----------------------
 
-namespace {
+template <typename Child>
+void EachKindWebAPI<Child>::Begin()
+{
+    beginSteps(m_step);
+}
 
 // Step 1 starts the child for m_index, 2 waits for it, 3 moves on to the next kind, 4 finished.
-template <typename Child, typename Parent>
-bool runEachKind(Parent& self, float dt)
+template <typename Child>
+bool EachKindWebAPI<Child>::Update(float dt)
 {
     for (;;) {
-        switch (self.m_step) {
+        switch (m_step) {
         case 1:
-            self.m_child_api = std::make_unique<Child>(static_cast<DataRankingManager::Kind>(self.m_index), self.m_force);
+            m_child_api = std::make_unique<Child>(static_cast<DataRankingManager::Kind>(m_index), m_force);
             [[fallthrough]];
         case 2:
-            if (runChild(self, self.m_step, 1, *self.m_child_api, dt)) {
-                self.m_step = 3;
+            if (runChild(*this, m_step, 1, *m_child_api, dt)) {
+                m_step = 3;
             }
             return false;
         case 3:
-            self.m_child_api.reset();
-            ++self.m_index;
-            self.m_step = self.m_index < DataRankingManager::RANKING_KIND_MAX ? 1 : 4;
-            if (self.m_step == 1) {
+            m_child_api.reset();
+            ++m_index;
+            m_step = m_index < DataRankingManager::RANKING_KIND_MAX ? 1 : 4;
+            if (m_step == 1) {
                 continue; // the next kind starts in this same call
             }
             return true;
@@ -96,21 +100,8 @@ bool runEachKind(Parent& self, float dt)
     }
 }
 
-} // namespace
-
-void AllNeedRankingWebAPI::Begin()
-{
-    beginSteps(m_step);
-}
-
-bool AllNeedRankingWebAPI::Update(float dt) { return runEachKind<RankingWebAPI>(*this, dt); }
-
-void AllNeedScoreMyRankingWebAPI::Begin()
-{
-    beginSteps(m_step);
-}
-
-bool AllNeedScoreMyRankingWebAPI::Update(float dt) { return runEachKind<NeedScoreMyRankingWebAPI>(*this, dt); }
+template class EachKindWebAPI<RankingWebAPI>;
+template class EachKindWebAPI<NeedScoreMyRankingWebAPI>;
 
 // --- NeedScoreMyRankingWebAPI ---------------------------------------------------------------
 
