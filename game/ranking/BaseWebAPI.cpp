@@ -48,6 +48,40 @@ std::string formatStatus(const std::string& text, int number)
 
 VeskoNetHelper& helper() { return *VeskoNetHelper::getInstance(); }
 
+// The steps of a single request, 1 to 3. Step 1 sends: `send()` gives m_code, and anything but 1
+// ends the request. Step 2 counts the frame time until the operation's record is home (state 2:
+// its result is taken, then `arrived()` runs) or the time-out has passed (`timedOut()` says so).
+// Step 3: finished, true on every call.
+template <typename Send, typename Arrived, typename TimedOut>
+bool runRequest(BaseWebAPI& api, int32_t& step, float dt, Send send, const int32_t& state, const int32_t& result,
+                Arrived arrived, TimedOut timedOut)
+{
+    if (step == 3) {
+        return true;
+    }
+    if (step == 1) {
+        step = 2;
+        api.m_elapsed = 0.0f;
+        api.m_code = send();
+        if (api.m_code != 1) {
+            step = 3;
+            return false;
+        }
+    }
+    if (step == 2) {
+        api.m_elapsed += dt;
+        if (api.m_elapsed > api.m_timeout) {
+            timedOut();
+            step = 3;
+        } else if (state == 2) {
+            api.m_result = result;
+            arrived();
+            step = 3;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void BaseWebAPI::SetStatus(const char* key) { m_status_str = DictDravik::getInstance()->Find(key); }
@@ -127,29 +161,10 @@ void LoginWebAPI::BeginChird()
 
 bool LoginWebAPI::UpdateChird(float dt)
 {
-    if (m_step == 3) {
-        return true;
-    }
-    if (m_step == 1) {
-        m_step = 2;
-        m_elapsed = 0.0f;
-        m_code = helper().Login();
-        if (m_code != 1) {
-            m_step = 3;
-            return false;
-        }
-    }
-    if (m_step == 2) {
-        m_elapsed += dt;
-        if (m_elapsed > m_timeout) {
-            zen::log("time out LoginWebAPI");
-            m_step = 3;
-        } else if (helper().m_login_info.state == 2) {
-            m_result = helper().m_login_info.result;
-            m_step = 3;
-        }
-    }
-    return false;
+    const auto& record = helper().m_login_info;
+    return runRequest(
+        *this, m_step, dt, [] { return helper().Login(); }, record.state, record.result, [] {},
+        [] { zen::log("time out LoginWebAPI"); });
 }
 
 // --- the four ranking requests ------------------------------------------------------------
@@ -164,38 +179,25 @@ void BaseKindWebAPI::BeginChird()
 
 bool BaseKindWebAPI::UpdateChird(float dt)
 {
-    if (m_step == 3) {
-        return true;
+    if (m_step == 1 && !m_force && IsSkip()) {
+        m_result = 3;
+        m_step = 3;
+        return false;
     }
-    if (m_step == 1) {
-        if (!m_force && IsSkip()) {
-            m_result = 3;
-            m_step = 3;
-            return false;
-        }
-        m_step = 2;
-        m_elapsed = 0.0f;
-        m_code = StartRequest() ? 1 : 0;
-        if (m_code == 0) {
-            m_step = 3;
-            return false;
+    auto send = [this] {
+        if (!StartRequest()) {
+            return 0;
         }
         OnStart();
-    }
-    if (m_step == 2) {
-        m_elapsed += dt;
-        if (m_elapsed > m_timeout) {
-            zen::log(TimeoutLine(), static_cast<int>(m_kind));
-            m_step = 3;
-        } else if (RecordState() == 2) {
-            m_result = RecordResult();
-            if (m_result == 1) {
-                OnSuccess();
-            }
-            m_step = 3;
+        return 1;
+    };
+    auto arrived = [this] {
+        if (m_result == 1) {
+            OnSuccess();
         }
-    }
-    return false;
+    };
+    return runRequest(*this, m_step, dt, send, RecordState(), RecordResult(), arrived,
+                      [this] { zen::log(TimeoutLine(), static_cast<int>(m_kind)); });
 }
 
 RankingWebAPI::RankingWebAPI(DataRankingManager::Kind kind, bool force) : BaseKindWebAPI(kind, force)
@@ -318,35 +320,18 @@ void RegisterWebAPI::Begin()
 
 bool RegisterWebAPI::Update(float dt)
 {
-    if (m_step == 3) {
-        return true;
-    }
-    if (m_step == 1) {
-        m_step = 2;
-        m_elapsed = 0.0f;
-        m_code = helper().Register(m_name) ? 1 : 0;
-        if (m_code == 0) {
-            m_step = 3;
-            return false;
+    auto arrived = [this] {
+        if (m_result == 1) {
+            // The submit key depends on the password, which has just changed.
+            DataRankingManager* manager = DataRankingManager::getInstance();
+            DataRanking& record = manager->getData(DataRankingManager::RANKING_KIND_MAIN);
+            DataRankingManager::CreateSubmitKey(DataRankingManager::RANKING_KIND_MAIN, record.score,
+                                                record.submitKey);
+            manager->Save(DataRankingManager::RANKING_KIND_MAIN);
         }
-    }
-    if (m_step == 2) {
-        m_elapsed += dt;
-        if (m_elapsed > m_timeout) {
-            zen::log("time out RegisterWebAPI");
-            m_step = 3;
-        } else if (helper().m_register_info.state == 2) {
-            m_result = helper().m_register_info.result;
-            if (m_result == 1) {
-                // The submit key depends on the password, which has just changed.
-                DataRankingManager* manager = DataRankingManager::getInstance();
-                DataRanking& record = manager->getData(DataRankingManager::RANKING_KIND_MAIN);
-                DataRankingManager::CreateSubmitKey(DataRankingManager::RANKING_KIND_MAIN, record.score,
-                                                    record.submitKey);
-                manager->Save(DataRankingManager::RANKING_KIND_MAIN);
-            }
-            m_step = 3;
-        }
-    }
-    return false;
+    };
+    const auto& record = helper().m_register_info;
+    return runRequest(
+        *this, m_step, dt, [this] { return helper().Register(m_name) ? 1 : 0; }, record.state, record.result,
+        arrived, [] { zen::log("time out RegisterWebAPI"); });
 }

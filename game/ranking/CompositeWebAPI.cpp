@@ -11,34 +11,84 @@ void takeResult(BaseWebAPI& parent, const BaseWebAPI& child)
 
 bool succeeded(const BaseWebAPI& api) { return api.m_code != 0 && api.m_result == 1; }
 
+// Every composite starts at step 1; Begin() on a running or finished one changes nothing.
+void beginSteps(int32_t& step)
+{
+    if (step == 0) {
+        step = 1;
+    }
+}
+
+// Steps `first` and `first + 1` of a composite: the first begins the child and moves on to the
+// second in the same call, the second updates the child. True in the call in which the child
+// finishes, its numbers then copied into the parent.
+bool runChild(BaseWebAPI& parent, int32_t& step, int32_t first, BaseWebAPI& child, float dt)
+{
+    if (step == first) {
+        child.Begin();
+        step = first + 1;
+    }
+    if (!child.Update(dt)) {
+        return false;
+    }
+    takeResult(parent, child);
+    return true;
+}
+
+// Two children in turn (steps 1 to 4, 5 finished); the second runs only when `goOn()` holds
+// once the first has finished.
+template <typename GoOn>
+bool runInTurn(BaseWebAPI& parent, int32_t& step, BaseWebAPI& first, BaseWebAPI& second, GoOn goOn, float dt)
+{
+    switch (step) {
+    case 1:
+    case 2:
+        if (runChild(parent, step, 1, first, dt)) {
+            step = goOn() ? 3 : 5;
+        }
+        return false;
+    case 3:
+    case 4:
+        if (runChild(parent, step, 3, second, dt)) {
+            step = 5;
+        }
+        return false;
+    case 5:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
-// --- AllNeedRankingWebAPI / AllNeedScoreMyRankingWebAPI --------------------------------------
+// --- EachKindWebAPI: AllNeedRankingWebAPI / AllNeedScoreMyRankingWebAPI ----------------------
 
-namespace {
+template <typename Child>
+void EachKindWebAPI<Child>::Begin()
+{
+    beginSteps(m_step);
+}
 
 // Step 1 starts the child for m_index, 2 waits for it, 3 moves on to the next kind, 4 finished.
-template <typename Child, typename Parent>
-bool runEachKind(Parent& self, float dt)
+template <typename Child>
+bool EachKindWebAPI<Child>::Update(float dt)
 {
     for (;;) {
-        switch (self.m_step) {
+        switch (m_step) {
         case 1:
-            self.m_child_api = std::make_unique<Child>(static_cast<DataRankingManager::Kind>(self.m_index), self.m_force);
-            self.m_child_api->Begin();
-            self.m_step = 2;
+            m_child_api = std::make_unique<Child>(static_cast<DataRankingManager::Kind>(m_index), m_force);
             [[fallthrough]];
         case 2:
-            if (self.m_child_api->Update(dt)) {
-                takeResult(self, *self.m_child_api);
-                self.m_step = 3;
+            if (runChild(*this, m_step, 1, *m_child_api, dt)) {
+                m_step = 3;
             }
             return false;
         case 3:
-            self.m_child_api.reset();
-            ++self.m_index;
-            self.m_step = self.m_index < DataRankingManager::RANKING_KIND_MAX ? 1 : 4;
-            if (self.m_step == 1) {
+            m_child_api.reset();
+            ++m_index;
+            m_step = m_index < DataRankingManager::RANKING_KIND_MAX ? 1 : 4;
+            if (m_step == 1) {
                 continue; // the next kind starts in this same call
             }
             return true;
@@ -50,25 +100,8 @@ bool runEachKind(Parent& self, float dt)
     }
 }
 
-} // namespace
-
-void AllNeedRankingWebAPI::Begin()
-{
-    if (m_step == 0) {
-        m_step = 1;
-    }
-}
-
-bool AllNeedRankingWebAPI::Update(float dt) { return runEachKind<RankingWebAPI>(*this, dt); }
-
-void AllNeedScoreMyRankingWebAPI::Begin()
-{
-    if (m_step == 0) {
-        m_step = 1;
-    }
-}
-
-bool AllNeedScoreMyRankingWebAPI::Update(float dt) { return runEachKind<NeedScoreMyRankingWebAPI>(*this, dt); }
+template class EachKindWebAPI<RankingWebAPI>;
+template class EachKindWebAPI<NeedScoreMyRankingWebAPI>;
 
 // --- NeedScoreMyRankingWebAPI ---------------------------------------------------------------
 
@@ -79,39 +112,13 @@ NeedScoreMyRankingWebAPI::NeedScoreMyRankingWebAPI(DataRankingManager::Kind kind
 
 void NeedScoreMyRankingWebAPI::Begin()
 {
-    if (m_step == 0) {
-        m_step = 1;
-    }
+    beginSteps(m_step);
 }
 
 bool NeedScoreMyRankingWebAPI::Update(float dt)
 {
-    switch (m_step) {
-    case 1:
-        m_submit_api.Begin();
-        m_step = 2;
-        [[fallthrough]];
-    case 2:
-        if (m_submit_api.Update(dt)) {
-            takeResult(*this, m_submit_api);
-            m_step = (succeeded(m_submit_api) || m_submit_api.m_result == 3) ? 3 : 5;
-        }
-        return false;
-    case 3:
-        m_my_ranking_api.Begin();
-        m_step = 4;
-        [[fallthrough]];
-    case 4:
-        if (m_my_ranking_api.Update(dt)) {
-            takeResult(*this, m_my_ranking_api);
-            m_step = 5;
-        }
-        return false;
-    case 5:
-        return true;
-    default:
-        return false;
-    }
+    return runInTurn(*this, m_step, m_submit_api, m_my_ranking_api,
+                     [this] { return succeeded(m_submit_api) || m_submit_api.m_result == 3; }, dt);
 }
 
 // --- AllNeedScoreWebAPI ---------------------------------------------------------------------
@@ -130,9 +137,7 @@ AllNeedScoreWebAPI::AllNeedScoreWebAPI(const std::vector<DataRankingManager::Kin
 
 void AllNeedScoreWebAPI::Begin()
 {
-    if (m_step == 0) {
-        m_step = 1;
-    }
+    beginSteps(m_step);
 }
 
 // Steps: 1 start the submission of m_kinds[m_index], 2 wait for it, 3 start the own-rank request,
@@ -147,23 +152,17 @@ bool AllNeedScoreWebAPI::Update(float dt)
                 return true;
             }
             m_submit_api = std::make_unique<SubmitScoreWebAPI>(m_kinds[static_cast<size_t>(m_index)], m_force);
-            m_submit_api->Begin();
-            m_step = 2;
             [[fallthrough]];
         case 2:
-            if (m_submit_api->Update(dt)) {
-                takeResult(*this, *m_submit_api);
+            if (runChild(*this, m_step, 1, *m_submit_api, dt)) {
                 m_step = (!succeeded(*m_submit_api) && m_submit_api->m_result == 3) ? 3 : 5;
             }
             return false;
         case 3:
             m_only_rank_api = std::make_unique<OnlyRankWebAPI>(m_kinds[static_cast<size_t>(m_index)], m_force);
-            m_only_rank_api->Begin();
-            m_step = 4;
             [[fallthrough]];
         case 4:
-            if (m_only_rank_api->Update(dt)) {
-                takeResult(*this, *m_only_rank_api);
+            if (runChild(*this, m_step, 3, *m_only_rank_api, dt)) {
                 m_step = 5;
             }
             return false;
@@ -191,39 +190,13 @@ RegisterSetWebAPI::RegisterSetWebAPI(const std::string& name) : m_all_need_score
 
 void RegisterSetWebAPI::Begin()
 {
-    if (m_step == 0) {
-        m_step = 1;
-    }
+    beginSteps(m_step);
 }
 
 bool RegisterSetWebAPI::Update(float dt)
 {
-    switch (m_step) {
-    case 1:
-        m_register_api.Begin();
-        m_step = 2;
-        [[fallthrough]];
-    case 2:
-        if (m_register_api.Update(dt)) {
-            takeResult(*this, m_register_api);
-            m_step = succeeded(m_register_api) ? 3 : 5;
-        }
-        return false;
-    case 3:
-        m_all_need_score_api.Begin();
-        m_step = 4;
-        [[fallthrough]];
-    case 4:
-        if (m_all_need_score_api.Update(dt)) {
-            takeResult(*this, m_all_need_score_api);
-            // The information scene's rank check (InformationScene::IsExistInformation(false))
-            // follows here once that scene is part of the game.
-            m_step = 5;
-        }
-        return false;
-    case 5:
-        return true;
-    default:
-        return false;
-    }
+    // The information scene's rank check (InformationScene::IsExistInformation(false)) follows
+    // the scores once that scene is part of the game.
+    return runInTurn(*this, m_step, m_register_api, m_all_need_score_api,
+                     [this] { return succeeded(m_register_api); }, dt);
 }

@@ -7,17 +7,26 @@
 #include <memory>
 #include <vector>
 
-// The top-100 list of every ranking kind.
-class AllNeedRankingWebAPI : public BaseWebAPI {
+// Runs a Child(kind, force) for every ranking kind in turn.
+template <typename Child>
+class EachKindWebAPI : public BaseWebAPI {
 public:
-    explicit AllNeedRankingWebAPI(bool force) : m_force(force) {}
+    explicit EachKindWebAPI(bool force) : m_force(force) {}
     void Begin() override;
     bool Update(float dt) override;
 
     int32_t m_step = 0;
     int32_t m_index = 0;
     bool m_force;
-    std::unique_ptr<RankingWebAPI> m_child_api;
+    std::unique_ptr<Child> m_child_api;
+};
+
+extern template class EachKindWebAPI<RankingWebAPI>;
+
+// The top-100 list of every ranking kind.
+class AllNeedRankingWebAPI : public EachKindWebAPI<RankingWebAPI> {
+public:
+    using EachKindWebAPI::EachKindWebAPI;
 };
 
 // Submits a kind's unsent best score, then fetches the player's neighbourhood when the score
@@ -35,17 +44,12 @@ public:
     MyRankingWebAPI m_my_ranking_api;
 };
 
-// NeedScoreMyRankingWebAPI for every ranking kind.
-class AllNeedScoreMyRankingWebAPI : public BaseWebAPI {
-public:
-    explicit AllNeedScoreMyRankingWebAPI(bool force) : m_force(force) {}
-    void Begin() override;
-    bool Update(float dt) override;
+extern template class EachKindWebAPI<NeedScoreMyRankingWebAPI>;
 
-    int32_t m_step = 0;
-    int32_t m_index = 0;
-    bool m_force;
-    std::unique_ptr<NeedScoreMyRankingWebAPI> m_child_api;
+// NeedScoreMyRankingWebAPI for every ranking kind.
+class AllNeedScoreMyRankingWebAPI : public EachKindWebAPI<NeedScoreMyRankingWebAPI> {
+public:
+    using EachKindWebAPI::EachKindWebAPI;
 };
 
 // For each kind: submit its unsent best score; when there was none, ask for the own rank.

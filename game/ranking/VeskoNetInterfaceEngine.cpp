@@ -216,29 +216,17 @@ bool sendRequest(const zen::Ptr<zen::HttpRequest>& request, int32_t timeout)
     return client.send(request);
 }
 
-} // namespace
-
-bool VeskoNetInterfaceEngine::Login(_loginInfo& info)
+// Sends the request with a reply handler common to every operation: the record's `succeed` and
+// `result` (2, failed) are set first, then `read` looks at the reply and may change `result`;
+// what it returns goes to the record's callback.
+template <typename Info, typename Read>
+bool sendFor(Info& info, const zen::Ptr<zen::HttpRequest>& request, Read read)
 {
-    std::string body = FormBody().add("uuid", info.uuid).add("password", info.password).text();
-    auto request = CreateRequest(serviceUrl() + kLoginPath, body);
-    _loginInfo* record = &info;
-    request->setCallback([record](zen::HttpRequest&, const zen::HttpResponse& response) {
+    Info* record = &info;
+    request->setCallback([record, read](zen::HttpRequest&, const zen::HttpResponse& response) {
         record->succeed = response.succeeded;
         record->result = 2;
-        bool flag = false;
-        if (response.statusCode == 401) {
-            record->result = 3;
-        } else if (response.succeeded && response.statusCode == 200) {
-            logBody(response);
-            Reply reply(response);
-            const char* name = Reply::text(reply.root(), "name");
-            if (name && name[0] != '\0') {
-                record->name = name;
-                record->result = 1;
-                flag = true;
-            }
-        }
+        bool flag = read(*record, response);
         if (record->callback) {
             record->callback(flag);
         }
@@ -246,30 +234,46 @@ bool VeskoNetInterfaceEngine::Login(_loginInfo& info)
     return sendRequest(request, info.timeout);
 }
 
+} // namespace
+
+bool VeskoNetInterfaceEngine::Login(_loginInfo& info)
+{
+    std::string body = FormBody().add("uuid", info.uuid).add("password", info.password).text();
+    auto request = CreateRequest(serviceUrl() + kLoginPath, body);
+    return sendFor(info, request, [](_loginInfo& record, const zen::HttpResponse& response) {
+        if (response.statusCode == 401) {
+            record.result = 3;
+        } else if (response.succeeded && response.statusCode == 200) {
+            logBody(response);
+            Reply reply(response);
+            const char* name = Reply::text(reply.root(), "name");
+            if (name && name[0] != '\0') {
+                record.name = name;
+                record.result = 1;
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
 bool VeskoNetInterfaceEngine::Register(_registerInfo& info)
 {
     std::string body = FormBody().add("uuid", info.uuid).add("name", info.name).text();
     auto request = CreateRequest(serviceUrl() + kRegisterPath, body);
-    _registerInfo* record = &info;
-    request->setCallback([record](zen::HttpRequest&, const zen::HttpResponse& response) {
-        record->succeed = response.succeeded;
-        record->result = 2;
-        bool flag = false;
+    return sendFor(info, request, [](_registerInfo& record, const zen::HttpResponse& response) {
         // This reply carries the new password, so it is not logged.
         if (response.succeeded && response.statusCode == 200) {
             Reply reply(response);
             const char* power = Reply::text(reply.root(), "power");
             if (power && power[0] != '\0') {
-                record->password = power;
-                record->result = 1;
-                flag = true;
+                record.password = power;
+                record.result = 1;
+                return true;
             }
         }
-        if (record->callback) {
-            record->callback(flag);
-        }
+        return false;
     });
-    return sendRequest(request, info.timeout);
 }
 
 namespace {
@@ -313,33 +317,24 @@ void VeskoNetInterfaceEngine::HandleListReply(_rankingInfo& info, DataRankingMan
     }
 }
 
-bool VeskoNetInterfaceEngine::Ranking(_rankingInfo& info)
+// Ranking (top100) and MyRanking (!top100) differ only in the path, the credentials and the cache.
+bool VeskoNetInterfaceEngine::SendList(_rankingInfo& info, bool top100)
 {
     DataRankingManager::Kind kind;
     if (!findKind(info.kvs, info.mode, kind)) {
         return false;
     }
-    auto request = CreateRequest(serviceUrl() + kRankingPath, listBody(info, true));
+    auto request = CreateRequest(serviceUrl() + (top100 ? kRankingPath : kMyRankingPath), listBody(info, top100));
     _rankingInfo* record = &info;
-    request->setCallback([record, kind](zen::HttpRequest&, const zen::HttpResponse& response) {
-        HandleListReply(*record, kind, true, response);
+    request->setCallback([record, kind, top100](zen::HttpRequest&, const zen::HttpResponse& response) {
+        HandleListReply(*record, kind, top100, response);
     });
     return sendRequest(request, info.timeout);
 }
 
-bool VeskoNetInterfaceEngine::MyRanking(_rankingInfo& info)
-{
-    DataRankingManager::Kind kind;
-    if (!findKind(info.kvs, info.mode, kind)) {
-        return false;
-    }
-    auto request = CreateRequest(serviceUrl() + kMyRankingPath, listBody(info, false));
-    _rankingInfo* record = &info;
-    request->setCallback([record, kind](zen::HttpRequest&, const zen::HttpResponse& response) {
-        HandleListReply(*record, kind, false, response);
-    });
-    return sendRequest(request, info.timeout);
-}
+bool VeskoNetInterfaceEngine::Ranking(_rankingInfo& info) { return SendList(info, true); }
+
+bool VeskoNetInterfaceEngine::MyRanking(_rankingInfo& info) { return SendList(info, false); }
 
 bool VeskoNetInterfaceEngine::SubmitScore(_scoreInfo& info)
 {
@@ -357,25 +352,18 @@ bool VeskoNetInterfaceEngine::SubmitScore(_scoreInfo& info)
         body.add("reverse", "1");
     }
     auto request = CreateRequest(serviceUrl() + kSubmitScorePath, body.text());
-    _scoreInfo* record = &info;
-    request->setCallback([record, kind](zen::HttpRequest&, const zen::HttpResponse& response) {
-        record->succeed = response.succeeded;
-        record->result = 2;
-        bool flag = false;
+    return sendFor(info, request, [kind](_scoreInfo& record, const zen::HttpResponse& response) {
         if (response.succeeded) {
             logBody(response);
         }
         // Any 200 counts as accepted, even when the body says nothing readable.
         if (response.statusCode == 200) {
             storeOwnRank(response, kind);
-            record->result = 1;
-            flag = true;
+            record.result = 1;
+            return true;
         }
-        if (record->callback) {
-            record->callback(flag);
-        }
+        return false;
     });
-    return sendRequest(request, info.timeout);
 }
 
 bool VeskoNetInterfaceEngine::OnlyRank(_onlyRankInfo& info)
@@ -385,11 +373,7 @@ bool VeskoNetInterfaceEngine::OnlyRank(_onlyRankInfo& info)
         return false;
     }
     auto request = CreateRequest(serviceUrl() + kOnlyRankPath, listBody(info, false));
-    _onlyRankInfo* record = &info;
-    request->setCallback([record, kind](zen::HttpRequest&, const zen::HttpResponse& response) {
-        record->succeed = response.succeeded;
-        record->result = 2;
-        bool flag = false;
+    return sendFor(info, request, [kind](_onlyRankInfo& record, const zen::HttpResponse& response) {
         if (response.succeeded) {
             logBody(response);
         }
@@ -399,12 +383,9 @@ bool VeskoNetInterfaceEngine::OnlyRank(_onlyRankInfo& info)
             manager->getData(kind).needSubmit = 1;
             manager->Save(kind);
         } else if (response.statusCode == 200 && storeOwnRank(response, kind)) {
-            record->result = 1;
-            flag = true;
+            record.result = 1;
+            return true;
         }
-        if (record->callback) {
-            record->callback(flag);
-        }
+        return false;
     });
-    return sendRequest(request, info.timeout);
 }

@@ -40,4 +40,7 @@ public:
     [[nodiscard]] static std::string EncodeFormValue(const std::string& value);
     // The body with the value of its password field removed, for the log.
     [[nodiscard]] static std::string RedactPassword(const std::string& body);
+
+private:
+    bool SendList(_rankingInfo& info, bool top100);
 };

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -118,10 +119,18 @@ struct RankingServer::Impl {
     std::vector<Fault> faults;
     RequestObserver observer;
 
+    using FormHandler = std::function<void(const FormFields& fields, httplib::Response& res)>;
+    using BoardHandler = std::function<void(const FormFields& fields, const Board& board, httplib::Response& res)>;
+
     void routes();
     // Reports the request to the observer and plays a matching fault; true when the fault answered.
     bool intercept(const httplib::Request& req, httplib::Response& res);
     void post(const char* path, httplib::Server::Handler handler);
+    // A form request: the handler runs once the body has parsed.
+    void postForm(const char* path, FormHandler handler);
+    // A board request: the handler runs once the body, its board and, when `login` is set, its
+    // credentials have passed; the first check that fails has answered.
+    void postBoard(const char* path, bool login, BoardHandler handler);
     // Parses the body; answers 400 itself and returns nothing when it is malformed.
     std::optional<FormFields> form(const httplib::Request& req, httplib::Response& res);
     // Checks the credentials of the form; answers 401 itself when they do not match.
@@ -137,6 +146,26 @@ void RankingServer::Impl::post(const char* path, httplib::Server::Handler handle
         if (!intercept(req, res)) {
             handler(req, res);
         }
+    });
+}
+
+void RankingServer::Impl::postForm(const char* path, FormHandler handler)
+{
+    post(path, [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        if (auto fields = form(req, res)) {
+            handler(*fields, res);
+        }
+    });
+}
+
+void RankingServer::Impl::postBoard(const char* path, bool login, BoardHandler handler)
+{
+    postForm(path, [this, login, handler = std::move(handler)](const FormFields& fields, httplib::Response& res) {
+        auto b = board(fields, res);
+        if (!b || (login && !authenticated(fields, res))) {
+            return;
+        }
+        handler(fields, *b, res);
     });
 }
 
@@ -221,12 +250,8 @@ std::optional<Board> RankingServer::Impl::board(const FormFields& fields, httpli
 
 void RankingServer::Impl::routes()
 {
-    post(kLoginPath, [this](const httplib::Request& req, httplib::Response& res) {
-        auto fields = form(req, res);
-        if (!fields) {
-            return;
-        }
-        auto name = store.authenticate(field(*fields, "uuid"), field(*fields, "password"));
+    postForm(kLoginPath, [this](const FormFields& fields, httplib::Response& res) {
+        auto name = store.authenticate(field(fields, "uuid"), field(fields, "password"));
         if (!name) {
             reply(res, 401);
             return;
@@ -234,13 +259,9 @@ void RankingServer::Impl::routes()
         reply(res, 200, document(element("name", *name)));
     });
 
-    post(kRegisterPath, [this](const httplib::Request& req, httplib::Response& res) {
-        auto fields = form(req, res);
-        if (!fields) {
-            return;
-        }
-        std::string uuid = field(*fields, "uuid");
-        std::string name = field(*fields, "name");
+    postForm(kRegisterPath, [this](const FormFields& fields, httplib::Response& res) {
+        std::string uuid = field(fields, "uuid");
+        std::string name = field(fields, "name");
         if (!validText(uuid, kMaxUuidBytes) || !validName(name)) {
             reply(res, 400);
             return;
@@ -253,55 +274,31 @@ void RankingServer::Impl::routes()
         reply(res, 200, document(element("power", *password)));
     });
 
-    post(kTop100Path, [this](const httplib::Request& req, httplib::Response& res) {
-        auto fields = form(req, res);
-        if (!fields) {
-            return;
-        }
-        auto b = board(*fields, res);
-        if (!b) {
-            return;
-        }
+    postBoard(kTop100Path, false, [this](const FormFields& fields, const Board& b, httplib::Response& res) {
         // The list is public; the player's own row is marked only for matching credentials.
-        std::string uuid = field(*fields, "uuid");
-        if (!uuid.empty() && !store.authenticate(uuid, field(*fields, "password"))) {
+        std::string uuid = field(fields, "uuid");
+        if (!uuid.empty() && !store.authenticate(uuid, field(fields, "password"))) {
             uuid.clear();
         }
-        reply(res, 200, listXml(store.top(*b, uuid, kListLimit)));
+        reply(res, 200, listXml(store.top(b, uuid, kListLimit)));
     });
 
-    post(kMyTop100Path, [this](const httplib::Request& req, httplib::Response& res) {
-        auto fields = form(req, res);
-        if (!fields) {
-            return;
-        }
-        auto b = board(*fields, res);
-        if (!b || !authenticated(*fields, res)) {
-            return;
-        }
-        reply(res, 200, listXml(store.around(*b, field(*fields, "uuid"), kListLimit)));
+    postBoard(kMyTop100Path, true, [this](const FormFields& fields, const Board& b, httplib::Response& res) {
+        reply(res, 200, listXml(store.around(b, field(fields, "uuid"), kListLimit)));
     });
 
-    post(kScorePath, [this](const httplib::Request& req, httplib::Response& res) {
-        auto fields = form(req, res);
-        if (!fields) {
-            return;
-        }
-        auto b = board(*fields, res);
-        if (!b || !authenticated(*fields, res)) {
-            return;
-        }
-        auto score = parseInteger(field(*fields, "score"));
+    postBoard(kScorePath, true, [this](const FormFields& fields, const Board& b, httplib::Response& res) {
+        auto score = parseInteger(field(fields, "score"));
         if (!score) {
             reply(res, 400);
             return;
         }
-        std::string uuid = field(*fields, "uuid");
-        if (field(*fields, "point") != expectedSubmitKey(uuid, field(*fields, "password"), *score, options.submitKeyAddend)) {
+        std::string uuid = field(fields, "uuid");
+        if (field(fields, "point") != expectedSubmitKey(uuid, field(fields, "password"), *score, options.submitKeyAddend)) {
             reply(res, 403);
             return;
         }
-        auto own = store.submit(*b, uuid, *score);
+        auto own = store.submit(b, uuid, *score);
         if (!own) {
             reply(res, 500);
             return;
@@ -309,16 +306,8 @@ void RankingServer::Impl::routes()
         reply(res, 200, ownRankXml(*own));
     });
 
-    post(kOnlyRankPath, [this](const httplib::Request& req, httplib::Response& res) {
-        auto fields = form(req, res);
-        if (!fields) {
-            return;
-        }
-        auto b = board(*fields, res);
-        if (!b || !authenticated(*fields, res)) {
-            return;
-        }
-        auto own = store.ownRank(*b, field(*fields, "uuid"));
+    postBoard(kOnlyRankPath, true, [this](const FormFields& fields, const Board& b, httplib::Response& res) {
+        auto own = store.ownRank(b, field(fields, "uuid"));
         if (!own) {
             reply(res, 400); // no score of this player on the board
             return;
@@ -360,7 +349,11 @@ bool RankingServer::start(std::string* error)
     d.http.set_payload_max_length(d.options.maxBodyBytes);
     d.http.set_read_timeout(5, 0);
     d.http.set_write_timeout(5, 0);
-    d.http.set_keep_alive_timeout(2);
+    // A worker waits out a kept-alive connection's idle time before it notices a stop, so keep
+    // that wait as short as the library allows: a connection idle for ~10 ms is closed. Requests
+    // sent back to back still share one connection; a later one opens a new one (cheap on the
+    // loopback this service is meant for), and stop() no longer waits seconds for idle clients.
+    d.http.set_keep_alive_timeout(0);
     // Headers and body go out in separate writes; without this each reply waits for a delayed ACK.
     d.http.set_tcp_nodelay(true);
     d.routes();

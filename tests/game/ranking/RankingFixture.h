@@ -62,6 +62,7 @@ protected:
 
         // Singletons outlive a test: put every piece of state the requests read back to a first launch.
         ASSERT_TRUE(zen::setDeviceLanguage("en"));
+        DataSystemManager::getInstance()->getData() = DataSystem();
         DataDravikManager::getInstance()->getData() = DataDravik();
         DataRankingManager::getInstance()->getData(kMain) = DataRanking();
         *DB_Login::getInstance() = DB_Login();

@@ -296,6 +296,8 @@ TEST_F(WebAPITest, TheWatchdogCountsFrameTime)
 TEST_F(WebAPITest, StatusTextsFollowTheLanguage)
 {
     ASSERT_TRUE(zen::setDeviceLanguage("ja"));
+    // The system record takes the device's language when it is made, as on a first launch.
+    DataSystemManager::getInstance()->getData() = DataSystem();
     LoginWebAPI login;
     login.Begin();
     login.Update(0.0f);
