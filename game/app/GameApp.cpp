@@ -77,8 +77,7 @@ bool GameApp::onLaunch()
         return false;
     }
     ReadFrameSize();
-    ChooseDesignResolution();
-    ApplyDesignResolution();
+    ApplyDesignResolution(ChooseDesignResolution());
     ComputeDpiScales();
     SetContentScale();
     CreateGlobalData();
@@ -158,7 +157,7 @@ void GameApp::ReadFrameSize()
     zen::log("frameSize w = %f h = %f", frame.width, frame.height);
 }
 
-void GameApp::ChooseDesignResolution()
+float GameApp::ChooseDesignResolution()
 {
     ApplicationConfig* config = ApplicationConfig::getInstance();
     // The window size before any design resolution is set: the frame size. A view reused from
@@ -181,20 +180,21 @@ void GameApp::ChooseDesignResolution()
         config->SetAspectKind(ApplicationConfig::ASPECT_STANDARD);
         config->m_design_size = ApplicationConfig::basic_designResolutionSize[0];
     }
-    m_top_margin = 0.0f;
+    float topMargin = 0.0f;
     if (config->m_aspect_kind == ApplicationConfig::ASPECT_LONG && config->m_safe_top > 1.0f) {
-        m_top_margin = config->m_safe_top * config->m_screen_scale;
+        topMargin = config->m_safe_top * config->m_screen_scale;
     }
     zen::log("aspect = %f", aspect);
-    zen::log("h_mergin = %f", m_top_margin);
+    zen::log("h_mergin = %f", topMargin);
+    return topMargin;
 }
 
-void GameApp::ApplyDesignResolution()
+void GameApp::ApplyDesignResolution(float topMargin)
 {
     ApplicationConfig* config = ApplicationConfig::getInstance();
     zen::Size design = config->m_design_size;
     zen::Stage::instance().getView()->setDesignResolution(design.width, design.height,
-                                                              zen::ResolutionPolicy::ShowAll, m_top_margin);
+                                                              zen::ResolutionPolicy::ShowAll, topMargin);
     zen::log("designResolution w = %f h = %f", design.width, design.height);
 }
 

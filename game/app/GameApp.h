@@ -30,15 +30,13 @@ private:
     void SeedSystemRandom();
     [[nodiscard]] bool SetUpView();
     void ReadFrameSize();
-    void ChooseDesignResolution();
-    void ApplyDesignResolution();
+    // Returns the top margin in frame pixels that the view is to keep.
+    float ChooseDesignResolution();
+    void ApplyDesignResolution(float topMargin);
     void ComputeDpiScales();
     void SetContentScale();
     void CreateGlobalData();
     void InstallServiceInterfaces();
     void RunFirstScene();
     void ShutDownAudio();
-
-    // Between ChooseDesignResolution and ApplyDesignResolution.
-    float m_top_margin = 0.0f;
 };
