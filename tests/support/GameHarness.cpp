@@ -1,15 +1,15 @@
 #include "support/GameHarness.h"
 
+#include "support/NetworkWait.h"
+
 #include "app/ApplicationConfig.h"
 #include "ranking/VeskoNetInterfaceEngine.h"
 
 #include "engine/FileUtils.h"
-#include "engine/HttpClient.h"
 #include "engine/Stage.h"
 
 #include <zindrel/Settings.h>
 
-#include <chrono>
 #include <stdexcept>
 
 namespace testsupport {
@@ -51,12 +51,7 @@ GameHarness::~GameHarness()
         // Stopping cuts delayed replies short; every transfer then comes home here, not in the
         // next test.
         m_rankingServer->stop();
-        zen::HttpClient& client = zen::HttpClient::shared();
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (client.pendingCount() > 0 && std::chrono::steady_clock::now() < end) {
-            client.waitForReplies(50);
-            client.dispatchReplies();
-        }
+        drainReplies();
     }
     VeskoNetInterfaceEngine::SetServiceUrl(m_previousServiceUrl);
     zen::FileUtils::instance().setWritablePath(m_previousWritable);
@@ -69,12 +64,7 @@ bool GameHarness::runUntil(const std::function<bool()>& done, double maxSeconds)
         if (spent >= maxSeconds) {
             return false;
         }
-        // While a transfer is out, give the real network a moment so that frame time does not
-        // race ahead of it.
-        zen::HttpClient& client = zen::HttpClient::shared();
-        if (client.pendingCount() > 0) {
-            client.waitForReplies(20);
-        }
+        awaitPendingReply();
         m_platform->stepFrame();
         spent += m_platform->getDt();
     }

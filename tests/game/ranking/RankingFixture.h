@@ -19,6 +19,7 @@
 #include "ranking/VeskoNetInterfaceEngine.h"
 #include "server/RankingServer.h"
 #include "server/SubmitKeyCheck.h"
+#include "support/NetworkWait.h"
 #include "support/TestEnv.h"
 
 #include "engine/DeviceLanguage.h"
@@ -79,12 +80,7 @@ protected:
         // Stopping cuts delayed replies short; then let every transfer come home so that no reply
         // lands in the next test.
         m_server->stop();
-        zen::HttpClient& client = zen::HttpClient::shared();
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (client.pendingCount() > 0 && std::chrono::steady_clock::now() < end) {
-            client.waitForReplies(50);
-            client.dispatchReplies();
-        }
+        testsupport::drainReplies();
         VeskoNetDispatcher::getInstance().SetInterface(nullptr);
         zen::Stage::instance().reset();
         (void)zen::setDeviceLanguage("");
@@ -95,10 +91,7 @@ protected:
     // While a transfer is out, waits a little for it so that the loop does not spin.
     bool frame(BaseWebAPI& api, float dt)
     {
-        zen::HttpClient& client = zen::HttpClient::shared();
-        if (client.pendingCount() > 0) {
-            client.waitForReplies(20);
-        }
+        testsupport::awaitPendingReply();
         zen::Stage::instance().runFrame(dt);
         return api.Update(dt);
     }
