@@ -35,6 +35,21 @@ size_t appendBody(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
+// Watches `flag` for up to `limit` without sleeping; true as soon as it is set. Both sides of the
+// client use it where the other side usually answers within a fraction of a millisecond, so that
+// a round trip does not pay for two thread wake-ups.
+bool spinFor(const std::atomic<bool>& flag, std::chrono::microseconds limit)
+{
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (flag.load(std::memory_order_acquire)) {
+            return true;
+        }
+        std::this_thread::yield();
+    }
+    return false;
+}
+
 void initCurlOnce()
 {
     static std::once_flag once;
@@ -129,20 +144,6 @@ struct HttpClient::Worker {
         delete t;
     }
 
-    // Requests tend to come in bursts (a reply handled, the next request sent): an idle worker
-    // looks for one briefly before it sleeps, which saves a wake-up per request.
-    bool awaitMailBriefly()
-    {
-        auto spinEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-        while (std::chrono::steady_clock::now() < spinEnd) {
-            if (mail.load(std::memory_order_acquire)) {
-                return true;
-            }
-            std::this_thread::yield();
-        }
-        return false;
-    }
-
     void run(HttpClient& client)
     {
         std::vector<Outgoing> incoming;
@@ -175,7 +176,9 @@ struct HttpClient::Worker {
                 retire(t);
                 client.finish(request, std::move(response));
             }
-            if (active.empty() && awaitMailBriefly()) {
+            // Requests come in bursts (a reply handled, the next request sent): an idle worker
+            // looks for one briefly before it sleeps.
+            if (active.empty() && spinFor(mail, std::chrono::microseconds(200))) {
                 continue;
             }
             curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
@@ -258,12 +261,8 @@ bool HttpClient::waitForReplies(int timeoutMs)
 {
     // Most replies on a near server come within a fraction of a millisecond: look for one briefly
     // before paying for a sleep and a wake-up.
-    auto spinEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-    while (std::chrono::steady_clock::now() < spinEnd) {
-        if (m_waiting.load(std::memory_order_acquire)) {
-            return true;
-        }
-        std::this_thread::yield();
+    if (spinFor(m_waiting, std::chrono::microseconds(200))) {
+        return true;
     }
     std::unique_lock lock(m_mutex);
     return m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !m_finished.empty(); });
