@@ -1,6 +1,6 @@
 #include "engine/Action.h"
 #include "engine/Transition.h"
-#include "engine/SdlRenderer.h"
+#include "engine/backends/sdl/SdlRenderer.h"
 #include "support/RenderCheck.h"
 #include "support/StageFixture.h"
 
@@ -261,9 +261,7 @@ TEST_F(StageTest, TileFadesShowTheIncomingSceneWhereTheirTilesHaveSwitched)
         {&TileFadeTransition::createDown,
          {{topLeft, green}, {topRight, green}, {bottomLeft, red}, {bottomRight, red}},
          "down"},
-        {&TileFadeTransition::createTopRight,
-         {{bottomLeft, green}, {topRight, red}},
-         "toward the top right"},
+        {&TileFadeTransition::createTopRight, {{bottomLeft, green}, {topRight, red}}, "toward the top right"},
     };
     for (const Case& c : cases) {
         auto outgoing = runScene();

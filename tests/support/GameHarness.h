@@ -8,9 +8,9 @@
 #include "app/SafeInsets.h"
 #include "server/RankingServer.h"
 
-#include "engine/HeadlessPlatform.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
+#include "engine/backends/headless/HeadlessPlatform.h"
 
 #include <functional>
 #include <memory>

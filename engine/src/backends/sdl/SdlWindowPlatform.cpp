@@ -1,4 +1,4 @@
-#include "engine/SdlWindowPlatform.h"
+#include "engine/backends/sdl/SdlWindowPlatform.h"
 
 #include "backends/sdl/SdlVideo.h"
 #include "engine/Application.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "engine/Platform.h"
-#include "engine/SdlRenderer.h"
+#include "engine/backends/sdl/SdlRenderer.h"
 
 #include <cstdint>
 #include <map>
