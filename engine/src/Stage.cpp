@@ -44,6 +44,9 @@ Vec2 Stage::getVisibleAreaOrigin() const
 
 void Stage::runFrame(float dt)
 {
+    // Actions run from here on belong to this frame and first advance in the next one, the same
+    // for every step below.
+    m_actions.beginFrame();
     // 1. replies of the network
     if (m_replyPump) {
         m_replyPump();

@@ -141,7 +141,10 @@ public:
     [[nodiscard]] bool isActive() const { return m_running && !m_paused; }
 
     // --- actions ----------------------------------------------------------------------------
-    // Starts the action on this node; it advances from the next frame on. Returns the action.
+    // Starts the action on this node. Wherever it is called from (an input or reply handler, an
+    // update, a callback of this or another node's action, or between frames), the action first
+    // advances in the frame after the one it was run in: a 0.4 s action run in frame N ends in
+    // frame N + 24 at 60 frames per second. Returns the action.
     Action* runAction(Action* action);
     void stopAction(Action* action);
     void stopAllActions();
