@@ -8,6 +8,7 @@
 #include "data/DataSystemManager.h"
 #include "platform/BannerAdDispatcher.h"
 #include "platform/ExitAdDispatcher.h"
+#include "ranking/RankingScene.h"
 #include "resources/AudioHelper.h"
 
 #include "engine/Label.h"
@@ -31,6 +32,7 @@ constexpr float kBackgroundScale = 1.2515f;
 constexpr float kRankScale = 0.683f;
 constexpr float kStarScale = 0.8f;
 constexpr int kHopTag = 1;
+constexpr double kFadeSeconds = 0.5;
 
 zen::Size windowSize()
 {
@@ -417,7 +419,6 @@ void InformationScene::replaceScene()
         // The title scene is wired here once it is part of the game.
         zen::log("InformationScene: leaving for the title");
     } else {
-        // The ranking scene is wired here once it is part of the game.
-        zen::log("InformationScene: leaving for the ranking");
+        zen::Stage::instance().replaceScene(zen::FadeTransition::create(kFadeSeconds, RankingScene::scene()));
     }
 }

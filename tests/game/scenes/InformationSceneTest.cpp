@@ -3,12 +3,14 @@
 
 #include "app/CommonGlobal.h"
 #include "data/MessagepackUtil.h"
+#include "ranking/RankingScene.h"
 #include "scenes/InformationScene.h"
 #include "support/RenderCheck.h"
 
 #include "engine/FileUtils.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
+#include "engine/Transition.h"
 
 namespace {
 
@@ -225,6 +227,9 @@ TEST_F(InformationSceneTest, NextIsTakenOnlyWhileWaitingAndStoresTheRank)
     EXPECT_EQ(saved().lastInformedScore, 8007);
     EXPECT_EQ(played("Sound/hit.wav"), 1);
     EXPECT_FALSE(InformationScene::IsExistInformation(true)) << "told";
+    // Reached from the title: on to the ranking scene, through a fade.
+    EXPECT_NE(dynamic_cast<zen::TransitionScene*>(zen::Stage::instance().getRunningScene()), nullptr);
+    EXPECT_TRUE(game->runUntil([&] { return game->runningLayer<RankingScene>() != nullptr; }, 0.6));
 }
 
 TEST_F(InformationSceneTest, NothingToTellLeavesOnTheFirstFrame)
