@@ -12,9 +12,9 @@
 #include "platform/ExitAdDispatcher.h"
 #include "ranking/VeskoNetHelper.h"
 
-#include "engine/AudioRecorder.h"
+#include "engine/backends/headless/AudioRecorder.h"
 #include "engine/Image.h"
-#include "engine/SdlRenderer.h"
+#include "engine/backends/sdl/SdlRenderer.h"
 #include "engine/Stage.h"
 
 #include <gtest/gtest.h>
