@@ -102,6 +102,17 @@ void panel(Ctx& x)
     }
 }
 
+// The sound panel, with a caption under each row of buttons: effects above, music below.
+void soundPanel(Ctx& x)
+{
+    panel(x);
+    const Rgba shade = x.colour(0).scaled(0.4f);
+    x.c.text(x.fonts, "EFFECTS", x.w / 2, x.h * 0.467f, x.w * 0.4f, x.h * 0.055f, kWhite.withAlpha(210), 2,
+             shade);
+    x.c.text(x.fonts, "MUSIC", x.w / 2, x.h * 0.905f, x.w * 0.4f, x.h * 0.055f, kWhite.withAlpha(210), 2,
+             shade);
+}
+
 void background(Ctx& x)
 {
     const Rgba col = x.colour(0);
@@ -378,6 +389,7 @@ const std::map<std::string, Style>& styles()
         {"button", {2, [](Ctx& x) { button(x, false); }}},
         {"icon", {2, [](Ctx& x) { button(x, true); }}},
         {"panel", {2, panel}},
+        {"soundpanel", {2, soundPanel}},
         {"bg", {2, background}},
         {"field", {0, field}},
         {"hud", {0, hud}},

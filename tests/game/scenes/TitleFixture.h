@@ -170,9 +170,9 @@ protected:
         return scene == nullptr ? nullptr : scene->getChildByTag<TitleScene>(TitleScene::kSceneTag);
     }
 
-    void tapTag(TitleScene* title, int tag)
+    void tapTag(const zen::Node* parent, int tag)
     {
-        zen::Node* node = title->getChildByTag(tag);
+        zen::Node* node = parent->getChildByTag(tag);
         ASSERT_NE(node, nullptr) << "tag " << tag;
         game->tapNode(node);
     }
