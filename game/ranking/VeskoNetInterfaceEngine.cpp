@@ -127,12 +127,28 @@ void storeList(DB_Ranking& cache, const zen::HttpResponse& response, DataRanking
 }
 
 // Rank, score and entry count of a submit or own-rank reply; false when rank or score is missing.
+// A whole decimal number, digits only.
+bool isNumber(const char* text)
+{
+    if (text == nullptr || *text == '\0') {
+        return false;
+    }
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Stores the player's standing from a score or own-rank reply; false when the reply does not
+// carry a rank and a score as numbers.
 bool storeOwnRank(const zen::HttpResponse& response, DataRankingManager::Kind kind)
 {
     Reply reply(response);
     const char* rank = Reply::text(reply.root(), "rank");
     const char* score = Reply::text(reply.root(), "score");
-    if (!rank || !score) {
+    if (!isNumber(rank) || !isNumber(score)) {
         return false;
     }
     const char* entry = Reply::text(reply.root(), "entry");
@@ -356,9 +372,10 @@ bool VeskoNetInterfaceEngine::SubmitScore(_scoreInfo& info)
         if (response.succeeded) {
             logBody(response);
         }
-        // Any 200 counts as accepted, even when the body says nothing readable.
-        if (response.statusCode == 200) {
-            storeOwnRank(response, kind);
+        // Accepted only when the whole reply came and reads as a score reply: a cut-off transfer,
+        // an empty or foreign body (a captive portal's page) is a failure, and the time stays
+        // to be sent again.
+        if (response.succeeded && response.statusCode == 200 && storeOwnRank(response, kind)) {
             record.result = 1;
             return true;
         }
