@@ -19,11 +19,13 @@
 #include "ranking/Top100Layer.h"
 #include "ranking/VeskoNetHelper.h"
 #include "ranking/WorldRankLayer.h"
+#include "resources/TextureLoadHelper.h"
 
 #include "engine/AudioRecorder.h"
 #include "engine/DeviceLanguage.h"
 #include "engine/Label.h"
 #include "engine/SdlRenderer.h"
+#include "engine/Sprite.h"
 #include "engine/Stage.h"
 
 #include <gtest/gtest.h>
