@@ -3,6 +3,7 @@
 #include "support/NetworkWait.h"
 
 #include "app/ApplicationConfig.h"
+#include "app/CommonGlobal.h"
 #include "ranking/VeskoNetInterfaceEngine.h"
 #include "scenes/htmlIcon.h"
 #include "scenes/htmlProduction.h"
@@ -32,6 +33,7 @@ GameHarness::GameHarness(const Options& options)
             throw std::runtime_error("GameHarness: the ranking service did not start: " + error);
         }
         VeskoNetInterfaceEngine::SetServiceUrl(m_rankingServer->baseUrl());
+        CommonGlobal::getInstance()->SetHouseAdBase(m_rankingServer->baseUrl());
     }
     // Each boot starts from a freshly measured screen, as a new process would.
     ApplicationConfig::getInstance()->Init();
@@ -59,6 +61,7 @@ GameHarness::~GameHarness()
         drainReplies();
     }
     VeskoNetInterfaceEngine::SetServiceUrl(m_previousServiceUrl);
+    CommonGlobal::getInstance()->SetHouseAdBase(settings::kHouseAdUrl);
     zen::FileUtils::instance().setWritablePath(m_previousWritable);
 }
 
