@@ -1,5 +1,7 @@
 #include "server/RankingServer.h"
 
+#include "HouseAdPages.h"
+
 #include "server/FormCodec.h"
 #include "server/SubmitKeyCheck.h"
 
@@ -8,8 +10,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -89,19 +93,6 @@ std::string ownRankXml(const OwnRank& own)
     return document(element("rank", own.rank) + element("score", own.score) + element("entry", own.entries));
 }
 
-const char* kPageTemplate = R"html(<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>%s</title></head>
-<body style="margin:0;background:#202838;color:#f0f0f0;font-family:sans-serif;text-align:center">
-<p>%s</p></body></html>
-)html";
-
-std::string page(const char* title, const char* text)
-{
-    char buffer[1024];
-    std::snprintf(buffer, sizeof buffer, kPageTemplate, title, text);
-    return buffer;
-}
-
 } // namespace
 
 struct RankingServer::Impl {
@@ -123,6 +114,8 @@ struct RankingServer::Impl {
     using BoardHandler = std::function<void(const FormFields& fields, const Board& board, httplib::Response& res)>;
 
     void routes();
+    // A house-ad page: the app id of its query picks what it leaves out; a bad id is refused.
+    void houseAdPage(const char* path, std::string (*make)(std::optional<int>, const std::string&));
     // Reports the request to the observer and plays a matching fault; true when the fault answered.
     bool intercept(const httplib::Request& req, httplib::Response& res);
     void post(const char* path, httplib::Server::Handler handler);
@@ -248,6 +241,21 @@ std::optional<Board> RankingServer::Impl::board(const FormFields& fields, httpli
     return b;
 }
 
+void RankingServer::Impl::houseAdPage(const char* path, std::string (*make)(std::optional<int>, const std::string&))
+{
+    http.Get(path, [this, make](const httplib::Request& req, httplib::Response& res) {
+        if (intercept(req, res)) {
+            return;
+        }
+        std::optional<int> appId = parseAppId(req.get_param_value("app_id"));
+        if (appId && *appId < 0) {
+            reply(res, 400);
+            return;
+        }
+        res.set_content(make(appId, options.storeBaseUrl), "text/html; charset=utf-8");
+    });
+}
+
 void RankingServer::Impl::routes()
 {
     postForm(kLoginPath, [this](const FormFields& fields, httplib::Response& res) {
@@ -315,11 +323,21 @@ void RankingServer::Impl::routes()
         reply(res, 200, ownRankXml(*own));
     });
 
-    http.Get(kHouseAdScreenPath, [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(page("zindrel", "More games soon."), "text/html; charset=utf-8");
-    });
-    http.Get(kHouseAdIconPath, [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(page("zindrel", "Try our other games!"), "text/html; charset=utf-8");
+    houseAdPage(kHouseAdScreenPath, houseAdScreenPage);
+    houseAdPage(kHouseAdIconPath, houseAdIconPage);
+    // Only digits reach the file name, so no request can name a file outside the directory.
+    http.Get(R"(/api/production/icon/app_(\d{1,9})\.png)", [this](const httplib::Request& req, httplib::Response& res) {
+        if (intercept(req, res)) {
+            return;
+        }
+        std::ifstream in(options.houseAdImageDir + "/app_" + std::string(req.matches[1]) + ".png", std::ios::binary);
+        if (!in) {
+            reply(res, 404);
+            return;
+        }
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        res.set_content(bytes.str(), "image/png");
     });
 }
 

@@ -368,6 +368,38 @@ void logo(Ctx& x)
     x.c.text(x.fonts, "GAMES", x.w / 2, x.h * 0.61f, x.w * 0.5f, x.w * 0.06f, kLeft);
 }
 
+// The icon of one of the maker's apps on the house-ad pages: a rounded square in the app's colour
+// with its motif (circle, star, diamond, ring, bolt or target) and its initials.
+void appIcon(Ctx& x)
+{
+    const Rgba col = x.colour(0);
+    const std::string motif = x.args.at(1);
+    const float r = x.w * 0.22f;
+    x.c.roundRect(0, 0, x.w, x.h, r, col.scaled(0.6f));
+    x.c.roundRect(0, 0, x.w, x.h * 0.96f, r, col);
+    x.c.roundRect(x.w * 0.06f, x.h * 0.05f, x.w * 0.88f, x.h * 0.3f, r * 0.8f, kWhite.withAlpha(40));
+    const float cx = x.w / 2, cy = x.h * 0.42f, size = x.w * 0.24f;
+    if (motif == "circle") {
+        x.c.circle(cx, cy, size, kWhite);
+    } else if (motif == "star") {
+        star(x.c, cx, cy, size * 1.2f, size * 0.5f, 0.0f, kWhite);
+    } else if (motif == "diamond") {
+        x.c.polygon({{cx, cy - size * 1.1f}, {cx + size, cy}, {cx, cy + size * 1.1f}, {cx - size, cy}}, kWhite);
+    } else if (motif == "ring") {
+        x.c.ring(cx, cy, size, size * 0.35f, kWhite);
+    } else if (motif == "bolt") {
+        x.c.polygon({{cx + size * 0.2f, cy - size * 1.2f}, {cx - size * 0.8f, cy + size * 0.15f},
+                     {cx - size * 0.05f, cy + size * 0.15f}, {cx - size * 0.3f, cy + size * 1.2f},
+                     {cx + size * 0.8f, cy - size * 0.2f}, {cx + size * 0.05f, cy - size * 0.2f}},
+                    kWhite);
+    } else {
+        x.c.circle(cx, cy, size, kWhite);
+        x.c.circle(cx, cy, size * 0.65f, kRight);
+        x.c.circle(cx, cy, size * 0.3f, kWhite);
+    }
+    x.c.text(x.fonts, x.label(2), cx, x.h * 0.8f, x.w * 0.8f, x.h * 0.16f, kWhite, 2, col.scaled(0.5f));
+}
+
 struct Style {
     size_t minArgs;
     std::function<void(Ctx&)> draw;
@@ -399,6 +431,7 @@ const std::map<std::string, Style>& styles()
         {"frame", {1, frameArt}},
         {"howto", {1, howto}},
         {"logo", {0, logo}},
+        {"appicon", {3, appIcon}},
     };
     return table;
 }

@@ -4,6 +4,8 @@
 
 #include "server/RankingStore.h"
 
+#include <zindrel/Settings.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +19,10 @@ struct ServerOptions {
     std::string dbPath = ":memory:";
     int32_t submitKeyAddend = 0;
     size_t maxBodyBytes = 4096;
+    // The house-ad pages: where the app icons (app_<id>.png) are read from, and the address the
+    // icons link below (<store base>/<app>).
+    std::string houseAdImageDir = std::string(settings::kBuildDir) + "/assets/houseads";
+    std::string storeBaseUrl = "https://zindrel.example/store";
 };
 
 // A canned misbehaviour for tests: the next `times` requests to `path` (every path when empty)
