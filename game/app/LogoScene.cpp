@@ -12,6 +12,8 @@
 #include "resources/AudioHelper.h"
 #include "scenes/InformationScene.h"
 #include "scenes/RegisterScene.h"
+#include "scenes/htmlIcon.h"
+#include "scenes/htmlProduction.h"
 
 #include "engine/Label.h"
 #include "engine/Log.h"
@@ -136,10 +138,14 @@ void LogoScene::startConnectingTexts()
 void LogoScene::updateGame(float dt)
 {
     switch (m_step) {
-    case STEP_WEBVIEWS:
-        // The two house-ad web views start loading here once they are part of the game.
+    case STEP_WEBVIEWS: {
+        // Both pages load while the logo shows; later scenes show, hide and reload them.
+        const CommonGlobal* global = CommonGlobal::getInstance();
+        htmlProduction::getInstance()->create(global->m_production_url);
+        htmlIcon::getInstance()->create(global->m_icon_url);
         m_step = STEP_LOGIN_BEGIN;
         break;
+    }
     case 1:
         m_step = STEP_LOGIN_BEGIN;
         break;
@@ -199,9 +205,8 @@ void LogoScene::updateGame(float dt)
         [[fallthrough]];
     case STEP_HOUSEAD_WAIT: {
         m_timer += dt;
-        // The full-screen house-ad page's own answer joins this test once it is part of the game.
-        const bool houseAdLoaded = false;
-        if (m_system->howtoFlag == 0 && m_timer <= m_housead_wait && !houseAdLoaded) {
+        if (m_system->howtoFlag == 0 && m_timer <= m_housead_wait &&
+            !htmlProduction::getInstance()->isLoadSuccess()) {
             break;
         }
         m_step = STEP_COMPLETED_BEGIN;

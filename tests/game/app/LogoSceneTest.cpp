@@ -7,6 +7,8 @@
 #include "platform/GDPRDispatcher.h"
 #include "scenes/InformationScene.h"
 #include "scenes/RegisterScene.h"
+#include "scenes/htmlIcon.h"
+#include "scenes/htmlProduction.h"
 #include "server/RankingServer.h"
 #include "support/NetworkWait.h"
 
@@ -202,33 +204,50 @@ TEST_F(LogoSceneTest, UnknownConsentHoldsTheLogoUntilTheHostReportsIt)
     EXPECT_NE(logo()->getStep(), LogoScene::STEP_CONSENT_WAIT);
 }
 
-TEST_F(LogoSceneTest, TheHouseAdWaitIsSkippedWhileTheTutorialIsDue)
+TEST_F(LogoSceneTest, TheHouseAdWaitIsShortAndSkippedWhileTheTutorialIsDue)
 {
-    double waits[2] = {};
-    for (int howto : {1, 0}) {
-        SCOPED_TRACE(howto);
-        DataSystemManager::getInstance()->getData().howtoFlag = howto;
-        if (howto == 0) {
-            // Once the first logo has handed over, a second one from the start.
+    struct Case {
+        const char* what;
+        int howto;
+        bool pageLoads;
+        double minWait, maxWait; // from the end of the consent wait to "completed"
+    };
+    // Two frames of the steps themselves come on top of any wait.
+    const Case cases[] = {
+        {"tutorial due, page never loads", 1, false, 0.0, 0.06},
+        {"after the first game, page never loads", 0, false, 1.0, 1.06},
+        {"after the first game, page loaded", 0, true, 0.0, 0.9},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataSystemManager::getInstance()->getData().howtoFlag = c.howto;
+        game->rankingServer()->clearFaults();
+        if (!c.pageLoads) {
+            game->rankingServer()->setFault({zsrv::kHouseAdScreenPath, -1, 60000, false, 0, ""});
+        }
+        if (!first) {
+            // Once the last logo has handed over, another from the start.
             runToTheChange();
             game->runSeconds(0.6);
             show(LogoScene::scene());
         }
+        first = false;
         LogoScene* scene = logo();
         ASSERT_NE(scene, nullptr);
         ASSERT_TRUE(game->runUntil([&] { return scene->getStep() > LogoScene::STEP_CONSENT_WAIT; }, 5));
         double waited = 0;
         while (scene->getStep() < LogoScene::STEP_COMPLETED_WAIT) {
+            if (c.pageLoads) {
+                testsupport::awaitPendingReply();
+            }
             game->runFrames(1);
             waited += game->platform().getDt();
             ASSERT_LT(waited, 2.0);
         }
-        waits[howto] = waited;
+        EXPECT_GE(waited, c.minWait);
+        EXPECT_LE(waited, c.maxWait);
     }
-    // The page never loads here: no wait before the first game (the steps' own two frames), and
-    // 1.0 s more after it.
-    EXPECT_LT(waits[1], 0.05);
-    EXPECT_NEAR(waits[0] - waits[1], LogoScene::kHouseAdWait, 0.02);
 }
 
 TEST_F(LogoSceneTest, BackKeyAsksForTheExitAd)
@@ -249,6 +268,12 @@ TEST_F(LogoSceneTest, LogoAndStatusPicture)
     EXPECT_FLOAT_EQ(status()->getPositionX(), 120);
     EXPECT_FLOAT_EQ(status()->getPositionY(), 640 - 450);
     EXPECT_EQ(zen::Stage::instance().getDefaultPixelFormat(), zen::PixelFormat::RGBA4444);
+    // Both house-ad pages are on their way, out of sight.
+    for (BasehtmlHelper* page : {static_cast<BasehtmlHelper*>(htmlProduction::getInstance()),
+                                 static_cast<BasehtmlHelper*>(htmlIcon::getInstance())}) {
+        ASSERT_NE(page->GetView(), nullptr);
+        EXPECT_FALSE(page->isVisible());
+    }
     (void)frame("logo");
 }
 
