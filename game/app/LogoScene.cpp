@@ -3,10 +3,10 @@
 #include "app/ApplicationConfig.h"
 #include "app/CommonGlobal.h"
 #include "app/GameData.h"
+#include "app/SceneRoot.h"
 #include "app/RankingData.h"
 #include "data/DataSystemManager.h"
 #include "localize/DictDravik.h"
-#include "platform/ExitAdDispatcher.h"
 #include "platform/GDPRDispatcher.h"
 #include "platform/MovieRewardDispatcher.h"
 #include "resources/AudioHelper.h"
@@ -45,11 +45,7 @@ std::vector<DataRankingManager::Kind> rankingKinds(int gameKind)
 
 zen::Ptr<zen::Scene> LogoScene::scene()
 {
-    auto scene = zen::Scene::create();
-    auto layer = create();
-    layer->setPosition(ApplicationConfig::getInstance()->SceneRootPosition());
-    scene->addChild(layer);
-    return scene;
+    return MakeRootScene(create());
 }
 
 zen::Ptr<LogoScene> LogoScene::create()
@@ -74,18 +70,10 @@ LogoScene::~LogoScene()
 
 bool LogoScene::init()
 {
-    zen::Color4B fill = GameData::GetSceneColor(0, GameData::SCENE_LOGO);
-    setColor({fill.r, fill.g, fill.b});
-    setOpacity(fill.a);
+    SetLayerFill(*this, GameData::GetSceneColor(0, GameData::SCENE_LOGO));
     schedule([this](float dt) { updateGame(dt); }, "updateGame");
     addTouchListener(zen::TouchListener::create());
-    auto keys = zen::KeyListener::create();
-    keys->onKeyPressed = [](zen::KeyCode code, zen::InputEvent&) {
-        if (code == zen::KeyCode::Back) {
-            ExitAdDispatcher::getInstance()->Display();
-        }
-    };
-    addKeyListener(keys);
+    AddExitAdKey(*this);
 
     // The logo keeps full colour; every sheet after it is stored in 16 bits.
     zen::Stage& stage = zen::Stage::instance();
