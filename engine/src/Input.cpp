@@ -1,6 +1,7 @@
 #include "engine/Input.h"
 
 #include "engine/Node.h"
+#include "engine/Overlay.h"
 #include "engine/Platform.h"
 #include "engine/Stage.h"
 #include "engine/View.h"
@@ -95,6 +96,30 @@ void InputDispatcher::queueDeleteBackward()
     m_queue.push_back(std::move(q));
 }
 
+void InputDispatcher::queueWheel(Vec2 framePixel, float dy)
+{
+    Queued q;
+    q.kind = Queued::Kind::Wheel;
+    q.point = framePixel;
+    q.wheel = dy;
+    m_queue.push_back(std::move(q));
+}
+
+bool InputDispatcher::overlayTakes(TouchPhase phase, int id, Vec2 framePixel) const
+{
+    if (m_overlays == nullptr) {
+        return false;
+    }
+    // A copy: an overlay may remove itself (or another) while it handles the touch.
+    std::vector<Overlay*> overlays(*m_overlays);
+    for (auto it = overlays.rbegin(); it != overlays.rend(); ++it) {
+        if ((*it)->takeTouch(phase, id, framePixel)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void InputDispatcher::dispatchQueued(Node* root, const View* view)
 {
     if (m_queue.empty()) {
@@ -113,6 +138,10 @@ void InputDispatcher::dispatchQueued(Node* root, const View* view)
             TouchPhase phase = q.phase;
             for (; i < queue.size() && queue[i].kind == Queued::Kind::Touch && queue[i].phase == phase; ++i) {
                 const Queued& t = queue[i];
+                Vec2 pixel = !t.design || view == nullptr ? t.point : view->designToFrame(t.point);
+                if (overlayTakes(phase, t.id, pixel)) {
+                    continue;
+                }
                 Vec2 p = t.design || view == nullptr ? t.point : view->frameToDesign(t.point);
                 auto it = std::find_if(m_activeTouches.begin(), m_activeTouches.end(),
                                        [&](const std::unique_ptr<Touch>& a) { return a->getId() == t.id; });
@@ -139,7 +168,13 @@ void InputDispatcher::dispatchQueued(Node* root, const View* view)
             }
             continue;
         }
-        if (q.kind == Queued::Kind::Key) {
+        if (q.kind == Queued::Kind::Wheel) {
+            if (m_overlays != nullptr) {
+                std::vector<Overlay*> overlays(*m_overlays);
+                for (auto it = overlays.rbegin(); it != overlays.rend() && !(*it)->takeWheel(q.point, q.wheel); ++it) {
+                }
+            }
+        } else if (q.kind == Queued::Kind::Key) {
             if (root != nullptr) {
                 dispatchKey(root, q.key, q.pressed);
             }

@@ -315,11 +315,15 @@ void RankingServer::Impl::routes()
         reply(res, 200, ownRankXml(*own));
     });
 
-    http.Get(kHouseAdScreenPath, [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(page("zindrel", "More games soon."), "text/html; charset=utf-8");
+    http.Get(kHouseAdScreenPath, [this](const httplib::Request& req, httplib::Response& res) {
+        if (!intercept(req, res)) {
+            res.set_content(page("zindrel", "More games soon."), "text/html; charset=utf-8");
+        }
     });
-    http.Get(kHouseAdIconPath, [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(page("zindrel", "Try our other games!"), "text/html; charset=utf-8");
+    http.Get(kHouseAdIconPath, [this](const httplib::Request& req, httplib::Response& res) {
+        if (!intercept(req, res)) {
+            res.set_content(page("zindrel", "Try our other games!"), "text/html; charset=utf-8");
+        }
     });
 }
 

@@ -4,6 +4,8 @@
 
 #include "app/ApplicationConfig.h"
 #include "ranking/VeskoNetInterfaceEngine.h"
+#include "scenes/htmlIcon.h"
+#include "scenes/htmlProduction.h"
 
 #include "engine/FileUtils.h"
 #include "engine/Stage.h"
@@ -42,6 +44,9 @@ GameHarness::GameHarness(const Options& options)
 
 GameHarness::~GameHarness()
 {
+    // The web views live in singletons across boots; a new process would start without them.
+    htmlIcon::getInstance()->destroy();
+    htmlProduction::getInstance()->destroy();
     zen::Stage::instance().reset();
     GameApp::NativeShutdown();
     m_platform.reset();

@@ -21,6 +21,7 @@
 namespace zen {
 
 class Node;
+class Overlay;
 class View;
 
 class Touch {
@@ -144,10 +145,15 @@ public:
     void queueKey(KeyCode code, bool pressed);
     void queueText(std::string utf8);
     void queueDeleteBackward();
+    // A turn of the mouse wheel over a point, in frame pixels; only overlays hear it.
+    void queueWheel(Vec2 framePixel, float dy);
     [[nodiscard]] bool hasQueued() const { return !m_queue.empty(); }
 
-    // Delivers everything queued, in order, to the scene rooted at `root`.
+    // Delivers everything queued, in order, to the scene rooted at `root`; overlays hear
+    // touches first (see Stage::addOverlay).
     void dispatchQueued(Node* root, const View* view);
+    // The stage's overlay list, consulted at every dispatch; not owned.
+    void setOverlays(const std::vector<Overlay*>* overlays) { m_overlays = overlays; }
 
     // --- text focus ----------------------------------------------------------------------------
     // The previous target, if any, is told with endTextInput. Null closes the keyboard.
@@ -171,7 +177,7 @@ private:
         Node* node;
     };
     struct Queued {
-        enum class Kind { Touch, Key, Text, DeleteBackward };
+        enum class Kind { Touch, Key, Text, DeleteBackward, Wheel };
         Kind kind = Kind::Touch;
         TouchPhase phase = TouchPhase::Began;
         int id = 0;
@@ -180,9 +186,12 @@ private:
         KeyCode key = KeyCode::None;
         bool pressed = false;
         std::string text;
+        float wheel = 0.0f;
     };
 
     void dispatchTouches(Node* root, TouchPhase phase, const std::vector<Touch*>& touches);
+    // True when an overlay takes the touch.
+    bool overlayTakes(TouchPhase phase, int id, Vec2 framePixel) const;
     void dispatchKey(Node* root, KeyCode code, bool pressed);
     // Nodes with listeners, front-most first.
     std::vector<Node*> listeningNodesInOrder(Node* root) const;
@@ -192,6 +201,7 @@ private:
     std::vector<Queued> m_queue;
     std::vector<std::unique_ptr<Touch>> m_activeTouches;
     TextInputTarget* m_textTarget = nullptr;
+    const std::vector<Overlay*>* m_overlays = nullptr;
 };
 
 } // namespace zen
