@@ -268,7 +268,9 @@ TEST_F(PauseIconStrip, ShowsWithItsFrameOnlyOnceThePageHasLoaded)
     htmlIcon* icon = htmlIcon::getInstance();
     ASSERT_TRUE(harness->runUntil([icon] { return icon->isLoadFinish(); }, 10.0)) << "reloaded by the game";
     ASSERT_TRUE(icon->isLoadSuccess());
+    harness->runFrames(1); // the panel is built in the game's first frame
     zen::Node* frame = pauseButton(PauseLayer::TAG_HOUSEAD_FRAME);
+    ASSERT_NE(frame, nullptr);
     EXPECT_FALSE(icon->isVisible()) << "not before the pause";
     EXPECT_FALSE(frame->isVisible());
 
