@@ -318,3 +318,35 @@ TEST_F(PlayLayerTest, TheClockRunsOnlyInPlay)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlayLayerTest, ASeedGivesTheSameColumnOnEveryMachine)
+{
+    std::string column;
+    for (int seed : {12345, 12345, 99}) {
+        zen::reseedRandom(static_cast<uint32_t>(seed));
+        startGame();
+        std::string sides;
+        int right = 0;
+        for (Side s : play()->getTargets()) {
+            sides += s == PlayLayer::TARGET_RIGHT ? 'R' : 'L';
+            right += s == PlayLayer::TARGET_RIGHT;
+        }
+        // Both sides come up about equally often.
+        EXPECT_GT(right, 30);
+        EXPECT_LT(right, 70);
+        if (seed == 12345) {
+            // Fixed by the 32-bit Mersenne Twister and our own mapping of its draws to 0..100
+            // (worked out apart from this code, in a few lines of another language).
+            EXPECT_EQ(sides, "RRRLLRLLLLLLRLRLRLRLRLRRRRLLRLLRLRRLRLRRLLLRRLLRRLLLLRRRRLLRRLLRRRRLRRLRRLRRRLLLRRRLRRRRRLLLRLLRLRLL");
+            column = sides;
+        } else {
+            EXPECT_NE(sides, column);
+        }
+        harness.reset();
+        SetUp();
+    }
+}
+
+} // namespace
