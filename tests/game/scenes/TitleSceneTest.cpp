@@ -18,6 +18,7 @@
 
 #include <zindrel/Settings.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -249,6 +250,7 @@ TEST_F(TitleTest, GameStartOpensTheTutorialOnlyBeforeTheFirstGame)
             tapTag(title, TitleScene::TAG_MENU);
             game->runSeconds(0.3);
         }
+        const size_t logged = game->log().lines().size();
         tapTag(title, c.buttonTag);
         ASSERT_TRUE(title->isLeaving());
         ASSERT_TRUE(game->runUntil([&] { return !game->runningScene()->isTransition(); }, 1.0));
@@ -263,6 +265,14 @@ TEST_F(TitleTest, GameStartOpensTheTutorialOnlyBeforeTheFirstGame)
             << "the title leaves it";
         EXPECT_EQ(recorder()->isMusicPlaying(), c.buttonTag == TitleScene::TAG_TUTORIAL)
             << "the music stops only on the way to a game";
+        // The title went with the transition, telling what every screen held at that point.
+        const std::vector<std::string> lines = game->log().lines();
+        const auto start = std::find(lines.begin() + static_cast<std::ptrdiff_t>(logged), lines.end(),
+                                     "TLHelperLoader DebugPrint START++++++");
+        ASSERT_NE(start, lines.end());
+        const auto end = std::find(start, lines.end(), "TLHelperLoader DebugPrint END++++++");
+        ASSERT_NE(end, lines.end());
+        EXPECT_NE(std::find(start, end, "Image/title/title1@2x => 1"), end);
         recorder()->stopMusic(false);
     }
 }
@@ -368,7 +378,7 @@ TEST_F(TitleTest, BackKeyAsksForTheExitAdInEveryStep)
     tapTag(panel, SoundLayer::TAG_BACK);
     ASSERT_TRUE(game->runUntil([&] { return title->getStep() == TitleScene::STEP_IDLE; }, 1.0));
     title->replaceGameScene();
-    press("leaving");
+    press("leaving: one exit ad, from the screen coming in");
 }
 
 TEST_F(TitleTest, HouseAdComesOnceARunAndTakesNoInterstitialTurn)
