@@ -1,9 +1,13 @@
 #include "support/GameHarness.h"
 
 #include "support/NetworkWait.h"
+#include "support/ResourceFixture.h"
 
 #include "app/ApplicationConfig.h"
+#include "app/CommonGlobal.h"
 #include "ranking/VeskoNetInterfaceEngine.h"
+#include "scenes/htmlIcon.h"
+#include "scenes/htmlProduction.h"
 
 #include "engine/FileUtils.h"
 #include "engine/Stage.h"
@@ -30,6 +34,11 @@ GameHarness::GameHarness(const Options& options)
             throw std::runtime_error("GameHarness: the ranking service did not start: " + error);
         }
         VeskoNetInterfaceEngine::SetServiceUrl(m_rankingServer->baseUrl());
+        CommonGlobal::getInstance()->SetHouseAdBase(m_rankingServer->baseUrl());
+    }
+    m_assets = options.assets;
+    if (m_assets) {
+        useResourceRoot(std::string(settings::kBuildDir) + "/assets/");
     }
     // Each boot starts from a freshly measured screen, as a new process would.
     ApplicationConfig::getInstance()->Init();
@@ -42,6 +51,9 @@ GameHarness::GameHarness(const Options& options)
 
 GameHarness::~GameHarness()
 {
+    // The web views live in singletons across boots; a new process would start without them.
+    htmlIcon::getInstance()->destroy();
+    htmlProduction::getInstance()->destroy();
     zen::Stage::instance().reset();
     GameApp::NativeShutdown();
     m_platform.reset();
@@ -54,7 +66,11 @@ GameHarness::~GameHarness()
         drainReplies();
     }
     VeskoNetInterfaceEngine::SetServiceUrl(m_previousServiceUrl);
+    CommonGlobal::getInstance()->SetHouseAdBase(settings::kHouseAdUrl);
     zen::FileUtils::instance().setWritablePath(m_previousWritable);
+    if (m_assets) {
+        useResourceRoot("");
+    }
 }
 
 bool GameHarness::runUntil(const std::function<bool()>& done, double maxSeconds)
