@@ -72,6 +72,11 @@ void HeadlessPlatform::stepSeconds(double seconds)
     }
 }
 
+void HeadlessPlatform::wheel(Vec2 framePixel, float dy)
+{
+    Stage::instance().getInputDispatcher().queueWheel(framePixel, dy);
+}
+
 void HeadlessPlatform::touch(TouchPhase phase, int id, Vec2 point, Units units)
 {
     InputDispatcher& input = Stage::instance().getInputDispatcher();
