@@ -1,6 +1,7 @@
 #include "engine/Stage.h"
 
 #include "engine/Overlay.h"
+#include "engine/Platform.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/Transition.h"
@@ -27,6 +28,17 @@ void Stage::replaceScene(Scene* scene)
     m_next = Ptr<Scene>(scene);
 }
 
+void Stage::setPlatform(Platform* platform)
+{
+    if (m_platform != nullptr && m_platform != platform) {
+        m_platform->m_stage = nullptr;
+    }
+    m_platform = platform;
+    if (platform != nullptr) {
+        platform->m_stage = this;
+    }
+}
+
 void Stage::setView(View* view)
 {
     m_view = Ptr<View>(view);
@@ -49,6 +61,9 @@ Vec2 Stage::getVisibleAreaOrigin() const
 
 void Stage::runFrame(float dt)
 {
+    // Actions run from here on belong to this frame and first advance in the next one, the same
+    // for every step below.
+    m_actions.beginFrame();
     // 1. replies of the network
     if (m_replyPump) {
         m_replyPump();
@@ -56,8 +71,15 @@ void Stage::runFrame(float dt)
     for (Overlay* overlay : std::vector<Overlay*>(m_overlays)) {
         overlay->onFrameStart();
     }
-    // 2. input
-    m_input.dispatchQueued(m_running.get(), m_view.get());
+    // 2. input; while a transition runs, keys go to its incoming scene and touches are dropped
+    // (overlays still hear them)
+    Node* touchRoot = m_running.get();
+    Node* keyRoot = touchRoot;
+    if (m_running && m_running->isTransition()) {
+        touchRoot = nullptr;
+        keyRoot = static_cast<TransitionScene*>(m_running.get())->getIncomingScene();
+    }
+    m_input.dispatchQueued(touchRoot, keyRoot, m_view.get());
     // 3. actions, then updates and timers
     m_actions.update(dt);
     m_scheduler.update(dt);
@@ -155,7 +177,7 @@ void Stage::reset()
     m_clearColor = Color4F{0, 0, 0, 1};
     m_view = nullptr;
     m_renderer = nullptr;
-    m_platform = nullptr;
+    setPlatform(nullptr);
 }
 
 } // namespace zen

@@ -47,8 +47,8 @@ void TransitionScene::advance(double dt)
         m_finished = true;
         apply(1.0f);
         // A transition that another one is already taking away just waits to be ended by it.
-        if (m_in && Stage::instance().getRunningScene() == this) {
-            Stage::instance().replaceScene(m_in.get());
+        if (m_in && getStage().getRunningScene() == this) {
+            getStage().replaceScene(m_in.get());
         }
         return;
     }
@@ -127,13 +127,20 @@ FadeTransition::FadeTransition(double duration, Scene* incoming, Color3B color)
 
 void FadeTransition::apply(float t)
 {
-    // The colour covers everything at the midpoint; that is where the scenes swap.
+    // The colour covers everything at the midpoint; that is where the scenes swap. Visibility
+    // changes only at the start and at the swap, so a scene hidden by its owner in between
+    // (the outgoing one, say) stays hidden.
     bool secondHalf = t >= 0.5f;
+    if (m_applied && secondHalf == m_swapped) {
+        return;
+    }
+    m_applied = true;
+    m_swapped = secondHalf;
     if (Scene* in = getIncomingScene()) {
         in->setVisible(secondHalf);
     }
-    if (Scene* out = getOutgoingScene()) {
-        out->setVisible(!secondHalf);
+    if (Scene* out = getOutgoingScene(); out != nullptr && secondHalf) {
+        out->setVisible(false);
     }
 }
 
@@ -142,7 +149,7 @@ void FadeTransition::drawScenes(Renderer& renderer, const AffineTransform& paren
     TransitionScene::drawScenes(renderer, parent, t);
     float cover = t < 0.5f ? t * 2.0f : (1.0f - t) * 2.0f;
     auto alpha = static_cast<uint8_t>(std::lround(std::clamp(cover, 0.0f, 1.0f) * 255.0f));
-    Size size = Stage::instance().getDesignAreaSize();
+    Size size = getStage().getDesignAreaSize();
     renderer.fillRect(parent, Rect{0, 0, size.width, size.height},
                       Color4B{m_color.r, m_color.g, m_color.b, alpha});
 }
@@ -164,10 +171,10 @@ bool TileFadeTransition::isTileSwitched(int column, int row, float t) const
     if (getKind() == TransitionKind::TileFadeDown) {
         order = static_cast<float>(row) / kRows;
     } else {
-        // 0 at the top-right tile, 1 at the bottom-left one.
-        float fromRight = static_cast<float>(kColumns - 1 - column) / (kColumns - 1);
-        float fromTop = static_cast<float>(row) / (kRows - 1);
-        order = (fromRight + fromTop) * 0.5f;
+        // Toward the top right: 0 at the bottom-left tile, 1 at the top-right one.
+        float fromLeft = static_cast<float>(column) / (kColumns - 1);
+        float fromBottom = static_cast<float>(kRows - 1 - row) / (kRows - 1);
+        order = (fromLeft + fromBottom) * 0.5f;
     }
     return t > 0.0f && order < t;
 }
@@ -186,22 +193,21 @@ void TileFadeTransition::drawScenes(Renderer& renderer, const AffineTransform& p
         in->visit(renderer, parent);
         return;
     }
-    Size size = Stage::instance().getDesignAreaSize();
+    Size size = getStage().getDesignAreaSize();
     float tileW = size.width / kColumns;
     float tileH = size.height / kRows;
-    // The switched tiles of a row always run from some column to the right edge, so one clip
-    // per row shows the incoming scene through them.
+    // A tile's turn grows with its column (or not at all), so the switched tiles of a row are
+    // one run from the left edge and one clip per row shows the incoming scene through them.
     for (int row = 0; row < kRows; ++row) {
-        int first = kColumns;
-        while (first > 0 && isTileSwitched(first - 1, row, t)) {
-            --first;
+        int end = 0;
+        while (end < kColumns && isTileSwitched(end, row, t)) {
+            ++end;
         }
-        if (first == kColumns) {
+        if (end == 0) {
             continue;
         }
         float top = size.height - tileH * static_cast<float>(row);
-        Rect design{tileW * static_cast<float>(first), top - tileH,
-                    tileW * static_cast<float>(kColumns - first), tileH};
+        Rect design{0, top - tileH, tileW * static_cast<float>(end), tileH};
         renderer.pushClip(parent.apply(design));
         in->visit(renderer, parent);
         renderer.popClip();
@@ -218,7 +224,7 @@ SlideInLeftTransition::SlideInLeftTransition(double duration, Scene* incoming)
 void SlideInLeftTransition::apply(float t)
 {
     if (Scene* in = getIncomingScene()) {
-        float width = Stage::instance().getDesignAreaSize().width;
+        float width = getStage().getDesignAreaSize().width;
         in->setPosition(getIncomingStartPosition().x - width * (1.0f - t), getIncomingStartPosition().y);
     }
 }

@@ -11,11 +11,12 @@
 #include "engine/Audio.h"
 #include "engine/DeviceLanguage.h"
 #include "engine/FileUtils.h"
-#include "engine/HeadlessPlatform.h"
 #include "engine/Log.h"
-#include "engine/SdlRenderer.h"
-#include "engine/SdlWindowPlatform.h"
+#include "engine/Random.h"
 #include "engine/Stage.h"
+#include "engine/backends/headless/HeadlessPlatform.h"
+#include "engine/backends/sdl/SdlRenderer.h"
+#include "engine/backends/sdl/SdlWindowPlatform.h"
 
 #include <zindrel/Settings.h>
 
@@ -88,6 +89,10 @@ int main(int argc, char** argv)
     // Before the system record is first read: it takes the device language at every start.
     if (!options->lang.empty()) {
         zen::setDeviceLanguage(options->lang);
+    }
+
+    if (options->seed) {
+        zen::reseedRandom(*options->seed);
     }
 
     // The generated sheets, font and sounds of this build tree.

@@ -375,12 +375,13 @@ void howto(Ctx& x)
 
 void logo(Ctx& x)
 {
+    // The band from 0.66 to 0.74 of the height stays empty: the start-up status line shows there.
     x.c.fill(kWhite);
-    x.c.circle(x.w / 2, x.h * 0.42f, x.w * 0.22f, kLeft);
-    x.c.circle(x.w / 2, x.h * 0.42f, x.w * 0.15f, kWhite);
-    x.c.circle(x.w / 2, x.h * 0.42f, x.w * 0.08f, kRight);
-    x.c.text(x.fonts, "VESKO", x.w / 2, x.h * 0.66f, x.w * 0.7f, x.w * 0.14f, kNight);
-    x.c.text(x.fonts, "GAMES", x.w / 2, x.h * 0.74f, x.w * 0.5f, x.w * 0.06f, kLeft);
+    x.c.circle(x.w / 2, x.h * 0.32f, x.w * 0.22f, kLeft);
+    x.c.circle(x.w / 2, x.h * 0.32f, x.w * 0.15f, kWhite);
+    x.c.circle(x.w / 2, x.h * 0.32f, x.w * 0.08f, kRight);
+    x.c.text(x.fonts, "VESKO", x.w / 2, x.h * 0.54f, x.w * 0.7f, x.w * 0.14f, kNight);
+    x.c.text(x.fonts, "GAMES", x.w / 2, x.h * 0.61f, x.w * 0.5f, x.w * 0.06f, kLeft);
 }
 
 // The icon of one of the maker's apps on the house-ad pages: a rounded square in the app's colour

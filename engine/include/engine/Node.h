@@ -15,6 +15,7 @@ namespace zen {
 class Action;
 class KeyListener;
 class Renderer;
+class Stage;
 class TouchListener;
 
 class Node : public Ref {
@@ -126,8 +127,13 @@ public:
     // Called when the node joins (leaves) the running scene; overrides must call the base.
     virtual void onEnter();
     virtual void onExit();
-    // Called once the transition that brought the scene in has finished (at once without one).
+    // Called once the transition that brought the scene in has finished (at once without one);
+    // overrides must call the base.
     virtual void onTransitionInDone();
+    // True once the enter transition of the scene this node is on has finished, or from the
+    // scene change on when the scene was run without one. A node that joins a scene later takes
+    // the scene's state when it enters; a node off the running tree answers false.
+    [[nodiscard]] bool isTransitionInDone() const { return m_transitionFinished; }
     // Called when a transition starts taking the scene away.
     virtual void onTransitionOutStart();
     // Between onEnter and onExit.
@@ -141,7 +147,10 @@ public:
     [[nodiscard]] bool isActive() const { return m_running && !m_paused; }
 
     // --- actions ----------------------------------------------------------------------------
-    // Starts the action on this node; it advances from the next frame on. Returns the action.
+    // Starts the action on this node. Wherever it is called from (an input or reply handler, an
+    // update, a callback of this or another node's action, or between frames), the action first
+    // advances in the frame after the one it was run in: a 0.4 s action run in frame N ends in
+    // frame N + 24 at 60 frames per second. Returns the action.
     Action* runAction(Action* action);
     void stopAction(Action* action);
     void stopAllActions();
@@ -175,6 +184,10 @@ public:
     // Stops everything the node runs: actions, updates, listeners stay attached but inactive.
     void cleanup();
 
+    // The stage whose action manager, scheduler and input dispatcher run this node's actions,
+    // updates and listeners.
+    [[nodiscard]] Stage& getStage() const { return *m_stage; }
+
 private:
     friend class ActionManager;
     friend class Scheduler;
@@ -186,6 +199,7 @@ private:
     void updateEffectiveOpacity(uint8_t parentOpacity);
     void updateEffectiveColor(Color3B parentColor);
 
+    Stage* m_stage;
     Node* m_parent = nullptr;
     mutable std::vector<Ptr<Node>> m_children;
     mutable bool m_childrenDirty = false;
@@ -219,6 +233,9 @@ private:
     bool m_actionsLocked = false;
     int m_scheduleCount = 0;
     bool m_hasListeners = false;
+    // The input dispatcher's: this node's place in the snapshot of pass m_inputPass.
+    uint32_t m_inputPass = 0;
+    uint32_t m_inputRank = 0;
 };
 
 } // namespace zen

@@ -10,7 +10,9 @@
 namespace zen {
 
 class Application;
+class InputDispatcher;
 class Renderer;
+class Stage;
 class View;
 
 class Platform {
@@ -34,12 +36,23 @@ public:
     virtual void setTextInputActive(bool active) { m_textInput = active; }
     [[nodiscard]] bool isTextInputActive() const { return m_textInput; }
 
+    // Vibrates for `seconds` (positive; zen::vibrate checks it). Without a vibrator, nothing.
+    virtual void vibrate(float seconds) {}
+
 protected:
     // Installs this platform on the stage, asks the application for its context attributes,
     // then launches it. False when the launch failed.
     bool launchApplication(Application& app);
 
+    // The stage this platform is installed on, and the dispatcher its input goes to: bound when
+    // the stage takes the platform (at launch), null before.
+    [[nodiscard]] Stage* stage() const { return m_stage; }
+    [[nodiscard]] InputDispatcher* input() const;
+
 private:
+    friend class Stage;
+
+    Stage* m_stage = nullptr;
     bool m_quit = false;
     bool m_textInput = false;
 };

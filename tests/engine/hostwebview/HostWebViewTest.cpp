@@ -3,6 +3,7 @@
 #include "support/StageFixture.h"
 
 #include "engine/Jni.h"
+#include "engine/backends/jvm/EmbeddedJavaVm.h"
 #include "engine/WebView.h"
 
 #include <gtest/gtest.h>

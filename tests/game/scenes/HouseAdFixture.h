@@ -12,6 +12,7 @@
 #include "scenes/htmlIcon.h"
 #include "scenes/htmlProduction.h"
 
+#include "engine/Scene.h"
 #include "engine/Stage.h"
 
 #include <zindrel/Settings.h>
@@ -41,6 +42,10 @@ protected:
         ASSERT_TRUE(harness->launched());
         testsupport::useResourceRoot(std::string(settings::kBuildDir) + "/assets/");
         CommonDispatcher::getInstance()->SetInterface(new UrlRecorder(&opened));
+        // A still scene in place of the logo, whose status line and steps would change the picture.
+        auto still = zen::Scene::create();
+        still->addChild(zen::Layer::create());
+        zen::Stage::instance().replaceScene(still);
         harness->runFrames(1);
     }
     void TearDown() override

@@ -1,4 +1,4 @@
-#include "engine/SdlWindowPlatform.h"
+#include "engine/backends/sdl/SdlWindowPlatform.h"
 
 #include "backends/sdl/SdlVideo.h"
 #include "engine/Application.h"
@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zen {
 
@@ -40,11 +41,16 @@ SdlWindowPlatform::SdlWindowPlatform(const Options& options, std::unique_ptr<Sdl
 
 SdlWindowPlatform::~SdlWindowPlatform()
 {
-    Stage& stage = Stage::instance();
-    if (stage.getRenderer() == m_renderer.get()) {
-        stage.setRenderer(nullptr);
+    if (Stage* installed = stage(); installed != nullptr && installed->getRenderer() == m_renderer.get()) {
+        installed->setRenderer(nullptr);
     }
     SDL_StopTextInput();
+    if (m_controller != nullptr) {
+        SDL_GameControllerClose(m_controller);
+    }
+    if (m_controllersReady) {
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
     m_renderer.reset();
     sdl::releaseVideo();
 }
@@ -56,6 +62,43 @@ void SdlWindowPlatform::setTextInputActive(bool active)
         SDL_StartTextInput();
     } else {
         SDL_StopTextInput();
+    }
+}
+
+SDL_GameController* SdlWindowPlatform::controller()
+{
+    if (!m_controllersReady) {
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+            return nullptr;
+        }
+        m_controllersReady = true;
+    }
+    if (m_controller != nullptr && SDL_GameControllerGetAttached(m_controller) == SDL_TRUE) {
+        return m_controller;
+    }
+    if (m_controller != nullptr) {
+        SDL_GameControllerClose(m_controller);
+        m_controller = nullptr;
+    }
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_IsGameController(i) == SDL_TRUE) {
+            m_controller = SDL_GameControllerOpen(i);
+            if (m_controller != nullptr) {
+                break;
+            }
+        }
+    }
+    return m_controller;
+}
+
+void SdlWindowPlatform::vibrate(float seconds)
+{
+    log("DEVICE: vibrate for %.2f s", static_cast<double>(seconds));
+    if (SDL_GameController* pad = controller()) {
+        auto ms = static_cast<Uint32>(std::lround(static_cast<double>(seconds) * 1000.0));
+        if (SDL_GameControllerRumble(pad, 0xFFFF, 0xFFFF, ms) != 0) {
+            log("DEVICE: the controller does not rumble: %s", SDL_GetError());
+        }
     }
 }
 
@@ -94,7 +137,14 @@ void SdlWindowPlatform::setBackground(bool background)
 
 bool SdlWindowPlatform::pumpEvents()
 {
-    InputDispatcher& input = Stage::instance().getInputDispatcher();
+    // Without a stage to take it, input is read from SDL and dropped.
+    InputDispatcher* input = Platform::input();
+    auto queue = [input](QueuedInput event) {
+        if (input != nullptr) {
+            input->queue(std::move(event));
+        }
+    };
+    auto typing = [input] { return input != nullptr && input->getTextTarget() != nullptr; };
     Size frame = m_options.frame;
     bool open = true;
     SDL_Event e;
@@ -124,8 +174,8 @@ bool SdlWindowPlatform::pumpEvents()
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !m_mouseDown) {
                 m_mouseDown = true;
-                input.queueTouch(TouchPhase::Began, 0,
-                                 {static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+                queue(TouchInput{
+                    TouchPhase::Began, 0, {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}});
             }
             break;
         case SDL_MOUSEMOTION:
@@ -133,22 +183,22 @@ bool SdlWindowPlatform::pumpEvents()
                 m_mousePosition = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
             }
             if (e.motion.which != SDL_TOUCH_MOUSEID && m_mouseDown) {
-                input.queueTouch(TouchPhase::Moved, 0,
-                                 {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+                queue(TouchInput{
+                    TouchPhase::Moved, 0, {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}});
             }
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
                 m_mouseDown = false;
-                input.queueTouch(TouchPhase::Ended, 0,
-                                 {static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+                queue(TouchInput{
+                    TouchPhase::Ended, 0, {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}});
             }
             break;
         case SDL_MOUSEWHEEL:
             if (e.wheel.which != SDL_TOUCH_MOUSEID && e.wheel.y != 0) {
                 // A notch moves the page by about three lines; wheel up shows what lies above.
                 int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-                input.queueWheel(m_mousePosition, static_cast<float>(-notches) * 48.0f);
+                queue(WheelInput{m_mousePosition, static_cast<float>(-notches) * 48.0f});
             }
             break;
         case SDL_FINGERDOWN:
@@ -161,11 +211,11 @@ bool SdlWindowPlatform::pumpEvents()
                 break; // motion or lift of a finger we never saw go down
             }
             if (e.type == SDL_FINGERDOWN) {
-                input.queueTouch(TouchPhase::Began, id, pixel);
+                queue(TouchInput{TouchPhase::Began, id, pixel});
             } else if (e.type == SDL_FINGERMOTION) {
-                input.queueTouch(TouchPhase::Moved, id, pixel);
+                queue(TouchInput{TouchPhase::Moved, id, pixel});
             } else {
-                input.queueTouch(TouchPhase::Ended, id, pixel);
+                queue(TouchInput{TouchPhase::Ended, id, pixel});
                 m_fingers.erase(e.tfinger.fingerId);
             }
             break;
@@ -174,26 +224,25 @@ bool SdlWindowPlatform::pumpEvents()
         case SDL_KEYUP: {
             bool down = e.type == SDL_KEYDOWN;
             SDL_Keycode sym = e.key.keysym.sym;
-            bool typing = input.getTextTarget() != nullptr;
-            if (typing && (sym == SDLK_BACKSPACE || sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) {
+            if (typing() && (sym == SDLK_BACKSPACE || sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) {
                 // With a field focused these edit the text instead of meaning "back".
                 if (down) {
                     if (sym == SDLK_BACKSPACE) {
-                        input.queueDeleteBackward();
+                        queue(DeleteBackwardInput{});
                     } else {
-                        input.queueText("\n");
+                        queue(TextInput{"\n"});
                     }
                 }
                 break;
             }
             if ((sym == SDLK_ESCAPE || sym == SDLK_BACKSPACE || sym == SDLK_AC_BACK) && e.key.repeat == 0) {
-                input.queueKey(KeyCode::Back, down);
+                queue(KeyInput{KeyCode::Back, down});
             }
             break;
         }
         case SDL_TEXTINPUT:
-            if (input.getTextTarget() != nullptr) {
-                input.queueText(e.text.text);
+            if (typing()) {
+                queue(TextInput{e.text.text});
             }
             break;
         default:
@@ -209,7 +258,7 @@ int SdlWindowPlatform::run(Application& app)
     if (!launchApplication(app)) {
         return 1;
     }
-    Stage& stage = Stage::instance();
+    Stage& stage = *Platform::stage();
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
     long frames = 0;

@@ -7,12 +7,13 @@
 #include "engine/Renderer.h"
 
 #include <string>
+#include <vector>
 
 namespace zen {
 
 class HeadlessPlatform : public Platform {
 public:
-    enum class Units { Design, FramePixels };
+    using Units = PointUnits;
 
     explicit HeadlessPlatform(Size framePixels = {640, 1136}, double dt = 1.0 / 60.0);
     ~HeadlessPlatform() override;
@@ -38,7 +39,9 @@ public:
     // As many frames as it takes for their time to reach `seconds`.
     void stepSeconds(double seconds);
 
-    // Input for the next frame.
+    // Input for the next frame. Frames and input need the platform installed on the stage
+    // (launch, or Stage::setPlatform); before that a step runs no frame and input is dropped.
+    void inject(QueuedInput event);
     void touch(TouchPhase phase, int id, Vec2 point, Units units = Units::Design);
     // Began and ended in one frame.
     void tap(Vec2 point, Units units = Units::Design, int id = 0);
@@ -49,6 +52,10 @@ public:
     void pressKey(KeyCode code);
     void typeText(std::string utf8);
     void deleteBackward();
+
+    // Every vibration asked for, in seconds, in order.
+    void vibrate(float seconds) override { m_vibrations.push_back(seconds); }
+    [[nodiscard]] const std::vector<float>& getVibrations() const { return m_vibrations; }
 
     // What the operating system does when the app leaves and returns to the screen.
     void enterBackground();
@@ -61,6 +68,7 @@ private:
     NullRenderer m_null;
     Renderer* m_renderer = &m_null;
     Application* m_app = nullptr;
+    std::vector<float> m_vibrations;
 };
 
 } // namespace zen
