@@ -241,8 +241,14 @@ bool HtmlWebView::takeTouch(TouchPhase phase, int id, Vec2 framePixel)
         float d = density();
         Vec2 doc{(m_touchStart.x - r.origin.x) / d, (m_touchStart.y - r.origin.y) / d + m_scrollY};
         if (auto url = m_page->linkAt(doc)) {
-            log("WEBVIEW: link %s", url->c_str());
-            openLink(*url);
+            // The address goes on to the host, which may hand it to the system's opener: only
+            // web addresses leave the page, never files or other schemes a page might name.
+            if (url->starts_with("http://") || url->starts_with("https://")) {
+                log("WEBVIEW: link %s", url->c_str());
+                openLink(*url);
+            } else {
+                log("WEBVIEW: link %s ignored: not a web address", url->c_str());
+            }
         }
     }
     return true;
