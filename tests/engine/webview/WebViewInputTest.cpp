@@ -132,6 +132,27 @@ TEST_F(WebViewInputTest, WithScrollingForbiddenADragMovesNothingButStaysWithTheV
     EXPECT_EQ(heard, 0);
 }
 
+TEST_F(WebViewInputTest, ASecondFingerOnThePageStaysWithItToo)
+{
+    platform().touch(TouchPhase::Began, 1, {160, 250}, Units::FramePixels);
+    platform().touch(TouchPhase::Began, 2, {60, 150}, Units::FramePixels);
+    step();
+    platform().touch(TouchPhase::Moved, 2, {60, 120}, Units::FramePixels);
+    step();
+    platform().touch(TouchPhase::Ended, 1, {160, 250}, Units::FramePixels);
+    platform().touch(TouchPhase::Ended, 2, {60, 120}, Units::FramePixels);
+    step();
+    EXPECT_EQ(heard, 0);
+    // A finger that goes down off the page is the game's, even while one rests on the page.
+    platform().touch(TouchPhase::Began, 1, {160, 250}, Units::FramePixels);
+    platform().touch(TouchPhase::Began, 2, {160, 400}, Units::FramePixels);
+    step();
+    platform().touch(TouchPhase::Ended, 1, {160, 250}, Units::FramePixels);
+    platform().touch(TouchPhase::Ended, 2, {160, 400}, Units::FramePixels);
+    step();
+    EXPECT_EQ(heard, 2);
+}
+
 TEST_F(WebViewInputTest, ATapOpensTheLinkUnderItAndAHiddenViewTakesNothing)
 {
     // The first app's icon, under the heading.
