@@ -59,8 +59,14 @@ void Stage::runFrame(float dt)
     for (Overlay* overlay : std::vector<Overlay*>(m_overlays)) {
         overlay->onFrameStart();
     }
-    // 2. input
-    m_input.dispatchQueued(m_running.get(), m_view.get());
+    // 2. input; while a transition runs, keys go to its incoming scene and touches are dropped
+    Node* touchRoot = m_running.get();
+    Node* keyRoot = touchRoot;
+    if (m_running && m_running->isTransition()) {
+        touchRoot = nullptr;
+        keyRoot = static_cast<TransitionScene*>(m_running.get())->getIncomingScene();
+    }
+    m_input.dispatchQueued(touchRoot, keyRoot, m_view.get());
     // 3. actions, then updates and timers
     m_actions.update(dt);
     m_scheduler.update(dt);

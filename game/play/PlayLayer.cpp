@@ -10,6 +10,7 @@
 #include "resources/AudioHelper.h"
 
 #include "engine/Action.h"
+#include "engine/Device.h"
 #include "engine/Label.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
@@ -250,12 +251,6 @@ DataPlayer::DataKind PlayLayer::GetDataKind()
     return DataPlayer::DATA_KIND_MAIN;
 }
 
-void PlayLayer::onTransitionInDone()
-{
-    BasePlayLayer::onTransitionInDone();
-    m_entered = true;
-}
-
 PauseLayer* PlayLayer::getPauseLayer() const
 {
     return getChildByTag<PauseLayer>(TAG_PAUSE);
@@ -265,7 +260,7 @@ void PlayLayer::updateGame(float dt)
 {
     switch (m_state) {
     case STATE_WAIT_ENTER:
-        if (!m_entered) {
+        if (!isTransitionInDone()) {
             return;
         }
         m_timer = 0.0f;
@@ -314,6 +309,7 @@ void PlayLayer::updateGame(float dt)
         }
         break;
     case STATE_MISS: {
+        zen::vibrate(0.1f);
         m_state = STATE_MISS_WAIT;
         m_timer = 0.0f;
         AudioHelper* audio = AudioHelper::getInstance();

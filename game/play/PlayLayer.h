@@ -120,8 +120,6 @@ public:
     // Where target slot k stands (k = 0 is the lowest), in the layer's space.
     [[nodiscard]] static zen::Vec2 SlotPosition(PlayLayerTargetKind side, int slot);
 
-    void onTransitionInDone() override;
-
 private:
     void onTouchesBegan(const std::vector<zen::Touch*>& touches);
     void showCountdown(const char* frameName, int nextState, bool go);
@@ -147,5 +145,4 @@ private:
     float m_elapsed = 0.0f;
     float m_time_limit = 100.0f;
     TextureLoadHelper m_texture_loader;
-    bool m_entered = false;
 };

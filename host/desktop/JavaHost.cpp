@@ -1,7 +1,7 @@
 #include "JavaHost.h"
 
-#include "engine/Jni.h"
 #include "engine/Log.h"
+#include "engine/backends/jvm/EmbeddedJavaVm.h"
 
 #include <zindrel/Settings.h>
 

@@ -126,8 +126,13 @@ public:
     // Called when the node joins (leaves) the running scene; overrides must call the base.
     virtual void onEnter();
     virtual void onExit();
-    // Called once the transition that brought the scene in has finished (at once without one).
+    // Called once the transition that brought the scene in has finished (at once without one);
+    // overrides must call the base.
     virtual void onTransitionInDone();
+    // True once the enter transition of the scene this node is on has finished, or from the
+    // scene change on when the scene was run without one. A node that joins a scene later takes
+    // the scene's state when it enters; a node off the running tree answers false.
+    [[nodiscard]] bool isTransitionInDone() const { return m_transitionFinished; }
     // Called when a transition starts taking the scene away.
     virtual void onTransitionOutStart();
     // Between onEnter and onExit.

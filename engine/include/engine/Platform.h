@@ -34,6 +34,9 @@ public:
     virtual void setTextInputActive(bool active) { m_textInput = active; }
     [[nodiscard]] bool isTextInputActive() const { return m_textInput; }
 
+    // Vibrates for `seconds` (positive; zen::vibrate checks it). Without a vibrator, nothing.
+    virtual void vibrate(float seconds) {}
+
 protected:
     // Installs this platform on the stage, asks the application for its context attributes,
     // then launches it. False when the launch failed.

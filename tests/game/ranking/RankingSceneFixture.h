@@ -20,11 +20,11 @@
 #include "ranking/VeskoNetHelper.h"
 #include "ranking/WorldRankLayer.h"
 
-#include "engine/AudioRecorder.h"
 #include "engine/DeviceLanguage.h"
 #include "engine/Label.h"
-#include "engine/SdlRenderer.h"
 #include "engine/Stage.h"
+#include "engine/backends/headless/AudioRecorder.h"
+#include "engine/backends/sdl/SdlRenderer.h"
 
 #include <gtest/gtest.h>
 #include <zindrel/Settings.h>

@@ -5,12 +5,15 @@
 #pragma once
 
 #include "engine/Platform.h"
-#include "engine/SdlRenderer.h"
+#include "engine/backends/sdl/SdlRenderer.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+
+// SDL's own declaration, so that this header needs no SDL include.
+using SDL_GameController = struct _SDL_GameController;
 
 namespace zen {
 
@@ -35,6 +38,8 @@ public:
 
     int run(Application& app) override;
     void setTextInputActive(bool active) override;
+    // Logged, and felt through the rumble of the first game controller attached, if any.
+    void vibrate(float seconds) override;
 
     // Drains SDL's event queue into the stage's input queue. Returns false once the window was
     // closed. run() calls it every frame; tests call it after pushing events.
@@ -46,6 +51,8 @@ private:
     SdlWindowPlatform(const Options& options, std::unique_ptr<SdlRenderer> renderer);
     int fingerId(int64_t sdlFinger, bool allocate);
     void setBackground(bool background);
+    // The first attached game controller, opened on first use; null when there is none.
+    ::SDL_GameController* controller();
 
     Options m_options;
     std::unique_ptr<SdlRenderer> m_renderer;
@@ -53,6 +60,8 @@ private:
     bool m_mouseDown = false;
     bool m_background = false;
     Application* m_app = nullptr;
+    ::SDL_GameController* m_controller = nullptr;
+    bool m_controllersReady = false;
 };
 
 } // namespace zen
