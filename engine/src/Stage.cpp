@@ -1,6 +1,7 @@
 #include "engine/Stage.h"
 
 #include "engine/Overlay.h"
+#include "engine/Platform.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/Transition.h"
@@ -25,6 +26,17 @@ void Stage::replaceScene(Scene* scene)
         return;
     }
     m_next = Ptr<Scene>(scene);
+}
+
+void Stage::setPlatform(Platform* platform)
+{
+    if (m_platform != nullptr && m_platform != platform) {
+        m_platform->m_stage = nullptr;
+    }
+    m_platform = platform;
+    if (platform != nullptr) {
+        platform->m_stage = this;
+    }
 }
 
 void Stage::setView(View* view)
@@ -60,6 +72,7 @@ void Stage::runFrame(float dt)
         overlay->onFrameStart();
     }
     // 2. input; while a transition runs, keys go to its incoming scene and touches are dropped
+    // (overlays still hear them)
     Node* touchRoot = m_running.get();
     Node* keyRoot = touchRoot;
     if (m_running && m_running->isTransition()) {
@@ -164,7 +177,7 @@ void Stage::reset()
     m_clearColor = Color4F{0, 0, 0, 1};
     m_view = nullptr;
     m_renderer = nullptr;
-    m_platform = nullptr;
+    setPlatform(nullptr);
 }
 
 } // namespace zen

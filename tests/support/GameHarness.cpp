@@ -4,6 +4,7 @@
 #include "support/ResourceFixture.h"
 
 #include "app/ApplicationConfig.h"
+#include "app/CommonGlobal.h"
 #include "ranking/VeskoNetInterfaceEngine.h"
 #include "scenes/htmlIcon.h"
 #include "scenes/htmlProduction.h"
@@ -33,6 +34,7 @@ GameHarness::GameHarness(const Options& options)
             throw std::runtime_error("GameHarness: the ranking service did not start: " + error);
         }
         VeskoNetInterfaceEngine::SetServiceUrl(m_rankingServer->baseUrl());
+        CommonGlobal::getInstance()->SetHouseAdBase(m_rankingServer->baseUrl());
     }
     m_assets = options.assets;
     if (m_assets) {
@@ -64,6 +66,7 @@ GameHarness::~GameHarness()
         drainReplies();
     }
     VeskoNetInterfaceEngine::SetServiceUrl(m_previousServiceUrl);
+    CommonGlobal::getInstance()->SetHouseAdBase(settings::kHouseAdUrl);
     zen::FileUtils::instance().setWritablePath(m_previousWritable);
     if (m_assets) {
         useResourceRoot("");

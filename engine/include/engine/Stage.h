@@ -88,8 +88,9 @@ public:
     // Not owned; null draws nothing.
     void setRenderer(Renderer* renderer) { m_renderer = renderer; }
     [[nodiscard]] Renderer* getRenderer() const { return m_renderer; }
-    // Not owned; set by the platform while it runs.
-    void setPlatform(Platform* platform) { m_platform = platform; }
+    // Not owned; set by the platform while it runs. The platform's input goes to this stage's
+    // dispatcher from then on.
+    void setPlatform(Platform* platform);
     [[nodiscard]] Platform* getPlatform() const { return m_platform; }
 
     // --- overlays (web views): drawn above every scene, in the order added; the last added hears

@@ -31,8 +31,14 @@ protected:
     }
 };
 
-constexpr zen::Color4B kLeftBlue{47, 128, 237, 255};
-constexpr zen::Color4B kRightOrange{242, 153, 74, 255};
+// The sheets' colours as the game stores its sheets: four bits a channel.
+constexpr zen::Color4B stored(int r, int g, int b)
+{
+    auto q = [](int c) { return static_cast<uint8_t>((c >> 4) * 17); };
+    return {q(r), q(g), q(b), 255};
+}
+constexpr zen::Color4B kLeftBlue = stored(47, 128, 237);
+constexpr zen::Color4B kRightOrange = stored(242, 153, 74);
 
 TEST_F(PlayScreen, MidGameTheLowestTargetAndBothButtonsStandWhereTheLayoutPutsThem)
 {
@@ -76,7 +82,7 @@ TEST_F(PlayScreen, PausedGameOverAndTimeOverShowTheirButtonsOverTheField)
     harness->runFrames(1);
     const float middle = zen::Stage::instance().getDesignAreaSize().height / 2.0f;
     zen::Image frame = render("play_paused");
-    EXPECT_TRUE(colorNear(pixelAtDesign(frame, {160.0f - 85.0f, middle + 38.0f}), {39, 174, 96, 255}));
+    EXPECT_TRUE(colorNear(pixelAtDesign(frame, {160.0f - 85.0f, middle + 38.0f}), stored(39, 174, 96)));
 
     tapNode(play()->getPauseLayer()->getChildByTag(PauseLayer::TAG_CONTINUE));
     shootWrong();
@@ -84,17 +90,19 @@ TEST_F(PlayScreen, PausedGameOverAndTimeOverShowTheirButtonsOverTheField)
     frame = render("play_gameover");
     const zen::Vec2 retry{229.0f + 45.0f, layoutY(395.0f)};
     const zen::Vec2 title{91.0f - 45.0f, layoutY(395.0f)};
-    EXPECT_TRUE(colorNear(pixelAtDesign(frame, retry), {47, 128, 237, 255}));
-    EXPECT_TRUE(colorNear(pixelAtDesign(frame, title), {155, 81, 224, 255}));
+    EXPECT_TRUE(colorNear(pixelAtDesign(frame, retry), kLeftBlue));
+    EXPECT_TRUE(colorNear(pixelAtDesign(frame, title), stored(155, 81, 224)));
 
     play()->RetryGame(0.0f);
     runToPlay();
     play()->addTime(99.99f);
     harness->runSeconds(0.3);
     frame = render("play_timeover");
-    EXPECT_TRUE(colorNear(pixelAtDesign(frame, retry), {47, 128, 237, 255}));
+    EXPECT_TRUE(colorNear(pixelAtDesign(frame, retry), kLeftBlue));
     // The left button's face under black at 200 of 255.
-    EXPECT_TRUE(colorNear(pixelAtDesign(frame, {86.0f - 40.0f, layoutY(539.0f) + 25.0f}), {10, 28, 51, 255}));
+    const auto veiled = [](uint8_t c) { return static_cast<uint8_t>(c * 55 / 255); };
+    EXPECT_TRUE(colorNear(pixelAtDesign(frame, {86.0f - 40.0f, layoutY(539.0f) + 25.0f}),
+                          {veiled(kLeftBlue.r), veiled(kLeftBlue.g), veiled(kLeftBlue.b), 255}));
 }
 
 } // namespace

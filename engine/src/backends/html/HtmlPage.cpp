@@ -209,7 +209,7 @@ struct HtmlPage::Container : public litehtml::document_container {
             return 0;
         }
         float w = static_cast<float>(systemTextWidth(f->name, f->pixels, text));
-        return static_cast<int>(std::ceil(w / density));
+        return static_cast<int>(std::lround(w / density));
     }
     void draw_text(litehtml::uint_ptr, const litehtml::tchar_t* text, litehtml::uint_ptr handle,
                    litehtml::web_color color, const litehtml::position& pos) override
