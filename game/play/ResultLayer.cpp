@@ -135,11 +135,9 @@ zen::Ptr<ResultLayer> ResultLayer::create()
 }
 
 ResultLayer::ResultLayer()
+    : zen::ColorLayer(GameData::GetSceneColor(DataSystemManager::getInstance()->getData().gameKind,
+                                              GameData::SCENE_RESULT))
 {
-    const zen::Color4B color =
-        GameData::GetSceneColor(DataSystemManager::getInstance()->getData().gameKind, GameData::SCENE_RESULT);
-    setColor({color.r, color.g, color.b});
-    setOpacity(color.a);
     schedule(
         [this](float dt) {
             if (isVisible()) {
@@ -175,10 +173,16 @@ std::string ResultLayer::FormatScore(int value, int scoreType)
     case 0:
         std::snprintf(text, sizeof text, "%d", value);
         return text;
-    case 1:
-        // Shaved a little so that a value on a rounding edge is never shown a digit too high.
-        std::snprintf(text, sizeof text, "%.03f", value / 1000.0 - 0.0004);
+    case 1: {
+        // Shaved a little so that no time is shown rounded up to a better-looking digit; but a
+        // time of 0 stays "0.000", not "-0.000".
+        double seconds = value / 1000.0 - 0.0004;
+        if (value >= 0 && seconds < 0.0) {
+            seconds = 0.0;
+        }
+        std::snprintf(text, sizeof text, "%.03f", seconds);
         return text;
+    }
     default:
         return "";
     }
@@ -396,10 +400,7 @@ void ResultLayer::updateGame(float dt)
         [[fallthrough]];
     case STATE_RETRY:
         retry();
-        if (m_state != STATE_INTERSTITIAL_SHOW) {
-            break;
-        }
-        [[fallthrough]];
+        break;
     case STATE_INTERSTITIAL_SHOW:
         m_state = STATE_INTERSTITIAL_WAIT;
         InterstitialDispatcher::getInstance()->Display();
