@@ -43,7 +43,9 @@ protected:
         testsupport::useResourceRoot(std::string(settings::kBuildDir) + "/assets/");
         CommonDispatcher::getInstance()->SetInterface(new UrlRecorder(&opened));
         // A still scene in place of the logo, whose status line and steps would change the picture.
-        zen::Stage::instance().replaceScene(zen::Scene::create());
+        auto still = zen::Scene::create();
+        still->addChild(zen::Layer::create());
+        zen::Stage::instance().replaceScene(still);
         harness->runFrames(1);
     }
     void TearDown() override

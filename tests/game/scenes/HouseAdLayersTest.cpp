@@ -7,8 +7,8 @@
 
 #include "server/RankingServer.h"
 
-#include "engine/AudioRecorder.h"
-#include "engine/SdlRenderer.h"
+#include "engine/backends/headless/AudioRecorder.h"
+#include "engine/backends/sdl/SdlRenderer.h"
 
 namespace {
 

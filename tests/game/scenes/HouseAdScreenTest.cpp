@@ -4,7 +4,7 @@
 #include "HouseAdFixture.h"
 
 #include "engine/Input.h"
-#include "engine/SdlRenderer.h"
+#include "engine/backends/sdl/SdlRenderer.h"
 
 namespace {
 
