@@ -10,6 +10,7 @@
 #include "platform/InterstitialDispatcher.h"
 #include "ranking/BaseWebAPI.h"
 #include "resources/AudioHelper.h"
+#include "scenes/htmlIcon.h"
 
 #include "engine/Action.h"
 #include "engine/Label.h"
@@ -300,6 +301,37 @@ void ResultLayer::createResultLayer()
     addLabel(panel, formatScore(m_best), 173.0f, 393.0f, TAG_RESULT_BEST, kBestScale);
 }
 
+zen::Node* ResultLayer::houseAdFrame() const
+{
+    zen::Node* panel = getChildByTag(TAG_RESULT_PANEL);
+    return panel != nullptr ? panel->getChildByTag(TAG_HOUSEAD_FRAME) : nullptr;
+}
+
+bool ResultLayer::isShowIconAd()
+{
+    if (htmlIcon::getInstance()->isVisible()) {
+        return true;
+    }
+    zen::Node* frame = houseAdFrame();
+    return frame != nullptr && frame->getActionByTag(kHouseAdInTag) != nullptr;
+}
+
+void ResultLayer::showIconAd(float delay)
+{
+    zen::Node* frame = houseAdFrame();
+    if (!htmlIcon::getInstance()->isLoadSuccess() || frame == nullptr) {
+        return;
+    }
+    auto bringIn = zen::Sequence::create({
+        zen::Delay::create(delay),
+        zen::Show::create(),
+        zen::MoveTo::create(0.1, {160.0f, layoutY(kHouseAdShownD)}),
+        zen::Call::create([] { htmlIcon::getInstance()->setVisible(true); }),
+    });
+    bringIn->setTag(kHouseAdInTag);
+    frame->runAction(bringIn);
+}
+
 void ResultLayer::updateGame(float dt)
 {
     AudioHelper* audio = AudioHelper::getInstance();
@@ -392,9 +424,21 @@ void ResultLayer::updateGame(float dt)
             requestReview();
         }
         [[fallthrough]];
-    case STATE_PANEL_WAIT:
+    case STATE_PANEL_WAIT: {
         m_timer += dt;
+        if (isShowIconAd()) {
+            break;
+        }
+        htmlIcon* icon = htmlIcon::getInstance();
+        if (icon->isLoadSuccess()) {
+            showIconAd(0.0f);
+        } else if (icon->isLoadFinish() && m_timer > 0.0f) {
+            // A failed page is asked for again, at most once a second.
+            m_timer = -1.0f;
+            icon->load(CommonGlobal::getInstance()->m_icon_url);
+        }
         break;
+    }
     case STATE_RETRY_BEGIN:
         m_state = STATE_RETRY;
         [[fallthrough]];
@@ -644,13 +688,14 @@ void ResultLayer::retryAfterInterstitial()
 
 void ResultLayer::moveHouseAdAway()
 {
-    zen::Node* panel = getChildByTag(TAG_RESULT_PANEL);
-    zen::Node* frame = panel != nullptr ? panel->getChildByTag(TAG_HOUSEAD_FRAME) : nullptr;
+    htmlIcon::getInstance()->setVisible(false);
+    zen::Node* frame = houseAdFrame();
     if (frame == nullptr) {
         return;
     }
     frame->stopAllActions();
-    frame->runAction(zen::MoveTo::create(0.2, {frame->getPositionX(), layoutY(kHouseAdAwayD + panel->getPositionY())}));
+    const float panelY = frame->getParent()->getPositionY();
+    frame->runAction(zen::MoveTo::create(0.2, {frame->getPositionX(), layoutY(kHouseAdAwayD + panelY)}));
 }
 
 void ResultLayer::onTouchesBegan(const std::vector<zen::Touch*>& touches)

@@ -104,6 +104,12 @@ public:
     void createUpdateScoreLayer();
     void createResultLayer();
 
+    // The icon strip is on screen, or its frame is on the way in.
+    [[nodiscard]] bool isShowIconAd();
+    // Brings in the frame and then the strip, `delay` seconds from now, once the strip's page has
+    // loaded; does nothing before that.
+    void showIconAd(float delay);
+
     void updateGame(float dt);
 
     // Set by the play layer when the slide-in has finished; touches count only from then on.
@@ -139,6 +145,8 @@ private:
     void rememberRank();
     void retry();
     void retryAfterInterstitial();
+    [[nodiscard]] zen::Node* houseAdFrame() const;
+    // Hides the strip and takes its frame off the bottom of the screen.
     void moveHouseAdAway();
     void onTouchesBegan(const std::vector<zen::Touch*>& touches);
 

@@ -24,6 +24,7 @@
 #include "ranking/BaseWebAPI.h"
 #include "ranking/VeskoNetHelper.h"
 #include "resources/AudioHelper.h"
+#include "scenes/htmlIcon.h"
 #include "server/RankingServer.h"
 
 #include "engine/Action.h"
@@ -142,12 +143,16 @@ protected:
         *VeskoNetHelper::getInstance() = VeskoNetHelper();
         DB_Login::getInstance()->SetUUID(kUuid);
         CommonGlobal::getInstance()->m_interstitial_count = 1;
+        // No icon strip unless a test makes one.
+        htmlIcon::getInstance()->destroy();
         InterstitialDispatcher::getInstance()->SetInterface(new RecordedInterstitial(ad));
         CommonDispatcher::getInstance()->SetInterface(new RecordedReview(reviews));
         harness->rankingServer()->setRequestObserver([this](const std::string& path, const std::string& body) {
             std::lock_guard lock(m_seenMutex);
             if (path == zsrv::kScorePath) {
                 m_scoreBodies.push_back(body);
+            } else if (path == zsrv::kHouseAdIconPath) {
+                ++m_iconPageLoads;
             }
         });
 
@@ -159,6 +164,8 @@ protected:
 
     void TearDown() override
     {
+        htmlIcon::getInstance()->destroy();
+        CommonGlobal::getInstance()->m_icon_url = CommonGlobal().m_icon_url;
         harness.reset();
         InterstitialDispatcher::getInstance()->SetInterface(nullptr);
         CommonDispatcher::getInstance()->SetInterface(nullptr);
@@ -228,6 +235,22 @@ protected:
         return m_scoreBodies;
     }
 
+    [[nodiscard]] int iconPageLoads()
+    {
+        std::lock_guard lock(m_seenMutex);
+        return m_iconPageLoads;
+    }
+
+    // Makes the icon strip as the logo scene does, with its page from the service, and waits
+    // for the page's load to end.
+    bool loadIconStrip()
+    {
+        CommonGlobal::getInstance()->m_icon_url = harness->rankingServer()->baseUrl() + zsrv::kHouseAdIconPath;
+        htmlIcon* icon = htmlIcon::getInstance();
+        return icon->create(CommonGlobal::getInstance()->m_icon_url) &&
+               harness->runUntil([icon] { return icon->isLoadFinish(); }, 10.0);
+    }
+
     [[nodiscard]] static float layoutY(float d) { return ApplicationConfig::getInstance()->LayoutY(d); }
 
     std::unique_ptr<testsupport::GameHarness> harness;
@@ -238,4 +261,5 @@ private:
     int m_nextId = 1;
     std::mutex m_seenMutex;
     std::vector<std::string> m_scoreBodies;
+    int m_iconPageLoads = 0;
 };

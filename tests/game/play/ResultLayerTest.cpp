@@ -377,4 +377,60 @@ TEST_F(ResultLayerTest, ALayerTakenAwayWithItsSubmissionOutLeavesTheReplyToTheRe
         << "the deleted request marks nothing; the title sends the score again";
 }
 
+TEST_F(ResultLayerTest, TheIconStripComesInOnceItsPageHasLoadedAndTitleTakesItAway)
+{
+    ASSERT_TRUE(loadIconStrip());
+    htmlIcon* icon = htmlIcon::getInstance();
+    ASSERT_TRUE(icon->isLoadSuccess());
+    ResultLayer* layer = play()->showResult(30000, 30000, false);
+    zen::Node* frame = panelChild(ResultLayer::TAG_RESULT_PANEL, ResultLayer::TAG_HOUSEAD_FRAME);
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(frame->getPositionY(), layoutY(689.0f));
+    ASSERT_TRUE(runToState(ResultLayer::STATE_PANEL_WAIT, 1.0));
+    harness->runFrames(1);
+    EXPECT_TRUE(layer->isShowIconAd()) << "the frame is on its way in";
+    EXPECT_FALSE(icon->isVisible());
+    harness->runSeconds(0.2);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->getPositionY(), layoutY(599.0f));
+    EXPECT_TRUE(icon->isVisible());
+    EXPECT_EQ(iconPageLoads(), 1) << "a loaded page is not asked for again";
+
+    tapNode(panelChild(ResultLayer::TAG_RESULT_PANEL, ResultLayer::TAG_TITLE));
+    EXPECT_FALSE(icon->isVisible());
+    harness->runSeconds(0.25);
+    EXPECT_EQ(frame->getPositionY(), layoutY(719.0f));
+}
+
+TEST_F(ResultLayerTest, RetryTakesTheIconStripAwayWhileTheInterstitialShows)
+{
+    ASSERT_TRUE(loadIconStrip());
+    ad.loaded = true;
+    play()->showResult(30000, 30000, false);
+    ASSERT_TRUE(runToState(ResultLayer::STATE_PANEL_WAIT, 1.0));
+    harness->runSeconds(0.3);
+    ASSERT_TRUE(htmlIcon::getInstance()->isVisible());
+    tapNode(panelChild(ResultLayer::TAG_RESULT_PANEL, ResultLayer::TAG_RETRY));
+    EXPECT_FALSE(htmlIcon::getInstance()->isVisible());
+    harness->runSeconds(0.25);
+    ASSERT_EQ(result()->getState(), ResultLayer::STATE_INTERSTITIAL_WAIT);
+    EXPECT_EQ(panelChild(ResultLayer::TAG_RESULT_PANEL, ResultLayer::TAG_HOUSEAD_FRAME)->getPositionY(),
+              layoutY(719.0f));
+}
+
+TEST_F(ResultLayerTest, AFailedIconPageIsAskedForAgainAtMostOnceASecond)
+{
+    harness->rankingServer()->setFault({zsrv::kHouseAdIconPath, -1, 0, false, 500, ""});
+    ASSERT_TRUE(loadIconStrip());
+    ASSERT_FALSE(htmlIcon::getInstance()->isLoadSuccess());
+    const int before = iconPageLoads();
+    play()->showResult(30000, 30000, false);
+    ASSERT_TRUE(runToState(ResultLayer::STATE_PANEL_WAIT, 1.0));
+    // Replies are awaited frame by frame, so every reload has ended before the next second.
+    harness->runUntil([] { return false; }, 3.5);
+    EXPECT_EQ(iconPageLoads() - before, 4) << "at once, then after 1, 2 and 3 seconds";
+    EXPECT_FALSE(htmlIcon::getInstance()->isVisible());
+    EXPECT_FALSE(panelChild(ResultLayer::TAG_RESULT_PANEL, ResultLayer::TAG_HOUSEAD_FRAME)->isVisible());
+}
+
 } // namespace
