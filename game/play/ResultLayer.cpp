@@ -5,9 +5,9 @@
 #include "data/DB_Player.h"
 #include "data/DataRankingManager.h"
 #include "data/DataSystemManager.h"
-#include "play/GameScene.h"
 #include "platform/CommonDispatcher.h"
 #include "platform/InterstitialDispatcher.h"
+#include "play/GameScene.h"
 #include "ranking/BaseWebAPI.h"
 #include "resources/AudioHelper.h"
 #include "scenes/htmlIcon.h"
@@ -147,7 +147,9 @@ ResultLayer::ResultLayer()
         },
         "updateGame");
     auto touches = zen::TouchListener::create();
-    touches->onTouchStart = [this](const std::vector<zen::Touch*>& all, zen::InputEvent&) { onTouchesBegan(all); };
+    touches->onTouchStart = [this](const std::vector<zen::Touch*>& all, zen::InputEvent&) {
+        onTouchesBegan(all);
+    };
     addTouchListener(touches);
 
     InterstitialDispatcher::getInstance()->Load();
@@ -206,7 +208,8 @@ std::string ResultLayer::formatScore(int value) const
     return FormatScore(value, DataRankingManager::GetRankingInfo(rankingKind()).scoreType);
 }
 
-void ResultLayer::SetResultInfo(int score, int best, bool newRecord, GameData::GAME_MODE /*mode*/, float /*delay*/)
+void ResultLayer::SetResultInfo(int score, int best, bool newRecord, GameData::GAME_MODE /*mode*/,
+                                float /*delay*/)
 {
     m_score = score;
     m_best = best;

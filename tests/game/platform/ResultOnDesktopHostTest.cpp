@@ -47,7 +47,8 @@ protected:
     void TearDown() override
     {
         ResultFixture::TearDown();
-        for (const char* name : {"zindrel.dataDir", "zindrel.adLoadMillis", "zindrel.adShowMillis", "zindrel.storeUrl"}) {
+        for (const char* name :
+             {"zindrel.dataDir", "zindrel.adLoadMillis", "zindrel.adShowMillis", "zindrel.storeUrl"}) {
             testjvm::clearProperty(name);
         }
     }
@@ -82,7 +83,8 @@ TEST_F(ResultOnDesktopHost, ReviewOpensTheStoreAndTheNextRetryWaitsForTheInterst
     play()->showResult(30000, 30000, false);
     retryFromThePanel();
     EXPECT_EQ(play()->m_retries, 1) << "no interstitial after the review";
-    EXPECT_TRUE(runWallUntil([&] { return storeOpenings() == openings + 1; }, 5.0)) << "the review opened the store";
+    EXPECT_TRUE(runWallUntil([&] { return storeOpenings() == openings + 1; }, 5.0))
+        << "the review opened the store";
     EXPECT_EQ(CommonGlobal::getInstance()->m_interstitial_count, 2);
     harness->runFrames(1);
     ASSERT_EQ(result(), nullptr);

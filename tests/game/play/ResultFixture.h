@@ -16,11 +16,11 @@
 #include "data/DataDravikManager.h"
 #include "data/DataRankingManager.h"
 #include "data/DataSystemManager.h"
+#include "platform/CommonDispatcher.h"
+#include "platform/InterstitialDispatcher.h"
 #include "play/BasePlayLayer.h"
 #include "play/GameScene.h"
 #include "play/ResultLayer.h"
-#include "platform/CommonDispatcher.h"
-#include "platform/InterstitialDispatcher.h"
 #include "ranking/BaseWebAPI.h"
 #include "ranking/VeskoNetHelper.h"
 #include "resources/AudioHelper.h"
@@ -28,8 +28,8 @@
 #include "server/RankingServer.h"
 
 #include "engine/Action.h"
-#include "engine/backends/headless/AudioRecorder.h"
 #include "engine/Stage.h"
+#include "engine/backends/headless/AudioRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -147,14 +147,15 @@ protected:
         htmlIcon::getInstance()->destroy();
         InterstitialDispatcher::getInstance()->SetInterface(new RecordedInterstitial(ad));
         CommonDispatcher::getInstance()->SetInterface(new RecordedReview(reviews));
-        harness->rankingServer()->setRequestObserver([this](const std::string& path, const std::string& body) {
-            std::lock_guard lock(m_seenMutex);
-            if (path == zsrv::kScorePath) {
-                m_scoreBodies.push_back(body);
-            } else if (path == zsrv::kHouseAdIconPath) {
-                ++m_iconPageLoads;
-            }
-        });
+        harness->rankingServer()->setRequestObserver(
+            [this](const std::string& path, const std::string& body) {
+                std::lock_guard lock(m_seenMutex);
+                if (path == zsrv::kScorePath) {
+                    m_scoreBodies.push_back(body);
+                } else if (path == zsrv::kHouseAdIconPath) {
+                    ++m_iconPageLoads;
+                }
+            });
 
         zen::Stage::instance().replaceScene(GameScene::scene([] { return zen::make<ResultTestPlay>(); }));
         harness->runFrames(1);
@@ -212,7 +213,8 @@ protected:
     {
         ASSERT_NE(node, nullptr);
         zen::Rect box = node->getWorldBoundingBox();
-        harness->platform().tap({box.getMidX(), box.getMidY()}, zen::HeadlessPlatform::Units::Design, m_nextId++);
+        harness->platform().tap({box.getMidX(), box.getMidY()}, zen::HeadlessPlatform::Units::Design,
+                                m_nextId++);
         harness->runFrames(1);
     }
 
@@ -245,7 +247,8 @@ protected:
     // for the page's load to end.
     bool loadIconStrip()
     {
-        CommonGlobal::getInstance()->m_icon_url = harness->rankingServer()->baseUrl() + zsrv::kHouseAdIconPath;
+        CommonGlobal::getInstance()->m_icon_url =
+            harness->rankingServer()->baseUrl() + zsrv::kHouseAdIconPath;
         htmlIcon* icon = htmlIcon::getInstance();
         return icon->create(CommonGlobal::getInstance()->m_icon_url) &&
                harness->runUntil([icon] { return icon->isLoadFinish(); }, 10.0);

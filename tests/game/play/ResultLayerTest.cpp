@@ -29,11 +29,12 @@ TEST(ResultLayerFormat, ScoresAreShownByTheScoreTypeOfTheirRanking)
         const char* shown;
     };
     const Case cases[] = {
-        {999, 1, "0.999"}, {12345, 1, "12.345"}, {0, 1, "0.000"},  {99999, 1, "99.999"},
-        {1000, 1, "1.000"}, {12345, 0, "12345"},  {-3, 0, "-3"},    {12345, 2, ""},
+        {999, 1, "0.999"},  {12345, 1, "12.345"}, {0, 1, "0.000"}, {99999, 1, "99.999"},
+        {1000, 1, "1.000"}, {12345, 0, "12345"},  {-3, 0, "-3"},   {12345, 2, ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ResultLayer::FormatScore(c.value, c.scoreType), c.shown) << c.value << " type " << c.scoreType;
+        EXPECT_EQ(ResultLayer::FormatScore(c.value, c.scoreType), c.shown)
+            << c.value << " type " << c.scoreType;
     }
 }
 
@@ -41,7 +42,8 @@ TEST_F(ResultLayerTest, AnOrdinaryResultWaitsForTheSlideInThenPlaysTheClearSound
 {
     ResultLayer* layer = play()->showResult(31250, 28004, false);
     EXPECT_EQ(layer->getState(), ResultLayer::STATE_RESULT_BEGIN);
-    for (int tag : {ResultLayer::TAG_NEWRECORD_PANEL, ResultLayer::TAG_LOADING, ResultLayer::TAG_RANKUP_PANEL}) {
+    for (int tag :
+         {ResultLayer::TAG_NEWRECORD_PANEL, ResultLayer::TAG_LOADING, ResultLayer::TAG_RANKUP_PANEL}) {
         EXPECT_EQ(child(tag), nullptr) << tag;
     }
     zen::Node* panel = child(ResultLayer::TAG_RESULT_PANEL);
@@ -81,9 +83,8 @@ TEST_P(NewRecordRank, TheRankAndEntriesAreThoseTheServiceAnsweredAndATouchSkipsT
     const RankCase& c = GetParam();
     signIn();
     zsrv::Board board = zsrv::gameBoards()[0];
-    ASSERT_TRUE(harness->rankingServer()->store().seed(board, c.others, [](int i) -> int64_t {
-        return i % 2 == 0 ? 20000 + i : 90000 + i % 10000;
-    }));
+    ASSERT_TRUE(harness->rankingServer()->store().seed(
+        board, c.others, [](int i) -> int64_t { return i % 2 == 0 ? 20000 + i : 90000 + i % 10000; }));
     storeBest(50000);
     play()->showResult(50000, 50000, true);
     ASSERT_TRUE(runToState(ResultLayer::STATE_CELEBRATION_WAIT));
@@ -123,7 +124,8 @@ TEST_F(ResultLayerTest, ANewRecordIsSentDuringTheSlideInAndItsRankIsCelebratedAn
 
     ResultLayer* layer = play()->showResult(41230, 41230, true);
     EXPECT_EQ(layer->getState(), ResultLayer::STATE_SUBMIT_BEGIN);
-    EXPECT_EQ(labelText(panelChild(ResultLayer::TAG_NEWRECORD_PANEL, ResultLayer::TAG_NEWRECORD_TIME)), "41.230");
+    EXPECT_EQ(labelText(panelChild(ResultLayer::TAG_NEWRECORD_PANEL, ResultLayer::TAG_NEWRECORD_TIME)),
+              "41.230");
     EXPECT_EQ(labelText(panelChild(ResultLayer::TAG_RANKUP_PANEL, ResultLayer::TAG_PREVIOUS_RANK)), "57");
     EXPECT_FALSE(child(ResultLayer::TAG_RESULT_PANEL)->isVisible());
     harness->runFrames(1);
@@ -162,7 +164,8 @@ TEST_F(ResultLayerTest, ANewRecordIsSentDuringTheSlideInAndItsRankIsCelebratedAn
     zen::Node* panel = child(ResultLayer::TAG_RESULT_PANEL);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->getOpacity(), 255);
-    for (int tag : {ResultLayer::TAG_NEWRECORD_PANEL, ResultLayer::TAG_RANKUP_PANEL, ResultLayer::TAG_RANKUP_NEXT}) {
+    for (int tag :
+         {ResultLayer::TAG_NEWRECORD_PANEL, ResultLayer::TAG_RANKUP_PANEL, ResultLayer::TAG_RANKUP_NEXT}) {
         EXPECT_EQ(child(tag), nullptr) << tag;
     }
 }
@@ -229,7 +232,8 @@ TEST_P(FailedSubmission, OffersSendAgainTwiceThenOnlyGoOnAndKeepsTheScoreForLate
     EXPECT_EQ(played("Sound/update_score.mp3"), 0) << "no rank to show";
 }
 
-INSTANTIATE_TEST_SUITE_P(Outages, FailedSubmission, ::testing::Values(Outage::Down, Outage::Refusing, Outage::Silent),
+INSTANTIATE_TEST_SUITE_P(Outages, FailedSubmission,
+                         ::testing::Values(Outage::Down, Outage::Refusing, Outage::Silent),
                          [](const auto& info) {
                              switch (info.param) {
                              case Outage::Down:
@@ -367,11 +371,13 @@ TEST_F(ResultLayerTest, ALayerTakenAwayWithItsSubmissionOutLeavesTheReplyToTheRe
     harness->runFrames(1);
     ASSERT_EQ(result(), nullptr);
 
-    ASSERT_TRUE(harness->runUntil([] { return VeskoNetHelper::getInstance()->m_score_info.state == 2; }, 30.0));
+    ASSERT_TRUE(
+        harness->runUntil([] { return VeskoNetHelper::getInstance()->m_score_info.state == 2; }, 30.0));
     harness->runSeconds(0.5);
     int64_t rank = 0;
     int64_t score = 0;
-    EXPECT_TRUE(DB_Player::getInstance()->GetPlayerRanking(rank, score, kMain)) << "the reply was still handled";
+    EXPECT_TRUE(DB_Player::getInstance()->GetPlayerRanking(rank, score, kMain))
+        << "the reply was still handled";
     EXPECT_EQ(score, 47000);
     EXPECT_EQ(DataRankingManager::getInstance()->getData(kMain).needSubmit, 1)
         << "the deleted request marks nothing; the title sends the score again";

@@ -45,8 +45,8 @@ TEST_F(ResultScreen, OrdinaryResult)
     ASSERT_TRUE(runToState(ResultLayer::STATE_PANEL_WAIT, 1.0));
     zen::Image frame = render("result_ordinary");
     // The retry button's face, not the veil over the window.
-    EXPECT_FALSE(testsupport::colorNear(under(frame, panelChild(ResultLayer::TAG_RESULT_PANEL, ResultLayer::TAG_RETRY)),
-                                        {0, 0, 0, 255}, 30));
+    EXPECT_FALSE(testsupport::colorNear(
+        under(frame, panelChild(ResultLayer::TAG_RESULT_PANEL, ResultLayer::TAG_RETRY)), {0, 0, 0, 255}, 30));
 }
 
 TEST_F(ResultScreen, NewRecordWithItsRank)
@@ -60,7 +60,8 @@ TEST_F(ResultScreen, NewRecordWithItsRank)
     ASSERT_TRUE(runToState(ResultLayer::STATE_CELEBRATION_WAIT));
     harness->runSeconds(0.5);
     zen::Image frame = render("result_new_record");
-    EXPECT_FALSE(testsupport::colorNear(under(frame, child(ResultLayer::TAG_CELEBRATION_FIRST)), {0, 0, 0, 255}, 30));
+    EXPECT_FALSE(
+        testsupport::colorNear(under(frame, child(ResultLayer::TAG_CELEBRATION_FIRST)), {0, 0, 0, 255}, 30));
 }
 
 TEST_F(ResultScreen, SendAgainAfterAFailedSubmission)
@@ -72,7 +73,8 @@ TEST_F(ResultScreen, SendAgainAfterAFailedSubmission)
     ASSERT_TRUE(runToState(ResultLayer::STATE_ERROR_WAIT));
     harness->runSeconds(0.5);
     zen::Image frame = render("result_send_again");
-    EXPECT_FALSE(testsupport::colorNear(under(frame, child(ResultLayer::TAG_SEND_AGAIN)), {0, 0, 0, 255}, 30));
+    EXPECT_FALSE(
+        testsupport::colorNear(under(frame, child(ResultLayer::TAG_SEND_AGAIN)), {0, 0, 0, 255}, 30));
 }
 
 } // namespace
