@@ -12,19 +12,11 @@ namespace {
 
 class ResultScreen : public ResultFixture {
 protected:
-    // Draws one frame through the software renderer; saved as `name`.png into
+    // The stage as it stands, through the software renderer; saved as `name`.png into
     // $ZINDREL_SCREENSHOT_DIR when that is set, for a person to look at.
-    zen::Image render(const std::string& name)
+    static zen::Image render(const std::string& name)
     {
-        auto renderer = zen::SdlRenderer::createOffscreen(640, 1136);
-        EXPECT_TRUE(renderer);
-        if (!renderer) {
-            return {};
-        }
-        harness->platform().setRenderer(renderer.get());
-        harness->runFrames(1);
-        harness->platform().setRenderer(&harness->platform().getNullRenderer());
-        zen::Image frame = renderer->readPixels();
+        zen::Image frame = zen::renderStage();
         if (const char* dir = std::getenv("ZINDREL_SCREENSHOT_DIR")) {
             EXPECT_TRUE(frame.savePng(std::string(dir) + "/" + name + ".png"));
         }
