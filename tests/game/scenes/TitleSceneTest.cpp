@@ -73,8 +73,9 @@ TEST_F(TitleTest, SettledTitleStandsAtItsLayout)
     };
     for (const Colour& c : colours) {
         SCOPED_TRACE(c.tag);
+        // The sheets are stored at four bits a channel: up to 16 off.
         EXPECT_TRUE(testsupport::colorNear(
-            testsupport::pixelAtDesign(image, faceOf(title->getChildByTag(c.tag))), c.colour, 6));
+            testsupport::pixelAtDesign(image, faceOf(title->getChildByTag(c.tag))), c.colour, 16));
     }
     // The menu is closed: nothing of the sound button at its slot.
     EXPECT_FALSE(testsupport::colorNear(testsupport::pixelAtDesign(image, {182, layoutY(474)}),
