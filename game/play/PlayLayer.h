@@ -127,7 +127,9 @@ private:
     [[nodiscard]] bool inShotArea(int buttonTag, zen::Vec2 point) const;
     void pauseField();
     void resumeField();
-    void slideInOverlay(zen::Node* overlay, int tag, std::function<void()> onArrived);
+    // Overlays come in from above the window and slide down over the field in 0.15 s.
+    void overlayAtTop(zen::Node* overlay, int tag);
+    void slideIn(zen::Node* overlay, std::function<void()> onArrived);
     void setTimeLabel();
 
     DataPlayer* m_player_data = nullptr;
