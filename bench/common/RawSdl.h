@@ -5,10 +5,14 @@
 #include "engine/Image.h"
 #include "engine/Quad.h"
 #include "engine/Renderer.h"
+#include "engine/Stage.h"
 #include "engine/Texture.h"
+#include "engine/backends/sdl/SdlRenderer.h"
 
 #include <SDL.h>
+#include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <string>
@@ -192,5 +196,35 @@ struct RawTarget {
         SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
     }
 };
+
+// The stage's frame through `ours` against the raw replay of `runs`. The two alternate frame by
+// frame, so that a busy machine slows both alike, and each side waits for its own pixels, so
+// that a GPU's queued work is charged to it. `beforeFrame` runs untimed ahead of each of ours.
+// The manual iteration time is ours; the counters ours_ms, raw_ms and ratio (ours over raw).
+template <typename BeforeFrame>
+void timeAgainstRaw(benchmark::State& state, zen::SdlRenderer& ours, RawTarget& raw,
+                    const std::vector<Recorder::Run>& runs, BeforeFrame beforeFrame)
+{
+    using Clock = std::chrono::steady_clock;
+    zen::Stage& stage = zen::Stage::instance();
+    double oursSeconds = 0, rawSeconds = 0;
+    for (auto _ : state) {
+        beforeFrame();
+        auto t0 = Clock::now();
+        stage.runFrame(1.0f / 60);
+        ours.finish();
+        auto t1 = Clock::now();
+        raw.draw(runs);
+        raw.finish();
+        auto t2 = Clock::now();
+        oursSeconds += std::chrono::duration<double>(t1 - t0).count();
+        rawSeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    auto n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = oursSeconds / n * 1e3;
+    state.counters["raw_ms"] = rawSeconds / n * 1e3;
+    state.counters["ratio"] = rawSeconds > 0 ? oursSeconds / rawSeconds : 0;
+}
 
 } // namespace benchraw

@@ -69,6 +69,19 @@ PlayLayer* startGame()
     return play() != nullptr && play()->getState() == PlayLayer::STATE_PLAY ? play() : nullptr;
 }
 
+// A game in play with the null renderer set; null (the benchmark skipped) when there is none.
+PlayLayer* startGameOrSkip(benchmark::State& state, zen::Renderer* renderer)
+{
+    PlayLayer* layer = startGame();
+    if (layer == nullptr) {
+        state.SkipWithError("the play layer did not reach play (are the assets generated?)");
+        zen::Stage::instance().reset();
+        return nullptr;
+    }
+    zen::Stage::instance().setRenderer(renderer);
+    return layer;
+}
+
 // The eight targets of the column each set one slot up and moving down to their own, as after a
 // shot; started again whenever the last move has ended.
 void keepColumnMoving(PlayLayer* layer)
@@ -89,23 +102,32 @@ void keepColumnMoving(PlayLayer* layer)
     }
 }
 
+// Times `step` alone in each iteration, after the untimed `prepare`.
+template <typename Prepare, typename Step> void timeEach(benchmark::State& state, Prepare prepare, Step step)
+{
+    for (auto _ : state) {
+        prepare();
+        auto t0 = Clock::now();
+        step();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+}
+
 void BM_PlayFrameNull(benchmark::State& state)
 {
-    PlayLayer* layer = startGame();
+    zen::NullRenderer null;
+    PlayLayer* layer = startGameOrSkip(state, &null);
     if (layer == nullptr) {
-        state.SkipWithError("the play layer did not reach play (are the assets generated?)");
         return;
     }
     zen::Stage& stage = zen::Stage::instance();
-    zen::NullRenderer null;
-    stage.setRenderer(&null);
-    for (auto _ : state) {
-        keepColumnMoving(layer);
-        layer->addTime(-layer->getElapsed()); // the clock never reaches the limit
-        auto t0 = Clock::now();
-        stage.runFrame(kDt);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
-    }
+    timeEach(
+        state,
+        [layer] {
+            keepColumnMoving(layer);
+            layer->addTime(-layer->getElapsed()); // the clock never reaches the limit
+        },
+        [&stage] { stage.runFrame(kDt); });
     state.counters["children"] = static_cast<double>(layer->childCount());
     state.counters["quads_per_frame"] = static_cast<double>(null.counts().quads) / static_cast<double>(state.iterations());
     stage.setRenderer(nullptr);
@@ -114,9 +136,8 @@ void BM_PlayFrameNull(benchmark::State& state)
 
 void BM_PlayFrameSoftware(benchmark::State& state)
 {
-    PlayLayer* layer = startGame();
+    PlayLayer* layer = startGameOrSkip(state, nullptr);
     if (layer == nullptr) {
-        state.SkipWithError("the play layer did not reach play (are the assets generated?)");
         return;
     }
     zen::Stage& stage = zen::Stage::instance();
@@ -136,25 +157,10 @@ void BM_PlayFrameSoftware(benchmark::State& state)
     stage.runFrame(kDt); // uploads the textures
     raw.draw(recorder.runs);
 
-    double oursSeconds = 0, rawSeconds = 0;
-    for (auto _ : state) {
+    benchraw::timeAgainstRaw(state, *ours, raw, recorder.runs, [layer] {
         keepColumnMoving(layer);
         layer->addTime(-layer->getElapsed());
-        auto t0 = Clock::now();
-        stage.runFrame(kDt);
-        ours->finish();
-        auto t1 = Clock::now();
-        raw.draw(recorder.runs);
-        raw.finish();
-        auto t2 = Clock::now();
-        oursSeconds += std::chrono::duration<double>(t1 - t0).count();
-        rawSeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    }
-    auto n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = oursSeconds / n * 1e3;
-    state.counters["raw_ms"] = rawSeconds / n * 1e3;
-    state.counters["ratio"] = rawSeconds > 0 ? oursSeconds / rawSeconds : 0;
+    });
     state.counters["quads"] = ours->frameStats().quads;
     state.counters["calls"] = ours->frameStats().drawCalls;
     stage.setRenderer(nullptr);
@@ -166,26 +172,26 @@ void BM_PlayFrameSoftware(benchmark::State& state)
 // runs out.
 void BM_Shot(benchmark::State& state)
 {
-    PlayLayer* layer = startGame();
+    zen::NullRenderer null;
+    PlayLayer* layer = startGameOrSkip(state, &null);
     if (layer == nullptr) {
-        state.SkipWithError("the play layer did not reach play (are the assets generated?)");
         return;
     }
     zen::Stage& stage = zen::Stage::instance();
-    zen::NullRenderer null;
-    stage.setRenderer(&null);
-    for (auto _ : state) {
-        if (layer->getHitCount() >= PlayLayer::kTargetCount - 1) {
-            layer->RetryGame(0.0f);
-            for (int frame = 0; frame < 600 && layer->getState() != PlayLayer::STATE_PLAY; ++frame) {
-                stage.runFrame(kDt);
+    timeEach(
+        state,
+        [layer, &stage] {
+            if (layer->getHitCount() >= PlayLayer::kTargetCount - 1) {
+                layer->RetryGame(0.0f);
+                for (int frame = 0; frame < 600 && layer->getState() != PlayLayer::STATE_PLAY; ++frame) {
+                    stage.runFrame(kDt);
+                }
             }
-        }
-        auto t0 = Clock::now();
-        layer->pushAttack(layer->getTargets()[layer->getHitCount()]);
-        stage.runFrame(kDt);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
-    }
+        },
+        [layer, &stage] {
+            layer->pushAttack(layer->getTargets()[layer->getHitCount()]);
+            stage.runFrame(kDt);
+        });
     stage.setRenderer(nullptr);
     stage.reset();
 }

@@ -19,7 +19,6 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -310,25 +309,7 @@ void BM_Frame(benchmark::State& state, int screen, bool accelerated)
     stage.runFrame(1.0f / 60); // first frames upload the textures
     raw.draw(recorder.runs);
 
-    using Clock = std::chrono::steady_clock;
-    double oursSeconds = 0, rawSeconds = 0;
-    for (auto _ : state) {
-        // Each side waits for its own pixels, so that a GPU's queued work is charged to it.
-        auto t0 = Clock::now();
-        stage.runFrame(1.0f / 60);
-        ours->finish();
-        auto t1 = Clock::now();
-        raw.draw(recorder.runs);
-        raw.finish();
-        auto t2 = Clock::now();
-        oursSeconds += std::chrono::duration<double>(t1 - t0).count();
-        rawSeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    }
-    auto n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = oursSeconds / n * 1e3;
-    state.counters["raw_ms"] = rawSeconds / n * 1e3;
-    state.counters["ratio"] = rawSeconds > 0 ? oursSeconds / rawSeconds : 0;
+    benchraw::timeAgainstRaw(state, *ours, raw, recorder.runs, [] {});
     state.counters["nodes"] = countNodes(scene);
     state.counters["quads"] = ours->frameStats().quads;
     state.counters["calls"] = ours->frameStats().drawCalls;
