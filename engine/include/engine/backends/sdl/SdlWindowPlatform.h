@@ -58,6 +58,7 @@ private:
     std::unique_ptr<SdlRenderer> m_renderer;
     std::map<int64_t, int> m_fingers;
     bool m_mouseDown = false;
+    Vec2 m_mousePosition; // frame pixels, where the wheel turns
     bool m_background = false;
     Application* m_app = nullptr;
     ::SDL_GameController* m_controller = nullptr;
