@@ -114,17 +114,11 @@ bool RegisterScene::init()
     return true;
 }
 
-void RegisterScene::onTransitionInDone()
-{
-    zen::ColorLayer::onTransitionInDone();
-    m_entered = true;
-}
-
 void RegisterScene::updateGame(float dt)
 {
     switch (m_step) {
     case STEP_ENTER:
-        if (m_entered) {
+        if (isTransitionInDone()) {
             m_step = STEP_KEYBOARD;
         }
         break;
