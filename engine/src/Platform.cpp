@@ -9,10 +9,14 @@ namespace zen {
 
 Platform::~Platform()
 {
-    Stage& stage = Stage::instance();
-    if (stage.getPlatform() == this) {
-        stage.setPlatform(nullptr);
+    if (m_stage != nullptr && m_stage->getPlatform() == this) {
+        m_stage->setPlatform(nullptr);
     }
+}
+
+InputDispatcher* Platform::input() const
+{
+    return m_stage != nullptr ? &m_stage->getInputDispatcher() : nullptr;
 }
 
 Ptr<View> Platform::createView(const std::string& name)

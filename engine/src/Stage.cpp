@@ -1,11 +1,17 @@
 #include "engine/Stage.h"
 
+#include "engine/Overlay.h"
+#include "engine/Platform.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/Transition.h"
 #include "engine/View.h"
 
+#include <algorithm>
+
 namespace zen {
+
+Overlay::~Overlay() = default;
 
 Stage& Stage::instance()
 {
@@ -20,6 +26,17 @@ void Stage::replaceScene(Scene* scene)
         return;
     }
     m_next = Ptr<Scene>(scene);
+}
+
+void Stage::setPlatform(Platform* platform)
+{
+    if (m_platform != nullptr && m_platform != platform) {
+        m_platform->m_stage = nullptr;
+    }
+    m_platform = platform;
+    if (platform != nullptr) {
+        platform->m_stage = this;
+    }
 }
 
 void Stage::setView(View* view)
@@ -51,7 +68,11 @@ void Stage::runFrame(float dt)
     if (m_replyPump) {
         m_replyPump();
     }
+    for (Overlay* overlay : std::vector<Overlay*>(m_overlays)) {
+        overlay->onFrameStart();
+    }
     // 2. input; while a transition runs, keys go to its incoming scene and touches are dropped
+    // (overlays still hear them)
     Node* touchRoot = m_running.get();
     Node* keyRoot = touchRoot;
     if (m_running && m_running->isTransition()) {
@@ -117,7 +138,23 @@ void Stage::draw()
     if (m_running) {
         m_running->visit(*m_renderer, m_view->designToFrameTransform());
     }
+    for (Overlay* overlay : m_overlays) {
+        overlay->drawOverlay(*m_renderer);
+    }
     m_renderer->endFrame();
+}
+
+void Stage::addOverlay(Overlay* overlay)
+{
+    if (overlay != nullptr && std::find(m_overlays.begin(), m_overlays.end(), overlay) == m_overlays.end()) {
+        m_overlays.push_back(overlay);
+        m_input.setOverlays(&m_overlays);
+    }
+}
+
+void Stage::removeOverlay(Overlay* overlay)
+{
+    std::erase(m_overlays, overlay);
 }
 
 void Stage::reset()
@@ -140,7 +177,7 @@ void Stage::reset()
     m_clearColor = Color4F{0, 0, 0, 1};
     m_view = nullptr;
     m_renderer = nullptr;
-    m_platform = nullptr;
+    setPlatform(nullptr);
 }
 
 } // namespace zen

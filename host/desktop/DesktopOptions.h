@@ -4,6 +4,7 @@
 #include "engine/Math.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ struct DesktopOptions {
     std::string lang;
     // Base address of the ranking service; empty runs the embedded local service.
     std::string rankingUrl;
+    // Seeds the shared random engine (--seed N), so that a game's column can be played again.
+    std::optional<uint32_t> seed;
 };
 
 // Parses argv (without the program name). On bad input returns nullopt and sets `error` to a

@@ -5,7 +5,7 @@
 //   2. queued input goes to the listeners,
 //   3. actions advance, then per-frame updates and timers run,
 //   4. a requested scene change is carried out,
-//   5. the running scene is drawn (when a renderer is set).
+//   5. the running scene is drawn (when a renderer is set), then the overlays above it.
 // Scene changes requested during a frame therefore never happen in the middle of an update.
 //
 // An action run at any point of frame N (a reply or input handler, an action's callback, an
@@ -22,9 +22,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace zen {
 
+class Overlay;
 class Platform;
 class Renderer;
 class Scene;
@@ -86,9 +88,17 @@ public:
     // Not owned; null draws nothing.
     void setRenderer(Renderer* renderer) { m_renderer = renderer; }
     [[nodiscard]] Renderer* getRenderer() const { return m_renderer; }
-    // Not owned; set by the platform while it runs.
-    void setPlatform(Platform* platform) { m_platform = platform; }
+    // Not owned; set by the platform while it runs. The platform's input goes to this stage's
+    // dispatcher from then on.
+    void setPlatform(Platform* platform);
     [[nodiscard]] Platform* getPlatform() const { return m_platform; }
+
+    // --- overlays (web views): drawn above every scene, in the order added; the last added hears
+    // touches first, and a touch an overlay takes never reaches the scene. Not owned; an overlay
+    // removes itself before it goes away.
+    void addOverlay(Overlay* overlay);
+    void removeOverlay(Overlay* overlay);
+    [[nodiscard]] const std::vector<Overlay*>& getOverlays() const { return m_overlays; }
 
     // Ends the running scene and any pending change and puts every setting back to its
     // default. The view, the renderer and the platform are dropped too.
@@ -117,6 +127,7 @@ private:
     InputDispatcher m_input;
     Renderer* m_renderer = nullptr;
     Platform* m_platform = nullptr;
+    std::vector<Overlay*> m_overlays;
 };
 
 } // namespace zen

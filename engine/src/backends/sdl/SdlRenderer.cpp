@@ -3,6 +3,7 @@
 #include "backends/sdl/SdlTexture.h"
 #include "backends/sdl/SdlVideo.h"
 #include "engine/Log.h"
+#include "engine/Overlay.h"
 #include "engine/Scene.h"
 #include "engine/Stage.h"
 #include "engine/Texture.h"
@@ -398,6 +399,9 @@ Image renderStage()
     renderer->beginFrame(frame, stage.getClearColor());
     if (Scene* scene = stage.getRunningScene()) {
         scene->visit(*renderer, view->designToFrameTransform());
+    }
+    for (Overlay* overlay : stage.getOverlays()) {
+        overlay->drawOverlay(*renderer);
     }
     renderer->endFrame();
     return renderer->readPixels();

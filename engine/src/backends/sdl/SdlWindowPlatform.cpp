@@ -41,9 +41,8 @@ SdlWindowPlatform::SdlWindowPlatform(const Options& options, std::unique_ptr<Sdl
 
 SdlWindowPlatform::~SdlWindowPlatform()
 {
-    Stage& stage = Stage::instance();
-    if (stage.getRenderer() == m_renderer.get()) {
-        stage.setRenderer(nullptr);
+    if (Stage* installed = stage(); installed != nullptr && installed->getRenderer() == m_renderer.get()) {
+        installed->setRenderer(nullptr);
     }
     SDL_StopTextInput();
     if (m_controller != nullptr) {
@@ -138,7 +137,14 @@ void SdlWindowPlatform::setBackground(bool background)
 
 bool SdlWindowPlatform::pumpEvents()
 {
-    InputDispatcher& input = Stage::instance().getInputDispatcher();
+    // Without a stage to take it, input is read from SDL and dropped.
+    InputDispatcher* input = Platform::input();
+    auto queue = [input](QueuedInput event) {
+        if (input != nullptr) {
+            input->queue(std::move(event));
+        }
+    };
+    auto typing = [input] { return input != nullptr && input->getTextTarget() != nullptr; };
     Size frame = m_options.frame;
     bool open = true;
     SDL_Event e;
@@ -168,21 +174,21 @@ bool SdlWindowPlatform::pumpEvents()
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !m_mouseDown) {
                 m_mouseDown = true;
-                input.queueTouch(TouchPhase::Began, 0,
-                                 {static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+                queue(TouchInput{
+                    TouchPhase::Began, 0, {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}});
             }
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which != SDL_TOUCH_MOUSEID && m_mouseDown) {
-                input.queueTouch(TouchPhase::Moved, 0,
-                                 {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+                queue(TouchInput{
+                    TouchPhase::Moved, 0, {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}});
             }
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
                 m_mouseDown = false;
-                input.queueTouch(TouchPhase::Ended, 0,
-                                 {static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+                queue(TouchInput{
+                    TouchPhase::Ended, 0, {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}});
             }
             break;
         case SDL_FINGERDOWN:
@@ -195,11 +201,11 @@ bool SdlWindowPlatform::pumpEvents()
                 break; // motion or lift of a finger we never saw go down
             }
             if (e.type == SDL_FINGERDOWN) {
-                input.queueTouch(TouchPhase::Began, id, pixel);
+                queue(TouchInput{TouchPhase::Began, id, pixel});
             } else if (e.type == SDL_FINGERMOTION) {
-                input.queueTouch(TouchPhase::Moved, id, pixel);
+                queue(TouchInput{TouchPhase::Moved, id, pixel});
             } else {
-                input.queueTouch(TouchPhase::Ended, id, pixel);
+                queue(TouchInput{TouchPhase::Ended, id, pixel});
                 m_fingers.erase(e.tfinger.fingerId);
             }
             break;
@@ -208,26 +214,25 @@ bool SdlWindowPlatform::pumpEvents()
         case SDL_KEYUP: {
             bool down = e.type == SDL_KEYDOWN;
             SDL_Keycode sym = e.key.keysym.sym;
-            bool typing = input.getTextTarget() != nullptr;
-            if (typing && (sym == SDLK_BACKSPACE || sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) {
+            if (typing() && (sym == SDLK_BACKSPACE || sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) {
                 // With a field focused these edit the text instead of meaning "back".
                 if (down) {
                     if (sym == SDLK_BACKSPACE) {
-                        input.queueDeleteBackward();
+                        queue(DeleteBackwardInput{});
                     } else {
-                        input.queueText("\n");
+                        queue(TextInput{"\n"});
                     }
                 }
                 break;
             }
             if ((sym == SDLK_ESCAPE || sym == SDLK_BACKSPACE || sym == SDLK_AC_BACK) && e.key.repeat == 0) {
-                input.queueKey(KeyCode::Back, down);
+                queue(KeyInput{KeyCode::Back, down});
             }
             break;
         }
         case SDL_TEXTINPUT:
-            if (input.getTextTarget() != nullptr) {
-                input.queueText(e.text.text);
+            if (typing()) {
+                queue(TextInput{e.text.text});
             }
             break;
         default:
@@ -243,7 +248,7 @@ int SdlWindowPlatform::run(Application& app)
     if (!launchApplication(app)) {
         return 1;
     }
-    Stage& stage = Stage::instance();
+    Stage& stage = *Platform::stage();
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
     long frames = 0;
