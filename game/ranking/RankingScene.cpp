@@ -1,6 +1,7 @@
 #include "ranking/RankingScene.h"
 
 #include "app/ApplicationConfig.h"
+#include "app/CommonGlobal.h"
 #include "app/RankingData.h"
 #include "data/DB_Player.h"
 #include "data/DataRankingManager.h"
@@ -10,11 +11,14 @@
 #include "ranking/BaseWebAPI.h"
 #include "ranking/WorldRankLayer.h"
 #include "resources/AudioHelper.h"
+#include "scenes/TitleScene.h"
+#include "scenes/htmlIcon.h"
 
 #include "engine/Action.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
 #include "engine/Stage.h"
+#include "engine/Transition.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -24,6 +28,7 @@ namespace {
 constexpr const char* kScoreFont = "Image/font/score.fnt";
 constexpr const char* kSystemFont = "Arial-BoldMT";
 constexpr const char* kHitSound = "Sound/hit.wav";
+constexpr double kFadeSeconds = 0.5;
 const zen::Color3B kButtonOff{40, 40, 40};
 // The own name keeps inside its plate.
 constexpr float kNameRoom = 170.0f;
@@ -94,6 +99,7 @@ bool RankingScene::init()
     setColor({color.r, color.g, color.b});
     setOpacity(color.a);
 
+    htmlIcon::getInstance()->load(CommonGlobal::getInstance()->m_icon_url);
     schedule([this](float dt) { updateGame(dt); }, "updateGame");
     zen::Ptr<zen::TouchListener> touches = zen::TouchListener::create();
     touches->onTouchStart = [this](const std::vector<zen::Touch*>& t, zen::InputEvent&) { onTouchesBegan(t); };
@@ -401,6 +407,7 @@ void RankingScene::replaceScene()
     }
     m_leaving = true;
     m_step = STEP_LEAVING;
+    zen::Stage::instance().replaceScene(zen::FadeTransition::create(kFadeSeconds, TitleScene::scene()));
 }
 
 void RankingScene::onTouchesBegan(const std::vector<zen::Touch*>& touches)

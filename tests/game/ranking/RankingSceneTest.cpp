@@ -3,6 +3,14 @@
 
 #include "support/RenderCheck.h"
 
+#include "game/scenes/RecordingWebView.h"
+
+#include "app/CommonGlobal.h"
+#include "scenes/TitleScene.h"
+#include "scenes/htmlIcon.h"
+
+#include "engine/Transition.h"
+
 #include <ctime>
 #include <mutex>
 #include <vector>
@@ -484,20 +492,41 @@ TEST_F(RankingFetchTest, TouchesDuringAFetchOrOnAnOpenPanelDoNothingAndBackKeyAl
     EXPECT_EQ(layer->getChildByTag(RS::TAG_LIST), nullptr);
 }
 
-TEST_F(RankingSceneTest, BackLeavesOnceAndASecondTapOnlySounds)
+TEST_F(RankingSceneTest, BackFadesToTheTitleOnceAndASecondTapOnlySounds)
 {
     RS* layer = open();
     ASSERT_NE(layer, nullptr);
-    game->tapNode(layer->getChildByTag(RS::TAG_BTN_BACK));
+    // Two fingers on back in one frame: the second arrives once leaving is set.
+    const zen::Rect back = layer->getChildByTag(RS::TAG_BTN_BACK)->getWorldBoundingBox();
+    game->platform().tap({back.getMidX(), back.getMidY()}, zen::HeadlessPlatform::Units::Design, 0);
+    game->platform().tap({back.getMidX() + 10, back.getMidY()}, zen::HeadlessPlatform::Units::Design, 1);
+    game->runFrames(1);
     EXPECT_TRUE(layer->IsLeaving());
     EXPECT_EQ(layer->GetStep(), RS::STEP_LEAVING);
-    EXPECT_EQ(hits(), 1);
-    game->tapNode(layer->getChildByTag(RS::TAG_BTN_BACK));
     EXPECT_EQ(hits(), 2);
-    EXPECT_EQ(layer->GetStep(), RS::STEP_LEAVING);
+    auto* fade = dynamic_cast<zen::TransitionScene*>(game->runningScene());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_DOUBLE_EQ(fade->getDuration(), 0.5);
+    EXPECT_EQ(zen::Stage::instance().getNextScene(), nullptr) << "no second transition";
+
+    // During the fade the back key still asks for the exit advert.
     game->platform().pressKey(zen::KeyCode::Back);
     game->runFrames(1);
     EXPECT_EQ(exitAds, 1);
+    EXPECT_EQ(game->runningScene(), fade);
+    EXPECT_TRUE(game->runUntil([&] { return game->runningLayer<TitleScene>() != nullptr; }, 1.0));
+}
+
+TEST_F(RankingSceneTest, ArrivingLoadsTheIconStripPage)
+{
+    RecordingWebViews views;
+    htmlIcon::getInstance()->destroy();
+    ASSERT_TRUE(htmlIcon::getInstance()->create("about:blank"));
+    CommonGlobal::getInstance()->m_icon_url = "http://127.0.0.1:9/icons";
+    open();
+    ASSERT_FALSE(views.calls.loads.empty());
+    EXPECT_EQ(views.calls.loads.back(), "http://127.0.0.1:9/icons");
+    htmlIcon::getInstance()->destroy();
 }
 
 // --- names from other players ----------------------------------------------------------------------
