@@ -187,6 +187,7 @@ TEST_F(RankingFetchTest, ASuccessfulFetchReportsSuccessAndOpensTheFetchedList)
     rankedAmong(30, 12345, slowerThanMe);
     watchRequests();
     RS* layer = open();
+    drawFrame("own_known");
     FetchEnd end = fetch(layer, RS::TAG_BTN_TOP100);
     EXPECT_EQ(end.status, "Success");
     EXPECT_TRUE(end.connectingShown);
