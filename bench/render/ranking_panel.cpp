@@ -6,7 +6,7 @@
 //           drawing the same quads;
 //   scroll: a frame of the open 100-row panel while it scrolls, against the same quads replayed;
 //   rows:   a frame of the open 100-row panel against one of a 10-row panel, both ours.
-#include "RawSdlReplay.h"
+#include "RenderBench.h"
 
 #include "app/ApplicationConfig.h"
 #include "data/DB_Ranking.h"
@@ -19,7 +19,6 @@
 #include "engine/ScrollView.h"
 #include "engine/SpriteFrame.h"
 #include "engine/Stage.h"
-#include "engine/View.h"
 #include "engine/backends/sdl/SdlRenderer.h"
 #include "engine/backends/sdl/SdlSystemFont.h"
 
@@ -52,12 +51,7 @@ double seconds(Clock::time_point from, Clock::time_point to)
 void setUpStage()
 {
     zen::FileUtils::instance().setSearchPaths({std::string(settings::kBuildDir) + "/assets/"});
-    zen::Stage& stage = zen::Stage::instance();
-    stage.reset();
-    stage.setContentScale(2.0f);
-    auto view = zen::View::create("bench", {kFrameW, kFrameH});
-    view->setDesignResolution(320, 568, zen::ResolutionPolicy::ShowAll);
-    stage.setView(view);
+    rawsdl::resetStage(kFrameW, kFrameH);
     ApplicationConfig* config = ApplicationConfig::getInstance();
     config->m_design_size = {320, 568};
     config->SetAspectKind(ApplicationConfig::ASPECT_STANDARD);
@@ -106,18 +100,36 @@ std::vector<rawsdl::Recorder::Run> record(zen::Node* root)
     return std::move(recorder.runs);
 }
 
-struct Targets {
-    std::unique_ptr<zen::SdlRenderer> ours = zen::SdlRenderer::createOffscreen(kFrameW, kFrameH);
+// A running scene of its own, our renderer on the stage and the raw target beside it; the stage
+// is put back when it goes.
+struct PanelBench {
+    zen::Ptr<zen::Scene> scene = zen::Scene::create();
+    std::unique_ptr<zen::SdlRenderer> ours;
     rawsdl::RawTarget raw{false, kFrameW, kFrameH};
+    bool ready = false;
 
-    [[nodiscard]] bool ok(benchmark::State& state) const
+    explicit PanelBench(benchmark::State& state)
     {
-        if (!ours || !raw.renderer) {
+        setUpStage();
+        zen::Stage& stage = zen::Stage::instance();
+        stage.runScene(scene);
+        stage.runFrame(kDt);
+        ours = zen::SdlRenderer::createOffscreen(kFrameW, kFrameH);
+        ready = ours && raw.renderer;
+        if (!ready) {
             state.SkipWithError("no software renderer");
-            return false;
+            return;
         }
-        return true;
+        stage.setRenderer(ours.get());
     }
+    ~PanelBench()
+    {
+        zen::Stage::instance().setRenderer(nullptr);
+        ours.reset();
+        zen::Stage::instance().reset();
+    }
+    PanelBench(const PanelBench&) = delete;
+    PanelBench& operator=(const PanelBench&) = delete;
 };
 
 void report(benchmark::State& state, double oursSeconds, double rawSeconds, const zen::SdlRenderer& ours)
@@ -134,94 +146,80 @@ void report(benchmark::State& state, double oursSeconds, double rawSeconds, cons
 // size in the font the label resolves to, uploads it and draws the same quads.
 void BM_Build(benchmark::State& state)
 {
-    setUpStage();
-    zen::Stage& stage = zen::Stage::instance();
-    auto scene = zen::Scene::create();
-    stage.runScene(scene);
-    stage.runFrame(kDt);
-    Targets t;
-    if (!t.ok(state)) {
-        stage.reset();
+    PanelBench b(state);
+    if (!b.ready) {
         return;
     }
-    stage.setRenderer(t.ours.get());
+    zen::Stage& stage = zen::Stage::instance();
     // What the raw side draws: the quads of a panel built the same way.
     zen::Ptr<WorldRankLayer> reference = makePanel(100);
-    scene->addChild(reference);
+    b.scene->addChild(reference);
     stage.runFrame(kDt); // the sheets' textures go up once, for both sides
-    std::vector<rawsdl::Recorder::Run> runs = record(scene);
+    std::vector<rawsdl::Recorder::Run> runs = record(b.scene);
     std::vector<std::pair<const zen::Texture*, std::string>> names;
     forEachSystemLabel(reference, [&](zen::SystemLabel& l) { names.emplace_back(l.getTexture(), l.getString()); });
-    t.raw.draw(runs);
-    scene->removeChild(reference);
+    b.raw.draw(runs);
+    b.scene->removeChild(reference);
     if (TTF_WasInit() == 0 && TTF_Init() != 0) {
         state.SkipWithError("no SDL_ttf");
-        stage.reset();
         return;
     }
     TTF_Font* font = TTF_OpenFont(zen::kFontDejaVuSansBold, 30);
     if (font == nullptr) {
         state.SkipWithError("no DejaVu Sans Bold");
-        stage.reset();
         return;
     }
 
-    double oursSeconds = 0, rawSeconds = 0;
+    double oursSeconds = 0, rawSeconds = 0, createSeconds = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
         zen::Ptr<WorldRankLayer> panel = WorldRankLayer::create(RankingListInfo{});
-        scene->addChild(panel);
+        createSeconds += seconds(t0, Clock::now());
+        b.scene->addChild(panel);
         stage.runFrame(kDt);
-        t.ours->finish();
+        b.ours->finish();
         auto t1 = Clock::now();
         for (const auto& [texture, text] : names) {
             SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
-            SDL_Texture* uploaded = SDL_CreateTextureFromSurface(t.raw.renderer, surface);
+            SDL_Texture* uploaded = SDL_CreateTextureFromSurface(b.raw.renderer, surface);
             SDL_FreeSurface(surface);
             SDL_SetTextureBlendMode(uploaded, SDL_BLENDMODE_BLEND);
-            t.raw.useTexture(texture, uploaded);
+            b.raw.useTexture(texture, uploaded);
         }
-        t.raw.draw(runs);
-        t.raw.finish();
+        b.raw.draw(runs);
+        b.raw.finish();
         auto t2 = Clock::now();
         oursSeconds += seconds(t0, t1);
         rawSeconds += seconds(t1, t2);
         state.SetIterationTime(seconds(t0, t1));
         state.PauseTiming();
-        scene->removeChild(panel);
+        b.scene->removeChild(panel);
         state.ResumeTiming();
     }
-    report(state, oursSeconds, rawSeconds, *t.ours);
+    report(state, oursSeconds, rawSeconds, *b.ours);
+    // Of ours, the part before the frame: the nodes, with every name rendered into a texture.
+    state.counters["create_ms"] = createSeconds / static_cast<double>(state.iterations()) * 1e3;
     TTF_CloseFont(font);
-    stage.setRenderer(nullptr);
-    t.ours.reset();
-    stage.reset();
 }
 
 // A frame of the open panel scrolling through the whole list and back, a step a frame.
 void BM_Scroll(benchmark::State& state)
 {
-    setUpStage();
-    zen::Stage& stage = zen::Stage::instance();
-    auto scene = zen::Scene::create();
-    zen::Ptr<WorldRankLayer> panel = makePanel(100);
-    scene->addChild(panel);
-    stage.runScene(scene);
-    stage.runFrame(kDt);
-    Targets t;
-    if (!t.ok(state)) {
-        stage.reset();
+    PanelBench b(state);
+    if (!b.ready) {
         return;
     }
-    stage.setRenderer(t.ours.get());
+    zen::Stage& stage = zen::Stage::instance();
+    zen::Ptr<WorldRankLayer> panel = makePanel(100);
+    b.scene->addChild(panel);
     stage.runFrame(kDt);
     zen::ScrollView* view = panel->GetScrollView();
     constexpr int kSteps = 120;
     std::vector<std::vector<rawsdl::Recorder::Run>> frames;
     for (int k = 0; k < kSteps; ++k) {
         view->scrollToPercent(100.0f * static_cast<float>(k) / (kSteps - 1));
-        frames.push_back(record(scene));
-        t.raw.draw(frames.back());
+        frames.push_back(record(b.scene));
+        b.raw.draw(frames.back());
     }
 
     double oursSeconds = 0, rawSeconds = 0;
@@ -233,45 +231,36 @@ void BM_Scroll(benchmark::State& state)
         view->scrollToPercent(100.0f * static_cast<float>(at) / (kSteps - 1));
         auto t0 = Clock::now();
         stage.runFrame(kDt);
-        t.ours->finish();
+        b.ours->finish();
         auto t1 = Clock::now();
-        t.raw.draw(frames[static_cast<size_t>(at)]);
-        t.raw.finish();
+        b.raw.draw(frames[static_cast<size_t>(at)]);
+        b.raw.finish();
         auto t2 = Clock::now();
         oursSeconds += seconds(t0, t1);
         rawSeconds += seconds(t1, t2);
         state.SetIterationTime(seconds(t0, t1));
     }
-    report(state, oursSeconds, rawSeconds, *t.ours);
-    stage.setRenderer(nullptr);
-    t.ours.reset();
-    stage.reset();
+    report(state, oursSeconds, rawSeconds, *b.ours);
 }
 
 // Frames of the open 100-row panel and of a 10-row one, alternating; the ratio is 100 over 10.
 void BM_Rows(benchmark::State& state)
 {
-    setUpStage();
-    zen::Stage& stage = zen::Stage::instance();
-    auto scene = zen::Scene::create();
-    zen::Ptr<WorldRankLayer> ten = makePanel(10);
-    zen::Ptr<WorldRankLayer> hundred = makePanel(100);
-    scene->addChild(ten);
-    scene->addChild(hundred);
-    stage.runScene(scene);
-    stage.runFrame(kDt);
-    Targets t;
-    if (!t.ok(state)) {
-        stage.reset();
+    PanelBench b(state);
+    if (!b.ready) {
         return;
     }
-    stage.setRenderer(t.ours.get());
+    zen::Stage& stage = zen::Stage::instance();
+    zen::Ptr<WorldRankLayer> ten = makePanel(10);
+    zen::Ptr<WorldRankLayer> hundred = makePanel(100);
+    b.scene->addChild(ten);
+    b.scene->addChild(hundred);
     auto frame = [&](zen::Node* shown, zen::Node* hidden) {
         shown->setVisible(true);
         hidden->setVisible(false);
         auto t0 = Clock::now();
         stage.runFrame(kDt);
-        t.ours->finish();
+        b.ours->finish();
         return seconds(t0, Clock::now());
     };
     frame(ten, hundred);
@@ -280,9 +269,9 @@ void BM_Rows(benchmark::State& state)
     zen::SdlRenderer::Stats tenStats, hundredStats;
     for (auto _ : state) {
         double h = frame(hundred, ten);
-        hundredStats = t.ours->frameStats();
+        hundredStats = b.ours->frameStats();
         double s = frame(ten, hundred);
-        tenStats = t.ours->frameStats();
+        tenStats = b.ours->frameStats();
         hundredSeconds += h;
         tenSeconds += s;
         state.SetIterationTime(h);
@@ -295,9 +284,6 @@ void BM_Rows(benchmark::State& state)
     state.counters["calls100"] = hundredStats.drawCalls;
     state.counters["quads10"] = tenStats.quads;
     state.counters["calls10"] = tenStats.drawCalls;
-    stage.setRenderer(nullptr);
-    t.ours.reset();
-    stage.reset();
 }
 
 BENCHMARK(BM_Build)->UseManualTime()->Unit(benchmark::kMillisecond);

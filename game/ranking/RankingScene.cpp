@@ -6,6 +6,7 @@
 #include "data/DB_Player.h"
 #include "data/DataRankingManager.h"
 #include "data/DataSystemManager.h"
+#include "localize/ConnectingText.h"
 #include "localize/DictDravik.h"
 #include "platform/ExitAdDispatcher.h"
 #include "ranking/BaseWebAPI.h"
@@ -276,16 +277,7 @@ void RankingScene::displayConnecting(bool show)
     progress->setAnchorPoint({0, 0.5f});
     progress->setPosition(250, layoutY(405));
     addChild(progress, TAG_PROGRESS, TAG_PROGRESS);
-    zen::SystemLabel* label = progress.get();
-    auto say = [label](const char* key) {
-        return zen::Call::create([label, key] { label->setString(DictDravik::getInstance()->Find(key)); });
-    };
-    label->runAction(zen::RepeatForever::create(zen::Sequence::create({
-        say("RankingSceneScoreSubmit1"), zen::Delay::create(0.2),
-        say("RankingSceneScoreSubmit2"), zen::Delay::create(0.5),
-        say("RankingSceneScoreSubmit3"), zen::Delay::create(0.4),
-        say("RankingSceneScoreSubmit4"), zen::Delay::create(0.2),
-    })));
+    progress->runAction(ConnectingText::Cycle(progress.get(), "RankingSceneScoreSubmit"));
 }
 
 void RankingScene::updateGame(float dt)

@@ -1,11 +1,14 @@
-// The raw SDL baseline of the render benchmarks: a renderer that records what a scene walk draws,
-// in frame pixels, and a target that replays those quads with direct SDL geometry calls, batched
-// as our renderer batches them.
+// What the render benchmarks share: the stage set up as the game sets it up for a frame size, and
+// the raw SDL baseline: a renderer that records what a scene walk draws, in frame pixels, and a
+// target that replays those quads with direct SDL geometry calls, batched as our renderer batches
+// them.
 #pragma once
 
 #include "engine/Quad.h"
 #include "engine/Renderer.h"
+#include "engine/Stage.h"
 #include "engine/Texture.h"
+#include "engine/View.h"
 
 #include <SDL.h>
 
@@ -15,6 +18,17 @@
 #include <vector>
 
 namespace rawsdl {
+
+// A fresh stage with the game's design resolution and content scale on a frame of w x h pixels.
+inline void resetStage(int frameW, int frameH)
+{
+    zen::Stage& stage = zen::Stage::instance();
+    stage.reset();
+    stage.setContentScale(2.0f);
+    auto view = zen::View::create("bench", {static_cast<float>(frameW), static_cast<float>(frameH)});
+    view->setDesignResolution(320, 568, zen::ResolutionPolicy::ShowAll);
+    stage.setView(view);
+}
 
 // Records what a walk draws, already in frame pixels, as runs of one texture between clip changes.
 class Recorder : public zen::Renderer {
