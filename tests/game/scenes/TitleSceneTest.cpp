@@ -277,6 +277,33 @@ TEST_F(TitleTest, GameStartOpensTheTutorialOnlyBeforeTheFirstGame)
     }
 }
 
+TEST_F(TitleTest, FirstGameGoesThroughTheTutorialOnceAndBackToTheTitle)
+{
+    auto settled = [&] {
+        TitleScene* title = titleOf(game->runningScene());
+        return title != nullptr && title->getStep() == TitleScene::STEP_IDLE ? title : nullptr;
+    };
+    TitleScene* title = settle();
+    tapTag(title, TitleScene::TAG_GAME_START);
+    ASSERT_TRUE(game->runUntil([&] { return !game->runningScene()->isTransition(); }, 1.0));
+    auto* howto = game->runningLayer<HowtoScene>();
+    ASSERT_NE(howto, nullptr);
+    game->runSeconds(0.2);
+    game->tap({160, 300});
+    ASSERT_TRUE(game->runUntil([&] { return !game->runningScene()->isTransition(); }, 1.0));
+    ASSERT_NE(game->runningLayer<GameScene>(), nullptr);
+    EXPECT_EQ(DataSystemManager::getInstance()->getData().howtoFlag, 0);
+
+    // The game gives up; the title comes back, and game start now goes straight into a game.
+    ASSERT_NE(GameScene::m_g_GameSceneInstance, nullptr);
+    GameScene::m_g_GameSceneInstance->getPlayLayer()->ReturnTitle();
+    ASSERT_TRUE(game->runUntil([&] { return settled() != nullptr; }, 3.0));
+    tapTag(settled(), TitleScene::TAG_GAME_START);
+    ASSERT_TRUE(game->runUntil([&] { return !game->runningScene()->isTransition(); }, 1.0));
+    EXPECT_NE(game->runningLayer<GameScene>(), nullptr);
+    EXPECT_EQ(game->runningLayer<HowtoScene>(), nullptr);
+}
+
 TEST_F(TitleTest, MenuOpensToItsSlotsAndCloses)
 {
     TitleScene* title = settle();
