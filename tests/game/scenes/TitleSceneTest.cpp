@@ -116,7 +116,7 @@ TEST_F(TitleTest, ArrivalsAdvanceTheInterstitialCounter)
         SCOPED_TRACE(++n);
         host.interstitialLoaded = a.loaded;
         host.interstitialClosed = false;
-        zen::Scene* before = game->runningScene();
+        const zen::Ptr<zen::Scene> before(game->runningScene());
         TitleScene* title = arrive();
         ASSERT_NE(title, nullptr);
         game->runFrames(3);
@@ -154,8 +154,8 @@ TEST_F(TitleTest, InterstitialDependsOnHowTheTitleCameIn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        show(zen::Scene::create());
-        zen::Scene* before = game->runningScene();
+        zen::Ptr<zen::Scene> before = zen::Scene::create(); // held: without a transition it goes at once
+        show(before);
         CommonGlobal::getInstance()->m_interstitial_count = 2;
         host.interstitialLoaded = true;
         host.interstitialShown = 0;
