@@ -6,7 +6,7 @@
 //           drawing the same quads;
 //   scroll: a frame of the open 100-row panel while it scrolls, against the same quads replayed;
 //   rows:   a frame of the open 100-row panel against one of a 10-row panel, both ours.
-#include "RenderBench.h"
+#include "common/RawSdl.h"
 
 #include "app/ApplicationConfig.h"
 #include "data/DB_Ranking.h"
@@ -19,6 +19,7 @@
 #include "engine/ScrollView.h"
 #include "engine/SpriteFrame.h"
 #include "engine/Stage.h"
+#include "engine/View.h"
 #include "engine/backends/sdl/SdlRenderer.h"
 #include "engine/backends/sdl/SdlSystemFont.h"
 
@@ -51,7 +52,12 @@ double seconds(Clock::time_point from, Clock::time_point to)
 void setUpStage()
 {
     zen::FileUtils::instance().setSearchPaths({std::string(settings::kBuildDir) + "/assets/"});
-    rawsdl::resetStage(kFrameW, kFrameH);
+    zen::Stage& stage = zen::Stage::instance();
+    stage.reset();
+    stage.setContentScale(2.0f);
+    auto view = zen::View::create("bench", {kFrameW, kFrameH});
+    view->setDesignResolution(320, 568, zen::ResolutionPolicy::ShowAll);
+    stage.setView(view);
     ApplicationConfig* config = ApplicationConfig::getInstance();
     config->m_design_size = {320, 568};
     config->SetAspectKind(ApplicationConfig::ASPECT_STANDARD);
@@ -93,9 +99,9 @@ void forEachSystemLabel(zen::Node* node, const std::function<void(zen::SystemLab
     }
 }
 
-std::vector<rawsdl::Recorder::Run> record(zen::Node* root)
+std::vector<benchraw::Recorder::Run> record(zen::Node* root)
 {
-    rawsdl::Recorder recorder;
+    benchraw::Recorder recorder;
     root->visit(recorder, zen::Stage::instance().getView()->designToFrameTransform());
     return std::move(recorder.runs);
 }
@@ -105,7 +111,7 @@ std::vector<rawsdl::Recorder::Run> record(zen::Node* root)
 struct PanelBench {
     zen::Ptr<zen::Scene> scene = zen::Scene::create();
     std::unique_ptr<zen::SdlRenderer> ours;
-    rawsdl::RawTarget raw{false, kFrameW, kFrameH};
+    benchraw::RawTarget raw{false, kFrameW, kFrameH};
     bool ready = false;
 
     explicit PanelBench(benchmark::State& state)
@@ -155,7 +161,7 @@ void BM_Build(benchmark::State& state)
     zen::Ptr<WorldRankLayer> reference = makePanel(100);
     b.scene->addChild(reference);
     stage.runFrame(kDt); // the sheets' textures go up once, for both sides
-    std::vector<rawsdl::Recorder::Run> runs = record(b.scene);
+    std::vector<benchraw::Recorder::Run> runs = record(b.scene);
     std::vector<std::pair<const zen::Texture*, std::string>> names;
     forEachSystemLabel(reference, [&](zen::SystemLabel& l) { names.emplace_back(l.getTexture(), l.getString()); });
     b.raw.draw(runs);
@@ -215,7 +221,7 @@ void BM_Scroll(benchmark::State& state)
     stage.runFrame(kDt);
     zen::ScrollView* view = panel->GetScrollView();
     constexpr int kSteps = 120;
-    std::vector<std::vector<rawsdl::Recorder::Run>> frames;
+    std::vector<std::vector<benchraw::Recorder::Run>> frames;
     for (int k = 0; k < kSteps; ++k) {
         view->scrollToPercent(100.0f * static_cast<float>(k) / (kSteps - 1));
         frames.push_back(record(b.scene));

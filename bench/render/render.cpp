@@ -14,13 +14,11 @@
 #include "engine/Stage.h"
 #include "engine/View.h"
 #include "engine/backends/sdl/SdlRenderer.h"
-
-#include "RenderBench.h"
+#include "common/RawSdl.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -130,7 +128,12 @@ std::string assetDir()
 void loadAssets()
 {
     zen::FileUtils::instance().setSearchPaths({assetDir()});
-    rawsdl::resetStage(kFrameW, kFrameH);
+    zen::Stage& stage = zen::Stage::instance();
+    stage.reset();
+    stage.setContentScale(2.0f);
+    auto view = zen::View::create("bench", {kFrameW, kFrameH});
+    view->setDesignResolution(320, 568, zen::ResolutionPolicy::ShowAll);
+    stage.setView(view);
     auto& frames = zen::SpriteFrameCache::instance();
     if (!frames.isLoaded("game.plist") && !frames.addFrames("game.plist")) {
         std::fprintf(stderr, "bench: game sheet failed to load\n");
@@ -242,8 +245,8 @@ int countNodes(const zen::Node* n)
     return total;
 }
 
-using rawsdl::RawTarget;
-using rawsdl::Recorder;
+using benchraw::RawTarget;
+using benchraw::Recorder;
 
 bool acceleratedTargetCheck(benchmark::State& state, SDL_Renderer* r)
 {
@@ -306,25 +309,7 @@ void BM_Frame(benchmark::State& state, int screen, bool accelerated)
     stage.runFrame(1.0f / 60); // first frames upload the textures
     raw.draw(recorder.runs);
 
-    using Clock = std::chrono::steady_clock;
-    double oursSeconds = 0, rawSeconds = 0;
-    for (auto _ : state) {
-        // Each side waits for its own pixels, so that a GPU's queued work is charged to it.
-        auto t0 = Clock::now();
-        stage.runFrame(1.0f / 60);
-        ours->finish();
-        auto t1 = Clock::now();
-        raw.draw(recorder.runs);
-        raw.finish();
-        auto t2 = Clock::now();
-        oursSeconds += std::chrono::duration<double>(t1 - t0).count();
-        rawSeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    }
-    auto n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = oursSeconds / n * 1e3;
-    state.counters["raw_ms"] = rawSeconds / n * 1e3;
-    state.counters["ratio"] = rawSeconds > 0 ? oursSeconds / rawSeconds : 0;
+    benchraw::timeAgainstRaw(state, *ours, raw, recorder.runs, [] {});
     state.counters["nodes"] = countNodes(scene);
     state.counters["quads"] = ours->frameStats().quads;
     state.counters["calls"] = ours->frameStats().drawCalls;

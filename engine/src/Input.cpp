@@ -97,7 +97,11 @@ void InputDispatcher::dispatchQueued(Node* root, Node* keyRoot, const View* view
             dispatchWheel(*wheel);
         } else if (m_textTarget != nullptr) {
             if (const auto* text = std::get_if<TextInput>(&queue[i])) {
-                m_textTarget->insertText(text->utf8);
+                if (text->composing) {
+                    m_textTarget->setComposition(text->utf8);
+                } else {
+                    m_textTarget->insertText(text->utf8);
+                }
             } else {
                 m_textTarget->deleteBackward();
             }
@@ -223,7 +227,7 @@ template <class Listener>
 std::vector<std::pair<Ptr<Listener>, Ptr<Node>>>
 InputDispatcher::snapshot(const std::vector<Node*>& nodes, const std::vector<Ptr<Listener>>& list)
 {
-    uint32_t pass = ++m_pass;
+    uint64_t pass = ++m_pass;
     for (size_t i = 0; i < nodes.size(); ++i) {
         nodes[i]->m_inputPass = pass;
         nodes[i]->m_inputRank = static_cast<uint32_t>(i);

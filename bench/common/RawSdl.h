@@ -1,34 +1,24 @@
-// What the render benchmarks share: the stage set up as the game sets it up for a frame size, and
-// the raw SDL baseline: a renderer that records what a scene walk draws, in frame pixels, and a
-// target that replays those quads with direct SDL geometry calls, batched as our renderer batches
-// them.
+// The raw SDL baseline of the render benchmarks: what a frame's walk draws, recorded as runs of one
+// texture in frame pixels, and replayed by direct SDL geometry calls with the same batching.
 #pragma once
 
+#include "engine/Image.h"
 #include "engine/Quad.h"
 #include "engine/Renderer.h"
 #include "engine/Stage.h"
 #include "engine/Texture.h"
-#include "engine/View.h"
+#include "engine/backends/sdl/SdlRenderer.h"
 
 #include <SDL.h>
+#include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
-namespace rawsdl {
-
-// A fresh stage with the game's design resolution and content scale on a frame of w x h pixels.
-inline void resetStage(int frameW, int frameH)
-{
-    zen::Stage& stage = zen::Stage::instance();
-    stage.reset();
-    stage.setContentScale(2.0f);
-    auto view = zen::View::create("bench", {static_cast<float>(frameW), static_cast<float>(frameH)});
-    view->setDesignResolution(320, 568, zen::ResolutionPolicy::ShowAll);
-    stage.setView(view);
-}
+namespace benchraw {
 
 // Records what a walk draws, already in frame pixels, as runs of one texture between clip changes.
 class Recorder : public zen::Renderer {
@@ -126,13 +116,13 @@ struct RawTarget {
     std::vector<int> indices;
     std::string error;
 
-    RawTarget(bool accelerated, int frameW, int frameH)
+    RawTarget(bool accelerated, int width, int height)
     {
         if (accelerated) {
-            window = SDL_CreateWindow("raw", 0, 0, frameW, frameH, SDL_WINDOW_HIDDEN);
+            window = SDL_CreateWindow("raw", 0, 0, width, height, SDL_WINDOW_HIDDEN);
             renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
         } else {
-            surface = SDL_CreateRGBSurfaceWithFormat(0, frameW, frameH, 32, SDL_PIXELFORMAT_ARGB8888);
+            surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
             renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
         }
         if (!renderer) {
@@ -158,19 +148,14 @@ struct RawTarget {
         }
     }
     // Draws `ours` with a texture this program made itself (taking it over), as a program that
-    // rendered the same text would.
-    void useTexture(const zen::Texture* ours, SDL_Texture* raw)
-    {
-        forget(ours);
-        textures[ours] = raw;
-    }
-    void forget(const zen::Texture* ours)
+    // rendered the same picture would.
+    void useTexture(const zen::Texture* ours, SDL_Texture* made)
     {
         auto it = textures.find(ours);
         if (it != textures.end()) {
             SDL_DestroyTexture(it->second);
-            textures.erase(it);
         }
+        textures[ours] = made;
     }
     SDL_Texture* texture(const zen::Texture* t)
     {
@@ -222,4 +207,34 @@ struct RawTarget {
     }
 };
 
-} // namespace rawsdl
+// The stage's frame through `ours` against the raw replay of `runs`. The two alternate frame by
+// frame, so that a busy machine slows both alike, and each side waits for its own pixels, so
+// that a GPU's queued work is charged to it. `beforeFrame` runs untimed ahead of each of ours.
+// The manual iteration time is ours; the counters ours_ms, raw_ms and ratio (ours over raw).
+template <typename BeforeFrame>
+void timeAgainstRaw(benchmark::State& state, zen::SdlRenderer& ours, RawTarget& raw,
+                    const std::vector<Recorder::Run>& runs, BeforeFrame beforeFrame)
+{
+    using Clock = std::chrono::steady_clock;
+    zen::Stage& stage = zen::Stage::instance();
+    double oursSeconds = 0, rawSeconds = 0;
+    for (auto _ : state) {
+        beforeFrame();
+        auto t0 = Clock::now();
+        stage.runFrame(1.0f / 60);
+        ours.finish();
+        auto t1 = Clock::now();
+        raw.draw(runs);
+        raw.finish();
+        auto t2 = Clock::now();
+        oursSeconds += std::chrono::duration<double>(t1 - t0).count();
+        rawSeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    auto n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = oursSeconds / n * 1e3;
+    state.counters["raw_ms"] = rawSeconds / n * 1e3;
+    state.counters["ratio"] = rawSeconds > 0 ? oursSeconds / rawSeconds : 0;
+}
+
+} // namespace benchraw
