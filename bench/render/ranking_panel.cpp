@@ -19,7 +19,6 @@
 #include "engine/ScrollView.h"
 #include "engine/SpriteFrame.h"
 #include "engine/Stage.h"
-#include "engine/View.h"
 #include "engine/backends/sdl/SdlRenderer.h"
 #include "engine/backends/sdl/SdlSystemFont.h"
 
@@ -52,12 +51,7 @@ double seconds(Clock::time_point from, Clock::time_point to)
 void setUpStage()
 {
     zen::FileUtils::instance().setSearchPaths({std::string(settings::kBuildDir) + "/assets/"});
-    zen::Stage& stage = zen::Stage::instance();
-    stage.reset();
-    stage.setContentScale(2.0f);
-    auto view = zen::View::create("bench", {kFrameW, kFrameH});
-    view->setDesignResolution(320, 568, zen::ResolutionPolicy::ShowAll);
-    stage.setView(view);
+    benchraw::resetStage(kFrameW, kFrameH);
     ApplicationConfig* config = ApplicationConfig::getInstance();
     config->m_design_size = {320, 568};
     config->SetAspectKind(ApplicationConfig::ASPECT_STANDARD);
