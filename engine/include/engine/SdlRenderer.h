@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/Image.h"
+#include "engine/Letterbox.h"
 #include "engine/Math.h"
 #include "engine/Quad.h"
 #include "engine/Renderer.h"
@@ -18,6 +19,8 @@ struct SdlWindowConfig {
     bool hidden = false;
     bool accelerated = true; // false asks for SDL's software renderer in the window
     bool resizable = false;
+    bool highDpi = false;    // a drawable at the display's own pixel density
+    bool vsync = false;      // presenting waits for the display's vertical sync
 };
 
 // Quads that follow each other with the same texture (and no clip change between them) are sent
@@ -40,6 +43,18 @@ public:
     [[nodiscard]] uint32_t windowId() const;
     // Resizes the window on the desktop; the frame size stays.
     void setWindowSize(int width, int height);
+    // Full screen at the desktop's resolution, or back to a window.
+    void setFullscreen(bool fullscreen);
+    [[nodiscard]] bool isFullscreen() const;
+    // Whether presenting waits for the display, and turning that off.
+    [[nodiscard]] bool isVsync() const;
+    void disableVsync();
+    // The refresh rate of the window's display in Hz, 0 when unknown.
+    [[nodiscard]] int refreshRate() const;
+    // The frame's fit into the current output (the window's drawable, in its own pixels).
+    [[nodiscard]] Letterbox letterbox() const;
+    // A point in window coordinates (SDL's mouse positions) to frame pixels.
+    [[nodiscard]] Vec2 windowToFrame(Vec2 window) const;
 
     // --- Renderer -------------------------------------------------------------------------------
     // The frame size given is that of the view; the output keeps its own size.
@@ -58,7 +73,8 @@ public:
     // the calls); for timing and before reading back.
     void finish();
 
-    // The pixels drawn so far in this frame (queued quads are flushed first).
+    // The pixels drawn so far in this frame, the frame's area at output resolution (queued quads
+    // are flushed first).
     [[nodiscard]] Image readPixels();
     [[nodiscard]] bool saveScreenshot(const std::string& path);
 

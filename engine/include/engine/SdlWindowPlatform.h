@@ -1,16 +1,21 @@
 // The desktop platform: an SDL2 window with a phone-shaped frame, mouse and finger input as
 // touches, Escape and Backspace as the back key, SDL text input for the focused text field, and
-// the frame loop at the stage's interval. Minimising the window sends the application to the
-// background and restoring it brings it back; closing the window ends run() normally.
+// the frame loop paced by the display's vertical sync where it holds, else at the stage's
+// interval. The window can be resized and F11 turns full screen on and off: the frame keeps its
+// size and is shown whole, scaled to fit and centred, and pointer positions are mapped back into
+// it. Minimising the window sends the application to the background and restoring it brings it
+// back; closing the window ends run() normally.
 #pragma once
 
 #include "engine/Platform.h"
 #include "engine/SdlRenderer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zen {
 
@@ -21,7 +26,19 @@ public:
         std::string title = "zindrel";
         bool accelerated = true;
         bool hidden = false;
+        bool resizable = true;
+        bool highDpi = true;
+        bool vsync = true; // where the display offers it
+        bool fullscreen = false;
         long frameLimit = 0; // stop after this many frames; 0 runs until the window closes
+    };
+
+    // What the loop measured, for the figures of a run.
+    struct Timings {
+        std::vector<double> frameSeconds;   // the dt of every frame run
+        std::vector<double> inputToPresent; // seconds from a press (touch began, key down) to the
+                                            // present of the frame that handled it
+        double firstPresent = -1;           // seconds from create() to the first present
     };
 
     // Null (logged) when no window can be created, e.g. without a display.
@@ -41,11 +58,15 @@ public:
     bool pumpEvents();
     // Mouse is touch 0; fingers get the lowest free id from 1 while they are down.
     [[nodiscard]] size_t fingersDown() const { return m_fingers.size(); }
+    [[nodiscard]] const Timings& timings() const { return m_timings; }
 
 private:
     SdlWindowPlatform(const Options& options, std::unique_ptr<SdlRenderer> renderer);
     int fingerId(int64_t sdlFinger, bool allocate);
     void setBackground(bool background);
+    void queueKey(int sdlKey, bool down, bool repeat);
+    void notePress(uint32_t sdlTimestamp);
+    void noteFramePresented(double dt);
 
     Options m_options;
     std::unique_ptr<SdlRenderer> m_renderer;
@@ -53,6 +74,9 @@ private:
     bool m_mouseDown = false;
     bool m_background = false;
     Application* m_app = nullptr;
+    Timings m_timings;
+    std::chrono::steady_clock::time_point m_created;
+    std::vector<std::chrono::steady_clock::time_point> m_pressesThisFrame;
 };
 
 } // namespace zen
