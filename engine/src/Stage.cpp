@@ -49,7 +49,7 @@ void Stage::runFrame(float dt)
         m_replyPump();
     }
     // 2. input
-    m_input.dispatchQueued(m_running.get(), m_view.get());
+    m_input.dispatchQueued(m_overlayTakesInput && m_overlay ? m_overlay.get() : m_running.get(), m_view.get());
     // 3. actions, then updates and timers
     m_actions.update(dt);
     m_scheduler.update(dt);
@@ -105,10 +105,31 @@ void Stage::draw()
         return;
     }
     m_renderer->beginFrame(m_view->getFrameSize(), m_clearColor);
-    if (m_running) {
-        m_running->visit(*m_renderer, m_view->designToFrameTransform());
-    }
+    drawContent(*m_renderer);
     m_renderer->endFrame();
+}
+
+void Stage::drawContent(Renderer& renderer)
+{
+    if (!m_view) {
+        return;
+    }
+    AffineTransform toFrame = m_view->designToFrameTransform();
+    if (m_running) {
+        m_running->visit(renderer, toFrame);
+    }
+    if (m_overlay) {
+        m_overlay->visit(renderer, toFrame);
+    }
+}
+
+Node* Stage::getOverlay()
+{
+    if (!m_overlay) {
+        m_overlay = Node::create();
+        m_overlay->onEnter();
+    }
+    return m_overlay.get();
 }
 
 void Stage::reset()
@@ -119,6 +140,12 @@ void Stage::reset()
         old->onExit();
         old->cleanup();
     }
+    if (m_overlay) {
+        Ptr<Node> overlay = std::move(m_overlay);
+        overlay->onExit();
+        overlay->cleanup();
+    }
+    m_overlayTakesInput = false;
     m_input.clear();
     m_replyPump = nullptr;
     m_interval = 1.0 / 60.0;

@@ -1,5 +1,7 @@
 #include "JavaHost.h"
 
+#include "HostPanels.h"
+
 #include "engine/Jni.h"
 #include "engine/Log.h"
 
@@ -52,6 +54,7 @@ bool startJavaHost(const JavaHostOptions& options, std::function<void()> onQuit)
         return false;
     }
     zen::jni::registerQuitHandler(settings::kHelperClass, std::move(onQuit));
+    registerHostPanelNatives(settings::kHelperClass);
     return true;
 }
 

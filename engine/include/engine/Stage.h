@@ -5,7 +5,7 @@
 //   2. queued input goes to the listeners,
 //   3. actions advance, then per-frame updates and timers run,
 //   4. a requested scene change is carried out,
-//   5. the running scene is drawn (when a renderer is set).
+//   5. the running scene is drawn (when a renderer is set), then the overlay above it.
 // Scene changes requested during a frame therefore never happen in the middle of an update.
 #pragma once
 
@@ -21,6 +21,7 @@
 
 namespace zen {
 
+class Node;
 class Platform;
 class Renderer;
 class Scene;
@@ -75,6 +76,16 @@ public:
     void setClearColor(Color4F color) { m_clearColor = color; }
     [[nodiscard]] Color4F getClearColor() const { return m_clearColor; }
 
+    // --- the overlay --------------------------------------------------------------------------
+    // A node above every scene, in design units, that lives across scene changes: the desktop
+    // draws its host's panels there. Created running on first use.
+    [[nodiscard]] Node* getOverlay();
+    // While set, queued input goes to the overlay instead of the running scene.
+    void setOverlayTakesInput(bool takes) { m_overlayTakesInput = takes; }
+    [[nodiscard]] bool overlayTakesInput() const { return m_overlayTakesInput; }
+    // Draws the running scene and the overlay through `renderer`, inside a frame it has begun.
+    void drawContent(Renderer& renderer);
+
     // --- parts --------------------------------------------------------------------------------
     [[nodiscard]] ActionManager& getActionManager() { return m_actions; }
     [[nodiscard]] Scheduler& getScheduler() { return m_scheduler; }
@@ -98,6 +109,8 @@ private:
     Ptr<Scene> m_running;
     Ptr<Scene> m_next;
     Ptr<View> m_view;
+    Ptr<Node> m_overlay;
+    bool m_overlayTakesInput = false;
     std::function<void()> m_replyPump;
     double m_interval = 1.0 / 60.0;
     bool m_animating = true;

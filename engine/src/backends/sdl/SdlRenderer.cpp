@@ -465,9 +465,7 @@ Image renderStage()
         return {};
     }
     renderer->beginFrame(frame, stage.getClearColor());
-    if (Scene* scene = stage.getRunningScene()) {
-        scene->visit(*renderer, view->designToFrameTransform());
-    }
+    stage.drawContent(*renderer);
     renderer->endFrame();
     return renderer->readPixels();
 }
