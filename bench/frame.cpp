@@ -2,11 +2,11 @@
 // each running an action; then also each with a per-frame update; then drawn through the null
 // renderer as well.
 #include "engine/Action.h"
-#include "engine/HeadlessPlatform.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/Stage.h"
 #include "engine/View.h"
+#include "engine/backends/headless/HeadlessPlatform.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 // Cost of one host call through NativeControllerJni, against the bare JNI calls it is made of.
-#include "engine/Jni.h"
+#include "engine/backends/jvm/EmbeddedJavaVm.h"
 #include "platform/NativeControllerJni.h"
 
 #include <benchmark/benchmark.h>

@@ -10,10 +10,10 @@
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/ScrollView.h"
-#include "engine/SdlRenderer.h"
 #include "engine/Sprite.h"
 #include "engine/Stage.h"
 #include "engine/View.h"
+#include "engine/backends/sdl/SdlRenderer.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>

@@ -59,7 +59,7 @@ void ActionManager::update(double dt)
         size_t n = node->m_actions.size();
         for (size_t k = 0; k < n && node->isActive(); ++k) {
             Action* action = node->m_actions[k].get();
-            if (action == nullptr) {
+            if (action == nullptr || action->m_startFrame == m_frame) {
                 continue;
             }
             Ptr<Action> holdAction(action);

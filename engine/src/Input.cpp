@@ -95,7 +95,7 @@ void InputDispatcher::queueDeleteBackward()
     m_queue.push_back(std::move(q));
 }
 
-void InputDispatcher::dispatchQueued(Node* root, const View* view)
+void InputDispatcher::dispatchQueued(Node* root, Node* keyRoot, const View* view)
 {
     if (m_queue.empty()) {
         return;
@@ -103,6 +103,7 @@ void InputDispatcher::dispatchQueued(Node* root, const View* view)
     std::vector<Queued> queue;
     queue.swap(m_queue);
     Ptr<Node> holdRoot(root);
+    Ptr<Node> holdKeyRoot(keyRoot);
 
     for (size_t i = 0; i < queue.size();) {
         const Queued& q = queue[i];
@@ -140,8 +141,8 @@ void InputDispatcher::dispatchQueued(Node* root, const View* view)
             continue;
         }
         if (q.kind == Queued::Kind::Key) {
-            if (root != nullptr) {
-                dispatchKey(root, q.key, q.pressed);
+            if (keyRoot != nullptr) {
+                dispatchKey(keyRoot, q.key, q.pressed);
             }
         } else if (m_textTarget != nullptr) {
             if (q.kind == Queued::Kind::Text) {
@@ -156,28 +157,28 @@ void InputDispatcher::dispatchQueued(Node* root, const View* view)
 
 namespace {
 
-void collect(Node* node, std::vector<Node*>& out)
+void collect(Node* node, std::vector<Node*>& out, bool shown)
 {
-    if (!node->isVisible()) {
+    if (!shown) {
         return;
     }
     const auto& children = node->getChildren();
     size_t i = children.size();
     for (; i > 0 && children[i - 1]->getZOrder() >= 0; --i) {
-        collect(children[i - 1].get(), out);
+        collect(children[i - 1].get(), out, children[i - 1]->isVisible());
     }
     out.push_back(node);
     for (; i > 0; --i) {
-        collect(children[i - 1].get(), out);
+        collect(children[i - 1].get(), out, children[i - 1]->isVisible());
     }
 }
 
 } // namespace
 
-std::vector<Node*> InputDispatcher::listeningNodesInOrder(Node* root) const
+std::vector<Node*> InputDispatcher::listeningNodesInOrder(Node* root, bool rootShown) const
 {
     std::vector<Node*> all;
-    collect(root, all);
+    collect(root, all, rootShown || root->isVisible());
     std::vector<Node*> out;
     for (Node* n : all) {
         if (n->m_hasListeners && n->isActive()) {
@@ -204,15 +205,27 @@ template <class Entry> auto listenersOn(const std::vector<Node*>& nodes, const s
     return order;
 }
 
+// Whether the node and its ancestors are visible; `root` counts as visible when `rootShown`.
+bool shownUnder(const Node* node, const Node* root, bool rootShown)
+{
+    for (const Node* n = node; n != nullptr; n = n->getParent()) {
+        if (!n->isVisible() && !(rootShown && n == root)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Whether a listener taken into the snapshot should still hear the event: still registered on
 // its node, enabled, and the node active and shown.
 template <class Entry, class Listener>
-bool stillListening(const std::vector<Entry>& entries, const Listener& listener, const Ptr<Node>& node)
+bool stillListening(const std::vector<Entry>& entries, const Listener& listener, const Ptr<Node>& node,
+                    const Node* root, bool rootShown)
 {
     bool registered = std::any_of(entries.begin(), entries.end(), [&](const Entry& e) {
         return e.listener == listener && e.node == node.get();
     });
-    return registered && listener->isEnabled() && node->isActive() && node->isVisibleInTree();
+    return registered && listener->isEnabled() && node->isActive() && shownUnder(node.get(), root, rootShown);
 }
 
 } // namespace
@@ -220,8 +233,8 @@ bool stillListening(const std::vector<Entry>& entries, const Listener& listener,
 void InputDispatcher::dispatchTouches(Node* root, TouchPhase phase, const std::vector<Touch*>& touches)
 {
     InputEvent event;
-    for (auto& [listener, node] : listenersOn(listeningNodesInOrder(root), m_touch)) {
-        if (!stillListening(m_touch, listener, node)) {
+    for (auto& [listener, node] : listenersOn(listeningNodesInOrder(root, false), m_touch)) {
+        if (!stillListening(m_touch, listener, node, root, false)) {
             continue;
         }
         const TouchListener::Handler* handler = nullptr;
@@ -251,8 +264,8 @@ void InputDispatcher::dispatchTouches(Node* root, TouchPhase phase, const std::v
 void InputDispatcher::dispatchKey(Node* root, KeyCode code, bool pressed)
 {
     InputEvent event;
-    for (auto& [listener, node] : listenersOn(listeningNodesInOrder(root), m_keys)) {
-        if (!stillListening(m_keys, listener, node)) {
+    for (auto& [listener, node] : listenersOn(listeningNodesInOrder(root, true), m_keys)) {
+        if (!stillListening(m_keys, listener, node, root, true)) {
             continue;
         }
         const KeyListener::Handler& handler = pressed ? listener->onKeyPressed : listener->onKeyReleased;

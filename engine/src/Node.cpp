@@ -458,10 +458,12 @@ Action* Node::runAction(Action* action)
         // An action object runs on one node at a time.
         return action;
     }
+    ActionManager& manager = Stage::instance().getActionManager();
     action->start(this);
+    action->m_startFrame = manager.currentFrame();
     m_actions.push_back(held);
     if (m_actionSlot < 0) {
-        Stage::instance().getActionManager().addTarget(this);
+        manager.addTarget(this);
     }
     return action;
 }

@@ -44,12 +44,25 @@ Vec2 Stage::getVisibleAreaOrigin() const
 
 void Stage::runFrame(float dt)
 {
+    // Actions run from here on belong to this frame and first advance in the next one, the same
+    // for every step below.
+    m_actions.beginFrame();
     // 1. replies of the network
     if (m_replyPump) {
         m_replyPump();
     }
-    // 2. input
-    m_input.dispatchQueued(m_overlayTakesInput && m_overlay ? m_overlay.get() : m_running.get(), m_view.get());
+    // 2. input; while a transition runs, keys go to its incoming scene and touches are dropped.
+    // While the overlay takes the input, it has all of it.
+    Node* touchRoot = m_running.get();
+    Node* keyRoot = touchRoot;
+    if (m_overlayTakesInput && m_overlay) {
+        touchRoot = m_overlay.get();
+        keyRoot = m_overlay.get();
+    } else if (m_running && m_running->isTransition()) {
+        touchRoot = nullptr;
+        keyRoot = static_cast<TransitionScene*>(m_running.get())->getIncomingScene();
+    }
+    m_input.dispatchQueued(touchRoot, keyRoot, m_view.get());
     // 3. actions, then updates and timers
     m_actions.update(dt);
     m_scheduler.update(dt);

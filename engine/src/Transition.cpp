@@ -127,13 +127,20 @@ FadeTransition::FadeTransition(double duration, Scene* incoming, Color3B color)
 
 void FadeTransition::apply(float t)
 {
-    // The colour covers everything at the midpoint; that is where the scenes swap.
+    // The colour covers everything at the midpoint; that is where the scenes swap. Visibility
+    // changes only at the start and at the swap, so a scene hidden by its owner in between
+    // (the outgoing one, say) stays hidden.
     bool secondHalf = t >= 0.5f;
+    if (m_applied && secondHalf == m_swapped) {
+        return;
+    }
+    m_applied = true;
+    m_swapped = secondHalf;
     if (Scene* in = getIncomingScene()) {
         in->setVisible(secondHalf);
     }
-    if (Scene* out = getOutgoingScene()) {
-        out->setVisible(!secondHalf);
+    if (Scene* out = getOutgoingScene(); out != nullptr && secondHalf) {
+        out->setVisible(false);
     }
 }
 
@@ -164,10 +171,10 @@ bool TileFadeTransition::isTileSwitched(int column, int row, float t) const
     if (getKind() == TransitionKind::TileFadeDown) {
         order = static_cast<float>(row) / kRows;
     } else {
-        // 0 at the top-right tile, 1 at the bottom-left one.
-        float fromRight = static_cast<float>(kColumns - 1 - column) / (kColumns - 1);
-        float fromTop = static_cast<float>(row) / (kRows - 1);
-        order = (fromRight + fromTop) * 0.5f;
+        // Toward the top right: 0 at the bottom-left tile, 1 at the top-right one.
+        float fromLeft = static_cast<float>(column) / (kColumns - 1);
+        float fromBottom = static_cast<float>(kRows - 1 - row) / (kRows - 1);
+        order = (fromLeft + fromBottom) * 0.5f;
     }
     return t > 0.0f && order < t;
 }
@@ -189,19 +196,18 @@ void TileFadeTransition::drawScenes(Renderer& renderer, const AffineTransform& p
     Size size = Stage::instance().getDesignAreaSize();
     float tileW = size.width / kColumns;
     float tileH = size.height / kRows;
-    // The switched tiles of a row always run from some column to the right edge, so one clip
-    // per row shows the incoming scene through them.
+    // A tile's turn grows with its column (or not at all), so the switched tiles of a row are
+    // one run from the left edge and one clip per row shows the incoming scene through them.
     for (int row = 0; row < kRows; ++row) {
-        int first = kColumns;
-        while (first > 0 && isTileSwitched(first - 1, row, t)) {
-            --first;
+        int end = 0;
+        while (end < kColumns && isTileSwitched(end, row, t)) {
+            ++end;
         }
-        if (first == kColumns) {
+        if (end == 0) {
             continue;
         }
         float top = size.height - tileH * static_cast<float>(row);
-        Rect design{tileW * static_cast<float>(first), top - tileH,
-                    tileW * static_cast<float>(kColumns - first), tileH};
+        Rect design{0, top - tileH, tileW * static_cast<float>(end), tileH};
         renderer.pushClip(parent.apply(design));
         in->visit(renderer, parent);
         renderer.popClip();

@@ -1,5 +1,7 @@
 #include "ranking/CompositeWebAPI.h"
 
+#include "scenes/InformationScene.h"
+
 namespace {
 
 // Copies a finished child's numbers into its parent.
@@ -195,8 +197,13 @@ void RegisterSetWebAPI::Begin()
 
 bool RegisterSetWebAPI::Update(float dt)
 {
-    // The information scene's rank check (InformationScene::IsExistInformation(false)) follows
-    // the scores once that scene is part of the game.
-    return runInTurn(*this, m_step, m_register_api, m_all_need_score_api,
-                     [this] { return succeeded(m_register_api); }, dt);
+    const bool sendingScores = m_step == 3 || m_step == 4;
+    const bool done = runInTurn(*this, m_step, m_register_api, m_all_need_score_api,
+                                [this] { return succeeded(m_register_api); }, dt);
+    if (sendingScores && m_step == 5) {
+        // Brings the last told rank up to date with what the scores brought back: a drop is
+        // recorded silently, a rise waits for the information scene.
+        (void)InformationScene::IsExistInformation(false);
+    }
+    return done;
 }

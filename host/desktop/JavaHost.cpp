@@ -4,6 +4,7 @@
 
 #include "engine/Jni.h"
 #include "engine/Log.h"
+#include "engine/backends/jvm/EmbeddedJavaVm.h"
 
 #include <zindrel/Settings.h>
 

@@ -11,11 +11,11 @@
 #include "engine/Audio.h"
 #include "engine/DeviceLanguage.h"
 #include "engine/FileUtils.h"
-#include "engine/HeadlessPlatform.h"
 #include "engine/Log.h"
-#include "engine/SdlRenderer.h"
-#include "engine/SdlWindowPlatform.h"
 #include "engine/Stage.h"
+#include "engine/backends/headless/HeadlessPlatform.h"
+#include "engine/backends/sdl/SdlRenderer.h"
+#include "engine/backends/sdl/SdlWindowPlatform.h"
 
 #include <zindrel/Settings.h>
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace zen;
@@ -37,6 +38,65 @@ TEST_F(ActionTest, IntervalEndsOnTheFrameThatReachesItsDuration)
     step();
     EXPECT_EQ(node->countActions(), 0);
     EXPECT_FLOAT_EQ(node->getPositionX(), 240.0f);
+}
+
+TEST_F(ActionTest, AnActionRunDuringAFrameFirstAdvancesInTheNextWhateverStartedIt)
+{
+    // Each case runs a 0.4 s move in frame N from one place of the frame; it must end in frame
+    // N + 24, never a frame early.
+    enum class From { TouchHandler, ReplyHandler, CallbackBeforeMover, CallbackAfterMover, Update };
+    const std::pair<From, const char*> cases[] = {
+        {From::TouchHandler, "touch handler"},
+        {From::ReplyHandler, "reply handler"},
+        {From::CallbackBeforeMover, "callback of a node whose actions advance before the mover's"},
+        {From::CallbackAfterMover, "callback of a node whose actions advance after the mover's"},
+        {From::Update, "update"},
+    };
+    for (const auto& [from, name] : cases) {
+        m_scene = runScene();
+        auto mover = Node::create();
+        auto other = Node::create();
+        m_scene->addChild(mover);
+        m_scene->addChild(other);
+        uint64_t startFrame = 0;
+        auto start = [&, mover = mover.get()] {
+            startFrame = Stage::instance().getFrameCount();
+            mover->runAction(MoveTo::create(0.4, {240, 0}));
+        };
+        // The mover already has an action running, so it has its place among the targets.
+        if (from == From::CallbackAfterMover) {
+            mover->runAction(Delay::create(10));
+            other->runAction(Sequence::create({Delay::create(1.0 / 60), Call::create(start)}));
+        } else if (from == From::CallbackBeforeMover) {
+            other->runAction(Delay::create(10));
+            mover->runAction(Delay::create(10));
+            other->runAction(Sequence::create({Delay::create(1.0 / 60), Call::create(start)}));
+        }
+        bool pending = true;
+        if (from == From::TouchHandler) {
+            auto listener = TouchListener::create();
+            listener->onTouchStart = [&](const std::vector<Touch*>&, InputEvent&) { start(); };
+            other->addTouchListener(listener);
+            platform().tap({10, 10});
+        } else if (from == From::ReplyHandler) {
+            Stage::instance().setReplyPump([&] {
+                if (std::exchange(pending, false)) {
+                    start();
+                }
+            });
+        } else if (from == From::Update) {
+            other->scheduleOnce([&](float) { start(); }, "start", 0.0f);
+        }
+        step();
+        ASSERT_NE(startFrame, 0u) << name;
+        EXPECT_FLOAT_EQ(mover->getPositionX(), 0.0f) << name;
+        step(23);
+        EXPECT_NEAR(mover->getPositionX(), 230.0f, 1e-3f) << name;
+        step();
+        EXPECT_FLOAT_EQ(mover->getPositionX(), 240.0f) << name;
+        EXPECT_EQ(Stage::instance().getFrameCount() - 1, startFrame + 24) << name;
+        Stage::instance().setReplyPump(nullptr);
+    }
 }
 
 TEST_F(ActionTest, SequenceStartsItsNextStepInTheSameFrameWithTheRemainder)

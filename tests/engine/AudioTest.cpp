@@ -1,7 +1,7 @@
-#include "engine/Audio.h"
-#include "engine/AudioRecorder.h"
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
+#include "engine/backends/headless/AudioRecorder.h"
+#include "engine/backends/sdl/SdlAudio.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
-#include "engine/SdlRenderer.h"
+#include "engine/backends/sdl/SdlRenderer.h"
 #include "support/RenderCheck.h"
 #include "support/ResourceFixture.h"
 #include "support/SheetFixture.h"

@@ -1,10 +1,13 @@
 #include "engine/Action.h"
 #include "engine/Transition.h"
+#include "engine/backends/sdl/SdlRenderer.h"
+#include "support/RenderCheck.h"
 #include "support/StageFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace zen;
@@ -115,6 +118,48 @@ TEST_F(StageTest, TransitionBringsInTheSceneAndFinishesWhenItsTimeHasPassed)
     EXPECT_FALSE(first->isRunning());
 }
 
+TEST_F(StageTest, TransitionInDoneIsAskedOfAnyNodeAndFollowsNodesThatMove)
+{
+    auto first = Scene::create();
+    auto kept = Node::create();
+    first->addChild(kept);
+    Stage::instance().runScene(first);
+    EXPECT_FALSE(kept->isTransitionInDone());
+    step(); // no transition: done with the scene change
+    EXPECT_TRUE(first->isTransitionInDone());
+    EXPECT_TRUE(kept->isTransitionInDone());
+    auto late = Node::create();
+    first->addChild(late);
+    EXPECT_TRUE(late->isTransitionInDone());
+
+    // `kept` is retained and moves to a scene that comes in through a fade.
+    kept->removeFromParent(false);
+    EXPECT_FALSE(kept->isTransitionInDone());
+    auto second = Scene::create();
+    second->addChild(kept);
+    Stage::instance().replaceScene(FadeTransition::create(0.5, second));
+    step();
+    auto joined = Node::create();
+    second->addChild(joined);
+    step(29);
+    for (Node* n : {static_cast<Node*>(second.get()), kept.get(), joined.get()}) {
+        EXPECT_FALSE(n->isTransitionInDone());
+    }
+    step();
+    for (Node* n : {static_cast<Node*>(second.get()), kept.get(), joined.get()}) {
+        EXPECT_TRUE(n->isTransitionInDone());
+    }
+
+    // The first scene, reused, comes back through a slide: not done again until the slide is.
+    Stage::instance().replaceScene(SlideInLeftTransition::create(0.2, first));
+    step();
+    EXPECT_FALSE(first->isTransitionInDone());
+    EXPECT_FALSE(late->isTransitionInDone());
+    platform().stepSeconds(0.2);
+    EXPECT_TRUE(first->isTransitionInDone());
+    EXPECT_TRUE(late->isTransitionInDone());
+}
+
 TEST_F(StageTest, TransitionKindsAndTheVisibilityOfTheirIncomingScene)
 {
     struct Case {
@@ -146,6 +191,22 @@ TEST_F(StageTest, TransitionKindsAndTheVisibilityOfTheirIncomingScene)
     }
 }
 
+TEST_F(StageTest, AFadeLeavesAnOutgoingSceneHiddenWhenItsOwnerHidItMidway)
+{
+    auto first = runScene();
+    first->addChild(ColorLayer::create(Color4B{255, 0, 0, 255}));
+    auto fade = FadeTransition::create(0.5, Scene::create());
+    Stage::instance().replaceScene(fade);
+    step(3);
+    EXPECT_TRUE(first->isVisible());
+    first->setVisible(false);
+    int fills = platform().getNullRenderer().counts().fills;
+    step(5);
+    EXPECT_FALSE(first->isVisible());
+    // Only the fade's colour is drawn, once a frame; the red layer of the hidden scene is not.
+    EXPECT_EQ(platform().getNullRenderer().counts().fills - fills, 5);
+}
+
 TEST_F(StageTest, SlideMovesTheIncomingSceneInFromTheLeft)
 {
     runScene();
@@ -157,26 +218,65 @@ TEST_F(StageTest, SlideMovesTheIncomingSceneInFromTheLeft)
     EXPECT_NEAR(incoming->getPositionX(), -160.0f, 0.01f);
 }
 
-TEST_F(StageTest, TileFadeSwitchesTilesInItsDirection)
+TEST_F(StageTest, TileFadesSwitchTilesInTheirDirection)
 {
-    auto down = TileFadeTransition::createDown(1.0, Scene::create());
-    auto topRight = TileFadeTransition::createTopRight(0.5, Scene::create());
-    constexpr int lastColumn = TileFadeTransition::kColumns - 1;
-    constexpr int lastRow = TileFadeTransition::kRows - 1;
-    EXPECT_FALSE(down->isTileSwitched(0, 0, 0.0f));
-    EXPECT_TRUE(down->isTileSwitched(0, 0, 0.1f));
-    EXPECT_TRUE(down->isTileSwitched(lastColumn, 0, 0.1f));
-    EXPECT_FALSE(down->isTileSwitched(0, lastRow, 0.9f));
-    EXPECT_TRUE(topRight->isTileSwitched(lastColumn, 0, 0.05f));
-    EXPECT_FALSE(topRight->isTileSwitched(0, 0, 0.4f));
-    EXPECT_FALSE(topRight->isTileSwitched(lastColumn, lastRow, 0.4f));
-    EXPECT_TRUE(topRight->isTileSwitched(0, lastRow, 1.0f));
+    // Columns from the left, rows from the top.
+    constexpr int right = TileFadeTransition::kColumns - 1;
+    constexpr int bottom = TileFadeTransition::kRows - 1;
+    struct Case {
+        TransitionKind kind;
+        int column, row;
+        float t;
+        bool switched;
+        const char* what;
+    } cases[] = {
+        {TransitionKind::TileFadeDown, 0, 0, 0.0f, false, "nothing at the start"},
+        {TransitionKind::TileFadeDown, 0, 0, 0.05f, true, "the top row goes first"},
+        {TransitionKind::TileFadeDown, right, 0, 0.05f, true, "the whole top row at once"},
+        {TransitionKind::TileFadeDown, 0, bottom, 0.9f, false, "the bottom row goes last"},
+        {TransitionKind::TileFadeTopRight, 0, bottom, 0.0f, false, "nothing at the start"},
+        {TransitionKind::TileFadeTopRight, 0, bottom, 0.05f, true, "the bottom-left tile goes first"},
+        {TransitionKind::TileFadeTopRight, right, 0, 0.95f, false, "the top-right tile goes last"},
+        {TransitionKind::TileFadeTopRight, 0, 0, 0.4f, false, "the top-left tile halfway"},
+        {TransitionKind::TileFadeTopRight, right, bottom, 0.4f, false, "the bottom-right tile halfway"},
+        {TransitionKind::TileFadeTopRight, right, 0, 1.0f, true, "everything at the end"},
+    };
+    for (const Case& c : cases) {
+        TileFadeTransition fade(c.kind, 1.0, Scene::create());
+        EXPECT_EQ(fade.isTileSwitched(c.column, c.row, c.t), c.switched) << int(c.kind) << ": " << c.what;
+    }
+}
 
-    // Drawing a tile fade in mid-course clips the incoming scene row by row.
-    runScene();
-    Stage::instance().replaceScene(TileFadeTransition::createDown(1.0, Scene::create()));
-    step(31);
-    EXPECT_GT(platform().getNullRenderer().counts().clips, 0);
+TEST_F(StageTest, TileFadesShowTheIncomingSceneWhereTheirTilesHaveSwitched)
+{
+    constexpr Color4B red{255, 0, 0, 255};
+    constexpr Color4B green{0, 255, 0, 255};
+    // Design points a little inside each corner of the 320 x 568 area (y up).
+    constexpr Vec2 topLeft{10, 558}, topRight{310, 558}, bottomLeft{10, 10}, bottomRight{310, 10};
+    struct Case {
+        Ptr<TileFadeTransition> (*make)(double, Scene*);
+        std::vector<std::pair<Vec2, Color4B>> halfway;
+        const char* name;
+    } cases[] = {
+        {&TileFadeTransition::createDown,
+         {{topLeft, green}, {topRight, green}, {bottomLeft, red}, {bottomRight, red}},
+         "down"},
+        {&TileFadeTransition::createTopRight, {{bottomLeft, green}, {topRight, red}}, "toward the top right"},
+    };
+    for (const Case& c : cases) {
+        auto outgoing = runScene();
+        outgoing->addChild(ColorLayer::create(red));
+        auto incoming = Scene::create();
+        incoming->addChild(ColorLayer::create(green));
+        Stage::instance().replaceScene(c.make(1.0, incoming));
+        step(31); // the start and 30 frames: halfway
+        Image shot = renderStage();
+        ASSERT_FALSE(shot.empty());
+        for (const auto& [point, color] : c.halfway) {
+            EXPECT_TRUE(testsupport::colorNear(testsupport::pixelAtDesign(shot, point), color))
+                << c.name << " at " << point.x << ", " << point.y;
+        }
+    }
 }
 
 TEST_F(StageTest, ReplacingDuringATransitionEndsBothOfItsScenes)
@@ -215,23 +315,41 @@ TEST_F(StageTest, ATransitionStartedDuringAnotherOneWinsAndEndsIt)
     EXPECT_EQ(log.back(), "c finished @34");
 }
 
-TEST_F(StageTest, InputIsHeldBackFromScenesDuringATransition)
+TEST_F(StageTest, DuringATransitionKeysGoToTheIncomingSceneAndTouchesAreDropped)
 {
-    runScene();
+    auto outgoing = runScene();
     auto incoming = Scene::create();
     int touches = 0;
+    std::vector<std::string> keys;
     auto listener = TouchListener::create();
     listener->onTouchStart = [&](const std::vector<Touch*>&, InputEvent&) { ++touches; };
-    Stage::instance().getInputDispatcher().addTouchListener(listener, incoming);
+    incoming->addTouchListener(listener);
+    auto listen = [&](Scene* scene, std::string name) {
+        auto keyListener = KeyListener::create();
+        keyListener->onKeyPressed = [&keys, name](KeyCode, InputEvent&) { keys.push_back(name); };
+        scene->addKeyListener(keyListener);
+    };
+    listen(outgoing, "outgoing");
+    listen(incoming, "incoming");
     Stage::instance().replaceScene(FadeTransition::create(0.2, incoming));
     step();
+    // The first half of the fade: the incoming scene is not shown yet, and still hears the key.
+    ASSERT_FALSE(incoming->isVisible());
     platform().tap({5, 5});
+    platform().pressKey(KeyCode::Back);
     step();
     EXPECT_EQ(touches, 0);
+    EXPECT_EQ(keys, (std::vector<std::string>{"incoming"}));
+    step(6);
+    platform().pressKey(KeyCode::Back); // the second half
+    step();
+    EXPECT_EQ(keys, (std::vector<std::string>{"incoming", "incoming"}));
     platform().stepSeconds(0.2);
     platform().tap({5, 5});
+    platform().pressKey(KeyCode::Back);
     step();
     EXPECT_EQ(touches, 1);
+    EXPECT_EQ(keys.size(), 3u);
 }
 
 } // namespace

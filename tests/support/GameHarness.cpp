@@ -1,6 +1,7 @@
 #include "support/GameHarness.h"
 
 #include "support/NetworkWait.h"
+#include "support/ResourceFixture.h"
 
 #include "app/ApplicationConfig.h"
 #include "ranking/VeskoNetInterfaceEngine.h"
@@ -31,6 +32,10 @@ GameHarness::GameHarness(const Options& options)
         }
         VeskoNetInterfaceEngine::SetServiceUrl(m_rankingServer->baseUrl());
     }
+    m_assets = options.assets;
+    if (m_assets) {
+        useResourceRoot(std::string(settings::kBuildDir) + "/assets/");
+    }
     // Each boot starts from a freshly measured screen, as a new process would.
     ApplicationConfig::getInstance()->Init();
     ApplicationConfig::getInstance()->m_design_size = {};
@@ -55,6 +60,9 @@ GameHarness::~GameHarness()
     }
     VeskoNetInterfaceEngine::SetServiceUrl(m_previousServiceUrl);
     zen::FileUtils::instance().setWritablePath(m_previousWritable);
+    if (m_assets) {
+        useResourceRoot("");
+    }
 }
 
 bool GameHarness::runUntil(const std::function<bool()>& done, double maxSeconds)

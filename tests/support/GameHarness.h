@@ -8,9 +8,9 @@
 #include "app/SafeInsets.h"
 #include "server/RankingServer.h"
 
-#include "engine/HeadlessPlatform.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
+#include "engine/backends/headless/HeadlessPlatform.h"
 
 #include <functional>
 #include <memory>
@@ -26,6 +26,9 @@ public:
         // A reference ranking service on a free port of 127.0.0.1, with its store in memory,
         // that the game's ranking interface is pointed at.
         bool rankingService = true;
+        // The file search points at the build's generated sheets, font and sounds, as the
+        // desktop edition's does.
+        bool assets = true;
     };
 
     GameHarness() : GameHarness(Options{}) {}
@@ -78,6 +81,7 @@ private:
     std::unique_ptr<zen::HeadlessPlatform> m_platform;
     GameApp* m_app = nullptr;
     bool m_launched = false;
+    bool m_assets = false;
     std::string m_previousWritable;
 };
 

@@ -2,10 +2,10 @@
 // stepping frames of 1/60 s, and everything put back afterwards.
 #pragma once
 
-#include "engine/HeadlessPlatform.h"
 #include "engine/Scene.h"
 #include "engine/Stage.h"
 #include "engine/View.h"
+#include "engine/backends/headless/HeadlessPlatform.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include "engine/Math.h"
 #include "engine/Ref.h"
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -44,6 +45,12 @@ protected:
     Node* m_target = nullptr;
     bool m_done = false;
     int m_tag = kNoTag;
+
+private:
+    friend class ActionManager;
+    friend class Node;
+    // The action manager's frame in which the action was run; it first advances in the next one.
+    uint64_t m_startFrame = 0;
 };
 
 // An action that lasts a time and moves through progress 0..1.

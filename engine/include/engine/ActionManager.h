@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace zen {
@@ -11,8 +12,14 @@ class Node;
 
 class ActionManager {
 public:
-    // Steps the actions of every active node, in the order the nodes first ran an action.
-    // Actions started during the step begin with the next frame.
+    // Opens the next frame; the stage calls it first thing in every frame. An action run from
+    // then on until the next call (from an input or reply handler, an update, or a callback of
+    // any action) belongs to this frame and first advances in the next one.
+    void beginFrame() { ++m_frame; }
+    [[nodiscard]] uint64_t currentFrame() const { return m_frame; }
+
+    // Steps the actions of every active node, in the order the nodes first ran an action, except
+    // those run during the current frame.
     void update(double dt);
 
     [[nodiscard]] size_t targetCount() const { return m_targets.size(); }
@@ -25,6 +32,7 @@ private:
     static void compact(Node* node);
 
     std::vector<Node*> m_targets;
+    uint64_t m_frame = 0;
     bool m_updating = false;
     bool m_targetsDirty = false;
 };

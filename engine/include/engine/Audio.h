@@ -1,6 +1,7 @@
 // The simple audio player: one music stream and any number of short effects, each effect play
-// answering an id. Backends: SDL2_mixer for a real device, and the recorder (AudioRecorder.h),
-// which keeps every call and is what a headless run and the tests use.
+// answering an id. Backends: SDL2_mixer for a real device (backends/sdl/SdlAudio.h), and the
+// recorder (backends/headless/AudioRecorder.h), which keeps every call and is what a headless run
+// and the tests use.
 #pragma once
 
 #include <memory>
@@ -54,9 +55,6 @@ public:
 
 // Installs a player and hands back the previous one.
 std::unique_ptr<AudioPlayer> setAudioPlayer(std::unique_ptr<AudioPlayer> player);
-
-// The SDL2_mixer backend on the default output device, or null (logged) when no device opens.
-[[nodiscard]] std::unique_ptr<AudioPlayer> createSdlAudioPlayer();
 
 // The SDL2_mixer backend when a device opens, else the recorder.
 [[nodiscard]] std::unique_ptr<AudioPlayer> createAudioPlayer(bool headless);

@@ -6,6 +6,11 @@
 // siblings before earlier ones). Among listeners of one node, the earliest added goes first.
 // Only nodes that are running, visible together with all their ancestors, and not paused hear
 // anything. A listener may stop the event from reaching the listeners after it.
+//
+// While a transition runs, keys go to the listeners of its incoming scene (whether or not the
+// transition shows that scene yet), so the back key works in every step; the outgoing scene
+// hears none. Touches that arrive during a transition are dropped: they reach no scene, and a
+// touch that began during one ends (or moves) for the next scene without its start.
 #pragma once
 
 #include "engine/Math.h"
@@ -149,8 +154,11 @@ public:
     void queueDeleteBackward();
     [[nodiscard]] bool hasQueued() const { return !m_queue.empty(); }
 
-    // Delivers everything queued, in order, to the scene rooted at `root`.
-    void dispatchQueued(Node* root, const View* view);
+    // Delivers everything queued, in order: touches to the scene rooted at `touchRoot`, keys to
+    // the one rooted at `keyRoot` (the visibility of that root itself does not count). A null
+    // root drops its input.
+    void dispatchQueued(Node* touchRoot, Node* keyRoot, const View* view);
+    void dispatchQueued(Node* root, const View* view) { dispatchQueued(root, root, view); }
 
     // --- text focus ----------------------------------------------------------------------------
     // The previous target, if any, is told with endTextInput. Null closes the keyboard.
@@ -187,8 +195,8 @@ private:
 
     void dispatchTouches(Node* root, TouchPhase phase, const std::vector<Touch*>& touches);
     void dispatchKey(Node* root, KeyCode code, bool pressed);
-    // Nodes with listeners, front-most first.
-    std::vector<Node*> listeningNodesInOrder(Node* root) const;
+    // Nodes with listeners, front-most first; the root is taken as shown when `rootShown`.
+    std::vector<Node*> listeningNodesInOrder(Node* root, bool rootShown) const;
 
     std::vector<TouchEntry> m_touch;
     std::vector<KeyEntry> m_keys;

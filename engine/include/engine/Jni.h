@@ -1,5 +1,6 @@
 // Java Native Interface support: the process's Java VM, the calling thread's environment, static
-// method look-up, text conversion, and an in-process JVM for editions that have no Java host.
+// method look-up and text conversion. An edition without a Java host starts a VM in its own
+// process through backends/jvm/EmbeddedJavaVm.h.
 #pragma once
 
 #include <jni.h>
@@ -12,7 +13,7 @@
 
 namespace zen::jni {
 
-// The process's VM: set by JNI_OnLoad when a Java host loads the engine, or by startJavaVm.
+// The process's VM: set by JNI_OnLoad when a Java host loads the engine, or by the embedded VM's start.
 void setJavaVm(JavaVM* vm);
 [[nodiscard]] JavaVM* javaVm();
 
@@ -61,21 +62,6 @@ private:
 // The UTF-16 units for UTF-8 text, with U+FFFD for every malformed sequence.
 [[nodiscard]] std::u16string utf8ToUtf16(std::string_view utf8);
 [[nodiscard]] std::string utf16ToUtf8(std::u16string_view utf16);
-
-// Creating a VM inside this process, for editions without a Java host.
-struct JavaVmOptions {
-    std::vector<std::string> classPath;    // jars and directories
-    std::vector<std::string> properties;   // "name=value", passed as -Dname=value
-    std::vector<std::string> extraOptions; // passed as they are, e.g. "-Xmx64m"
-};
-
-// Where libjvm.so is looked for, first match wins: $JAVA_HOME/lib/server, then the Debian JDK 17.
-[[nodiscard]] std::vector<std::string> libjvmCandidates();
-
-// Loads libjvm with dlopen and creates the VM, or adopts one that already exists in the process
-// (a process can hold only one). Sets it as the process's VM. On failure returns null and, if
-// `error` is given, says why.
-JavaVM* startJavaVm(const JavaVmOptions& options, std::string* error = nullptr);
 
 // The helper class may ask the native side to quit (the desktop's exit ad does). Registers the
 // native method "nativeRequestQuit" ()V on `helperClass`; `handler` runs on the thread that calls

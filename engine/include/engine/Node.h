@@ -126,8 +126,13 @@ public:
     // Called when the node joins (leaves) the running scene; overrides must call the base.
     virtual void onEnter();
     virtual void onExit();
-    // Called once the transition that brought the scene in has finished (at once without one).
+    // Called once the transition that brought the scene in has finished (at once without one);
+    // overrides must call the base.
     virtual void onTransitionInDone();
+    // True once the enter transition of the scene this node is on has finished, or from the
+    // scene change on when the scene was run without one. A node that joins a scene later takes
+    // the scene's state when it enters; a node off the running tree answers false.
+    [[nodiscard]] bool isTransitionInDone() const { return m_transitionFinished; }
     // Called when a transition starts taking the scene away.
     virtual void onTransitionOutStart();
     // Between onEnter and onExit.
@@ -141,7 +146,10 @@ public:
     [[nodiscard]] bool isActive() const { return m_running && !m_paused; }
 
     // --- actions ----------------------------------------------------------------------------
-    // Starts the action on this node; it advances from the next frame on. Returns the action.
+    // Starts the action on this node. Wherever it is called from (an input or reply handler, an
+    // update, a callback of this or another node's action, or between frames), the action first
+    // advances in the frame after the one it was run in: a 0.4 s action run in frame N ends in
+    // frame N + 24 at 60 frames per second. Returns the action.
     Action* runAction(Action* action);
     void stopAction(Action* action);
     void stopAllActions();

@@ -41,6 +41,9 @@ public:
     using KeyFilter = std::function<bool(KeyCode code, bool pressed)>;
     void setKeyFilter(KeyFilter filter) { m_keyFilter = std::move(filter); }
 
+    // Vibrates for `seconds` (positive; zen::vibrate checks it). Without a vibrator, nothing.
+    virtual void vibrate(float seconds) {}
+
 protected:
     // Queues a key for the next frame, unless the key filter takes it.
     void pushKey(KeyCode code, bool pressed);

@@ -7,6 +7,10 @@
 //   4. a requested scene change is carried out,
 //   5. the running scene is drawn (when a renderer is set), then the overlay above it.
 // Scene changes requested during a frame therefore never happen in the middle of an update.
+//
+// An action run at any point of frame N (a reply or input handler, an action's callback, an
+// update, the enter of a scene changed in step 4) first advances in step 3 of frame N + 1; so a
+// 0.4 s action run in frame N ends in frame N + 24 at 60 frames per second, whatever started it.
 #pragma once
 
 #include "engine/ActionManager.h"

@@ -1,5 +1,5 @@
 // System fonts: font names mapped onto installed TrueType files, with a fallback chain for the
-// characters the first file lacks.
+// characters the first file lacks. The files the backend knows are in backends/sdl/SdlSystemFont.h.
 #pragma once
 
 #include "engine/Image.h"
@@ -9,11 +9,6 @@
 #include <vector>
 
 namespace zen {
-
-// Installed files used for the fonts the game names.
-inline constexpr const char* kFontDejaVuSansBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-inline constexpr const char* kFontDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-inline constexpr const char* kFontDroidFallback = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
 
 // Maps a font name onto a file, in front of any earlier mapping.
 void mapSystemFont(const std::string& name, const std::string& file);

@@ -15,7 +15,8 @@ namespace zen {
 // a channel, so the colours drawn are the rounded ones. A8 is kept as white with the alpha.
 class Texture : public Ref {
 public:
-    struct Native; // backend data, defined by the SDL backend
+    // What the renderer's backend keeps for the texture; defined, made and read by the backend.
+    struct Native;
 
     // Null when the image is empty. `key` is only remembered, for logs and the cache.
     [[nodiscard]] static Ptr<Texture> createFromImage(const Image& image, PixelFormat format,
@@ -30,8 +31,6 @@ public:
     [[nodiscard]] const std::string& key() const { return m_key; }
     // The pixels as stored (after any reduction to 4 bits a channel).
     [[nodiscard]] Image toImage() const;
-
-    [[nodiscard]] Native* native() const { return m_native; }
 
 private:
     friend struct TextureFactory;

@@ -15,7 +15,8 @@ enum class TransitionKind {
     Fade,
     // The outgoing scene vanishes in tiles, row by row from the top.
     TileFadeDown,
-    // The outgoing scene vanishes in tiles, beginning at the top-right corner.
+    // The outgoing scene vanishes in tiles toward the top-right corner: first at the bottom
+    // left, last at the top right.
     TileFadeTopRight,
     // The incoming scene slides in from the left over the outgoing one.
     SlideInLeft,
@@ -86,6 +87,8 @@ protected:
 
 private:
     Color3B m_color;
+    bool m_applied = false;
+    bool m_swapped = false;
 };
 
 class TileFadeTransition : public TransitionScene {

@@ -1,5 +1,6 @@
 #include "engine/Audio.h"
-#include "engine/AudioRecorder.h"
+#include "engine/backends/headless/AudioRecorder.h"
+#include "engine/backends/sdl/SdlAudio.h"
 
 #include <utility>
 

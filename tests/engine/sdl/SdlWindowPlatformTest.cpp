@@ -1,5 +1,6 @@
-#include "engine/SdlWindowPlatform.h"
+#include "engine/backends/sdl/SdlWindowPlatform.h"
 #include "engine/Application.h"
+#include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Stage.h"
 #include "engine/TextField.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -238,6 +240,41 @@ TEST_F(SdlWindowPlatformTest, MinimisingIsTheBackgroundAndRestoringTheForeground
     deliver({window(SDL_WINDOWEVENT_RESTORED)});
     deliver({window(SDL_WINDOWEVENT_RESTORED)});
     EXPECT_EQ(app.calls, (std::vector<std::string>{"background", "foreground"}));
+}
+
+TEST_F(SdlWindowPlatformTest, VibrationIsLoggedAndRumblesAnAttachedController)
+{
+    {
+        zen::LogCapture log;
+        platform->vibrate(0.1f); // no controller yet
+        EXPECT_TRUE(log.contains("DEVICE: vibrate for 0.10 s"));
+    }
+    // A virtual controller stands in for a plugged-in one; SDL maps it as a game controller.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    static std::vector<std::pair<Uint16, Uint16>> rumbles;
+    rumbles.clear();
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "test pad";
+    desc.Rumble = [](void*, Uint16 low, Uint16 high) {
+        rumbles.emplace_back(low, high);
+        return 0;
+    };
+    int index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    ASSERT_TRUE(SDL_IsGameController(index));
+    platform->vibrate(0.25f);
+    ASSERT_EQ(rumbles.size(), 1u);
+    EXPECT_GT(rumbles[0].first, 0);
+    EXPECT_GT(rumbles[0].second, 0);
+    // Unplugged: the next vibration is only logged.
+    SDL_JoystickDetachVirtual(index);
+    platform->vibrate(0.25f);
+    EXPECT_EQ(rumbles.size(), 1u);
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 TEST_F(SdlWindowPlatformTest, ClosingTheWindowEndsTheLoopCleanly)

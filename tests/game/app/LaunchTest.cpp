@@ -8,10 +8,10 @@
 #include "data/DB_Ranking.h"
 #include "ranking/BaseWebAPI.h"
 
-#include "engine/AudioRecorder.h"
 #include "engine/Renderer.h"
 #include "engine/Stage.h"
 #include "engine/View.h"
+#include "engine/backends/headless/AudioRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -105,10 +105,19 @@ TEST(TouchUtil, RepeatsAreSameIdSamePlaceWithin59Ms)
 
 TEST(TouchUtil, FirstTapIsNeverARepeatAndEachTapBecomesTheReference)
 {
-    TouchUtil filter;
-    // The first tap: last id -1, so not even a tap at time 0 at the origin repeats it.
-    EXPECT_FALSE(filter.CheckMissTapAt(0, {0, 0}, 0));
-    EXPECT_FALSE(filter.CheckMissTapAt(0, {0, 0}, -1) && false);
+    // A fresh filter's reference is time 0 at the origin with touch id -1, an id no finger
+    // has: so a first tap is no repeat even at that very time and place, whatever its finger.
+    struct FirstTap {
+        int64_t at;
+        zen::Vec2 point;
+        int id;
+    } firstTaps[] = {{0, {0, 0}, 0}, {0, {0, 0}, 1}, {59, {6, 7.9f}, 0}, {30, {1, 1}, 9}};
+    for (const FirstTap& tap : firstTaps) {
+        TouchUtil fresh;
+        EXPECT_FALSE(fresh.CheckMissTapAt(tap.at, tap.point, tap.id)) << "id " << tap.id << " at " << tap.at;
+    }
+    // Only the reference's own id would match it.
+    EXPECT_TRUE(TouchUtil().CheckMissTapAt(0, {0, 0}, -1));
 
     TouchUtil chain;
     EXPECT_FALSE(chain.CheckMissTapAt(1000, {0, 0}, 1));

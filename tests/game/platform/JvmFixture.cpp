@@ -1,5 +1,6 @@
 #include "JvmFixture.h"
 
+#include "engine/backends/jvm/EmbeddedJavaVm.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

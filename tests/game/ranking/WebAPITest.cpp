@@ -233,6 +233,11 @@ TEST_F(WebAPITest, CompositesRunTheirChildrenInTurn)
     EXPECT_EQ(seen()[0].path, zsrv::kRegisterPath);
     EXPECT_EQ(seen()[1].path, zsrv::kScorePath);
     EXPECT_TRUE(m_server->store().ownRank({"Zindrel", 0, false}, "device-7654321"));
+    // The rank the scores brought back is the first one ever: recorded as told, silently.
+    int64_t rank = 0, score = 0;
+    ASSERT_TRUE(DB_Player::getInstance()->GetPlayerRanking(rank, score, kMain));
+    EXPECT_EQ(DataRankingManager::getInstance()->getData(kMain).lastInformedRank, rank);
+    EXPECT_EQ(DataRankingManager::getInstance()->getData(kMain).lastInformedScore, score);
 }
 
 TEST_F(WebAPITest, OneRequestPerOperationAtATime)

@@ -1,7 +1,7 @@
 #include "resources/AudioHelper.h"
 #include "data/DataSystemManager.h"
-#include "engine/AudioRecorder.h"
 #include "engine/Log.h"
+#include "engine/backends/headless/AudioRecorder.h"
 
 #include <gtest/gtest.h>
 

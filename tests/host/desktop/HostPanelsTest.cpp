@@ -1,6 +1,6 @@
 #include "HostPanels.h"
 
-#include "engine/SdlRenderer.h"
+#include "engine/backends/sdl/SdlRenderer.h"
 #include "support/RenderCheck.h"
 #include "support/StageFixture.h"
 #include "support/TestEnv.h"

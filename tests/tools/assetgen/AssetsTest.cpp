@@ -1,10 +1,10 @@
 #include "AssetList.h"
-#include "engine/Audio.h"
 #include "engine/BitmapFont.h"
 #include "engine/FileUtils.h"
 #include "engine/Image.h"
 #include "engine/SpriteFrame.h"
 #include "engine/Texture.h"
+#include "engine/backends/sdl/SdlAudio.h"
 #include "support/ResourceFixture.h"
 
 #include <gtest/gtest.h>

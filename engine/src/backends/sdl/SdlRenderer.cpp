@@ -1,4 +1,4 @@
-#include "engine/SdlRenderer.h"
+#include "engine/backends/sdl/SdlRenderer.h"
 
 #include "backends/sdl/SdlTexture.h"
 #include "backends/sdl/SdlVideo.h"

@@ -1,4 +1,4 @@
-#include "engine/SystemFont.h"
+#include "engine/backends/sdl/SdlSystemFont.h"
 
 #include "engine/FileUtils.h"
 #include "engine/Log.h"

@@ -53,6 +53,22 @@ void whitenKeepingAlpha(SDL_Surface* argb)
 
 } // namespace
 
+// The one place that builds textures; Texture's constructor is private.
+struct TextureFactory {
+    static Ptr<Texture> make(SDL_Surface* stored, PixelFormat format, std::string key)
+    {
+        Ptr<Texture> t(new Texture());
+        t->m_width = stored->w;
+        t->m_height = stored->h;
+        t->m_format = format;
+        t->m_key = std::move(key);
+        t->m_native = new Texture::Native{stored, nullptr, nullptr};
+        liveTextures().insert(t->m_native);
+        return t;
+    }
+    static Texture::Native* native(const Texture& texture) { return texture.m_native; }
+};
+
 namespace sdl {
 
 SDL_Surface* surfaceView(const Image& image)
@@ -83,7 +99,7 @@ std::optional<Image> toImage(SDL_Surface* source)
 
 SDL_Texture* deviceTexture(const Texture& texture, SDL_Renderer* renderer)
 {
-    Texture::Native* n = texture.native();
+    Texture::Native* n = TextureFactory::native(texture);
     if (!n || !n->surface) {
         return nullptr;
     }
@@ -136,21 +152,6 @@ Texture::~Texture()
         delete m_native;
     }
 }
-
-// The one place that builds textures; Texture's constructor is private.
-struct TextureFactory {
-    static Ptr<Texture> make(SDL_Surface* stored, PixelFormat format, std::string key)
-    {
-        Ptr<Texture> t(new Texture());
-        t->m_width = stored->w;
-        t->m_height = stored->h;
-        t->m_format = format;
-        t->m_key = std::move(key);
-        t->m_native = new Texture::Native{stored, nullptr, nullptr};
-        liveTextures().insert(t->m_native);
-        return t;
-    }
-};
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/SdlWindowPlatform.h"
+#include "engine/backends/sdl/SdlWindowPlatform.h"
 
 #include "backends/sdl/SdlVideo.h"
 #include "engine/Application.h"
@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zen {
 
@@ -52,6 +53,12 @@ SdlWindowPlatform::~SdlWindowPlatform()
         stage.setRenderer(nullptr);
     }
     SDL_StopTextInput();
+    if (m_controller != nullptr) {
+        SDL_GameControllerClose(m_controller);
+    }
+    if (m_controllersReady) {
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
     m_renderer.reset();
     sdl::releaseVideo();
 }
@@ -63,6 +70,43 @@ void SdlWindowPlatform::setTextInputActive(bool active)
         SDL_StartTextInput();
     } else {
         SDL_StopTextInput();
+    }
+}
+
+SDL_GameController* SdlWindowPlatform::controller()
+{
+    if (!m_controllersReady) {
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+            return nullptr;
+        }
+        m_controllersReady = true;
+    }
+    if (m_controller != nullptr && SDL_GameControllerGetAttached(m_controller) == SDL_TRUE) {
+        return m_controller;
+    }
+    if (m_controller != nullptr) {
+        SDL_GameControllerClose(m_controller);
+        m_controller = nullptr;
+    }
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_IsGameController(i) == SDL_TRUE) {
+            m_controller = SDL_GameControllerOpen(i);
+            if (m_controller != nullptr) {
+                break;
+            }
+        }
+    }
+    return m_controller;
+}
+
+void SdlWindowPlatform::vibrate(float seconds)
+{
+    log("DEVICE: vibrate for %.2f s", static_cast<double>(seconds));
+    if (SDL_GameController* pad = controller()) {
+        auto ms = static_cast<Uint32>(std::lround(static_cast<double>(seconds) * 1000.0));
+        if (SDL_GameControllerRumble(pad, 0xFFFF, 0xFFFF, ms) != 0) {
+            log("DEVICE: the controller does not rumble: %s", SDL_GetError());
+        }
     }
 }
 

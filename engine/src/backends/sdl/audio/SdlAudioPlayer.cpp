@@ -1,9 +1,9 @@
 // The SDL2_mixer backend: music through the mixer's music stream, effects as cached chunks on
 // mixing channels. An effect id names one play on one channel; the channel remembers which id it
 // is playing so that an old id never touches a later play that reuses the channel.
-#include "engine/Audio.h"
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
+#include "engine/backends/sdl/SdlAudio.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

@@ -1,4 +1,4 @@
-#include "engine/AudioRecorder.h"
+#include "engine/backends/headless/AudioRecorder.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "engine/Platform.h"
-#include "engine/SdlRenderer.h"
+#include "engine/backends/sdl/SdlRenderer.h"
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +16,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// SDL's own declaration, so that this header needs no SDL include.
+using SDL_GameController = struct _SDL_GameController;
 
 namespace zen {
 
@@ -52,6 +55,8 @@ public:
 
     int run(Application& app) override;
     void setTextInputActive(bool active) override;
+    // Logged, and felt through the rumble of the first game controller attached, if any.
+    void vibrate(float seconds) override;
 
     // Drains SDL's event queue into the stage's input queue. Returns false once the window was
     // closed. run() calls it every frame; tests call it after pushing events.
@@ -67,6 +72,8 @@ private:
     void queueKey(int sdlKey, bool down, bool repeat);
     void notePress(uint32_t sdlTimestamp);
     void noteFramePresented(double dt);
+    // The first attached game controller, opened on first use; null when there is none.
+    ::SDL_GameController* controller();
 
     Options m_options;
     std::unique_ptr<SdlRenderer> m_renderer;
@@ -77,6 +84,8 @@ private:
     Timings m_timings;
     std::chrono::steady_clock::time_point m_created;
     std::vector<std::chrono::steady_clock::time_point> m_pressesThisFrame;
+    ::SDL_GameController* m_controller = nullptr;
+    bool m_controllersReady = false;
 };
 
 } // namespace zen

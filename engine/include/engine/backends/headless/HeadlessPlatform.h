@@ -7,6 +7,7 @@
 #include "engine/Renderer.h"
 
 #include <string>
+#include <vector>
 
 namespace zen {
 
@@ -52,6 +53,10 @@ public:
     void typeText(std::string utf8);
     void deleteBackward();
 
+    // Every vibration asked for, in seconds, in order.
+    void vibrate(float seconds) override { m_vibrations.push_back(seconds); }
+    [[nodiscard]] const std::vector<float>& getVibrations() const { return m_vibrations; }
+
     // What the operating system does when the app leaves and returns to the screen.
     void enterBackground();
     void enterForeground();
@@ -64,6 +69,7 @@ private:
     NullRenderer m_null;
     Renderer* m_renderer = &m_null;
     Application* m_app = nullptr;
+    std::vector<float> m_vibrations;
 };
 
 } // namespace zen

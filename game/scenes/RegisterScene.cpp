@@ -1,0 +1,222 @@
+#include "scenes/RegisterScene.h"
+
+#include "app/ApplicationConfig.h"
+#include "app/GameData.h"
+#include "localize/DictDravik.h"
+#include "localize/DictSystem.h"
+#include "platform/CommonDispatcher.h"
+#include "platform/ExitAdDispatcher.h"
+#include "resources/AudioHelper.h"
+
+#include "engine/Label.h"
+#include "engine/Log.h"
+#include "engine/NineSliceSprite.h"
+#include "engine/Sprite.h"
+#include "engine/Stage.h"
+#include "engine/Transition.h"
+
+#include <zindrel/Settings.h>
+
+namespace {
+
+constexpr const char* kFont = "Arial-BoldMT";
+constexpr zen::Size kFieldSize{268, 63};
+
+} // namespace
+
+zen::Ptr<zen::Scene> RegisterScene::scene()
+{
+    auto scene = zen::Scene::create();
+    auto layer = create();
+    layer->setPosition(ApplicationConfig::getInstance()->SceneRootPosition());
+    scene->addChild(layer);
+    return scene;
+}
+
+zen::Ptr<RegisterScene> RegisterScene::create()
+{
+    auto layer = zen::make<RegisterScene>();
+    layer->init();
+    return layer;
+}
+
+RegisterScene::RegisterScene() = default;
+
+RegisterScene::~RegisterScene()
+{
+    if (zen::TextField* field = getNameField()) {
+        field->setDelegate(nullptr);
+    }
+    removeAllChildren();
+}
+
+zen::TextField* RegisterScene::getNameField() const
+{
+    return getChildByTag<zen::TextField>(TAG_NAME);
+}
+
+bool RegisterScene::init()
+{
+    zen::Color4B fill = GameData::GetSceneColor(0, GameData::SCENE_REGISTER);
+    setColor({fill.r, fill.g, fill.b});
+    setOpacity(fill.a);
+    zen::Stage::instance().setDefaultPixelFormat(zen::PixelFormat::RGBA4444);
+    schedule([this](float dt) { updateGame(dt); }, "updateGame");
+
+    auto touches = zen::TouchListener::create();
+    touches->onTouchStart = [this](const std::vector<zen::Touch*>& t, zen::InputEvent&) {
+        onTouchesBegan(t);
+    };
+    addTouchListener(touches);
+    auto keys = zen::KeyListener::create();
+    keys->onKeyPressed = [](zen::KeyCode code, zen::InputEvent&) {
+        if (code == zen::KeyCode::Back) {
+            ExitAdDispatcher::getInstance()->Display();
+        }
+    };
+    addKeyListener(keys);
+
+    m_leaving = false;
+    m_texture_loader.Load("dravik", "dravik1", false, false);
+    m_texture_loader.Load("common", "common1", false, false);
+
+    const zen::Size win = zen::Stage::instance().getDesignAreaSize();
+    const float midY = win.height / 2;
+    auto addSprite = [this](const char* frame, zen::Vec2 at, int tag) -> zen::Sprite* {
+        auto sprite = zen::Sprite::createWithFrameName(frame);
+        if (!sprite) {
+            return nullptr;
+        }
+        sprite->setPosition(at);
+        addChild(sprite, tag, tag);
+        return sprite.get();
+    };
+    addSprite("bg_entry.png", {160, midY}, TAG_BG);
+    addSprite("btn_entry.png", {160, midY - 96}, TAG_ENTRY);
+    addSprite("btn_privacy.png", {232, midY - 165}, TAG_PRIVACY);
+    if (zen::Sprite* loading = addSprite("bg_loading.png", {160, midY}, TAG_LOADING)) {
+        loading->setScaleY(1.3f);
+        loading->setVisible(false);
+    }
+    auto status = zen::SystemLabel::create(BaseWebAPI::m_status_str, kFont, 16);
+    status->setPosition(160, midY);
+    status->setColor(zen::Color3B::WHITE);
+    status->setVisible(false);
+    addChild(status, TAG_STATUS, TAG_STATUS);
+    auto dim = zen::ColorLayer::create({0, 0, 0, 170}, win.width, win.height);
+    dim->setPosition(0, 0);
+    dim->setVisible(false);
+    addChild(dim, TAG_DIM, TAG_DIM);
+
+    auto field =
+        zen::TextField::create(kFieldSize, zen::NineSliceSprite::createWithFrameName("btn_name.png"));
+    field->setPosition(160, midY + 36);
+    field->setFont(kFont, 30);
+    field->setFontColor(zen::Color3B::WHITE);
+    field->setPlaceholder(DictSystem::getInstance()->Find("RegisterScenePlaceHolder"));
+    field->setPlaceholderFontColor({204, 204, 204});
+    field->setPlaceholderFontSize(27);
+    field->setMaxLength(kNameLength);
+    field->setText("");
+    field->setReturnType(zen::ReturnKeyType::Done);
+    field->setInputMode(zen::TextInputMode::SingleLine);
+    field->setDelegate(this);
+    addChild(field, TAG_NAME, TAG_NAME);
+
+    m_step = STEP_ENTER;
+    return true;
+}
+
+void RegisterScene::onTransitionInDone()
+{
+    zen::ColorLayer::onTransitionInDone();
+    m_entered = true;
+}
+
+void RegisterScene::updateGame(float dt)
+{
+    switch (m_step) {
+    case STEP_ENTER:
+        if (m_entered) {
+            m_step = STEP_KEYBOARD;
+        }
+        break;
+    case STEP_KEYBOARD:
+        m_step = STEP_INPUT;
+        if (zen::TextField* field = getNameField()) {
+            field->openKeyboard();
+        }
+        break;
+    case STEP_REQUEST:
+        m_timer = 0.0f;
+        m_step = STEP_WAIT;
+        m_request = std::make_unique<RegisterWebAPI>(m_name);
+        m_request->Begin();
+        for (int tag : {TAG_STATUS, TAG_LOADING, TAG_DIM}) {
+            if (zen::Node* node = getChildByTag(tag)) {
+                node->setVisible(true);
+            }
+        }
+        [[fallthrough]];
+    case STEP_WAIT: {
+        if (!m_request) {
+            break;
+        }
+        m_timer += dt;
+        auto* status = getChildByTag<zen::SystemLabel>(TAG_STATUS);
+        status->setString(BaseWebAPI::m_status_str);
+        // The request runs on during the minimum display; its end is acted on only after it.
+        if (m_request->Update(dt) && m_timer > kMinimumDisplay) {
+            BaseWebAPI::m_status_str.clear();
+            m_request.reset();
+            status->setString(DictDravik::getInstance()->Find("RegisterSceneCompleted"));
+            replaceScene();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void RegisterScene::onTouchesBegan(const std::vector<zen::Touch*>& touches)
+{
+    if (!isVisible() || m_step != STEP_INPUT) {
+        return;
+    }
+    zen::Node* entry = getChildByTag(TAG_ENTRY);
+    zen::Node* privacy = getChildByTag(TAG_PRIVACY);
+    zen::TextField* field = getNameField();
+    for (zen::Touch* touch : touches) {
+        if (entry != nullptr && entry->isVisible() &&
+            entry->getWorldBoundingBox().containsPoint(touch->getLocation())) {
+            m_name = field != nullptr ? field->getText() : std::string();
+            if (m_name.empty()) {
+                continue;
+            }
+            zen::log("%s", m_name.c_str());
+            field->setTouchEnabled(false);
+            // What is sent is fixed now; typing on would only change what the field shows.
+            field->closeKeyboard();
+            AudioHelper::getInstance()->PlayEffect("Sound/hit.wav");
+            entry->setVisible(false);
+            m_step = STEP_REQUEST;
+            return;
+        }
+        if (privacy != nullptr && privacy->getWorldBoundingBox().containsPoint(touch->getLocation())) {
+            CommonDispatcher::getInstance()->UrlOpen(settings::kPrivacyUrl);
+            return;
+        }
+    }
+}
+
+void RegisterScene::replaceScene()
+{
+    if (m_leaving) {
+        return;
+    }
+    m_step = STEP_LEAVING;
+    m_leaving = true;
+    // The title scene is wired here once it is part of the game.
+    zen::log("RegisterScene: leaving for the title");
+}
