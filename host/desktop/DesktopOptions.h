@@ -28,6 +28,17 @@ struct DesktopOptions {
     std::string lang;
     // Base address of the ranking service; empty runs the embedded local service.
     std::string rankingUrl;
+    // Timed input to replay (--script FILE).
+    std::string script;
+    // The scripted player (--autoplay), the name it registers and its reaction time.
+    bool autoplay = false;
+    std::string autoplayName = "AUTO";
+    long autoplayIntervalMs = 120;
+    // Where to write the run's timing and memory figures as JSON on exit (--stats FILE).
+    std::string stats;
+    // The window's renderer: SDL's software renderer instead of the accelerated one.
+    bool softwareRenderer = false;
+    bool fullscreen = false;
 };
 
 // Parses argv (without the program name). On bad input returns nullopt and sets `error` to a

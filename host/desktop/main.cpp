@@ -1,7 +1,11 @@
 // The desktop edition of zindrel.
 #include "DesktopOptions.h"
+#include "HostPanels.h"
 #include "JavaHost.h"
+#include "KeyboardPlay.h"
 #include "LocalRanking.h"
+#include "RunStats.h"
+#include "ScriptPlayer.h"
 
 #include "app/GameApp.h"
 #include "app/SafeInsets.h"
@@ -19,6 +23,7 @@
 
 #include <zindrel/Settings.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -32,20 +37,24 @@ std::unique_ptr<zen::Platform> makePlatform(const DesktopOptions& options)
         zen::SdlWindowPlatform::Options window;
         window.frame = options.frame;
         window.frameLimit = options.frames;
+        window.accelerated = !options.softwareRenderer;
+        window.fullscreen = options.fullscreen;
         if (auto platform = zen::SdlWindowPlatform::create(window)) {
             return platform;
         }
         zen::log("zindrel: no window can be opened here; running headless");
     }
     auto platform = std::make_unique<zen::HeadlessPlatform>(options.frame);
-    // Headless with no frame count: boot and draw one frame, then stop.
-    platform->setFrameLimit(options.frames > 0 ? options.frames : 1);
+    // Headless with no frame count: a script or the scripted player runs until it is done,
+    // otherwise one frame is booted and drawn.
+    bool played = options.autoplay || !options.script.empty();
+    platform->setFrameLimit(options.frames > 0 ? options.frames : played ? -1 : 1);
     return platform;
 }
 
 // The Java host answers the game's device services; the cut-out insets reach the game through
 // it too, or directly when there is no host.
-void startHost(const DesktopOptions& options, zen::Platform& platform)
+bool startHost(const DesktopOptions& options, zen::Platform& platform)
 {
     bool started = false;
     if (options.javaHost) {
@@ -60,12 +69,37 @@ void startHost(const DesktopOptions& options, zen::Platform& platform)
         const auto& i = *options.insets;
         SafeInsets::Set(std::array<int, 4>{i[1], i[2], i[3], i[0]});
     }
+    return started;
+}
+
+desktop::RunStats collectStats(zen::Platform& platform, bool javaHost, double runSeconds,
+                               std::chrono::steady_clock::time_point started)
+{
+    desktop::RunStats stats;
+    stats.platform = platform.getName();
+    stats.javaHost = javaHost;
+    stats.runSeconds = runSeconds;
+    stats.frames = static_cast<long>(zen::Stage::instance().getFrameCount());
+    if (auto* window = dynamic_cast<zen::SdlWindowPlatform*>(&platform)) {
+        const auto& timings = window->timings();
+        stats.renderer = window->getSdlRenderer().deviceName();
+        stats.frameSeconds = timings.frameSeconds;
+        stats.inputToPresent = timings.inputToPresent;
+        if (timings.firstPresent) {
+            stats.startupToFirstFrame = std::chrono::duration<double>(*timings.firstPresent - started).count();
+        }
+    } else {
+        stats.renderer = "null";
+    }
+    stats.peakRssKiB = desktop::peakResidentKiB();
+    return stats;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const auto started = std::chrono::steady_clock::now();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     std::optional<DesktopOptions> options = parseDesktopOptions(args, error);
@@ -76,6 +110,15 @@ int main(int argc, char** argv)
     if (options->help) {
         std::fputs(desktopUsage(), stdout);
         return 0;
+    }
+    std::vector<desktop::ScriptCommand> script;
+    if (!options->script.empty()) {
+        auto loaded = desktop::loadScript(options->script, error);
+        if (!loaded) {
+            std::fprintf(stderr, "zindrel: %s\n", error.c_str());
+            return 2;
+        }
+        script = std::move(*loaded);
     }
 
     // The save files go to the data directory; without one the engine falls back to a
@@ -97,14 +140,34 @@ int main(int argc, char** argv)
     LocalRankingService rankingService = startRankingService(options->rankingUrl);
 
     std::unique_ptr<zen::Platform> platform = makePlatform(*options);
-    startHost(*options, *platform);
+    bool javaHost = startHost(*options, *platform);
+    desktop::KeyboardPlay keyboard;
+    keyboard.install(*platform);
+    const bool headless = dynamic_cast<zen::HeadlessPlatform*>(platform.get()) != nullptr;
+    std::unique_ptr<desktop::ScriptPlayer> scriptPlayer;
+    if (!options->script.empty()) {
+        scriptPlayer = std::make_unique<desktop::ScriptPlayer>(std::move(script), *platform);
+        if (headless) {
+            scriptPlayer->onFinished = [&platform] { platform->requestQuit(); };
+        }
+        scriptPlayer->start();
+    }
     GameApp* app = GameApp::NativeInit();
+    const auto runStart = std::chrono::steady_clock::now();
     int code = platform->run(*app);
+    const double runSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
+    if (!options->stats.empty() &&
+        !desktop::writeTextFile(options->stats, collectStats(*platform, javaHost, runSeconds, started).toJson())) {
+        std::fprintf(stderr, "zindrel: cannot write the figures to %s\n", options->stats.c_str());
+        code = code == 0 ? 1 : code;
+    }
     if (!options->screenshot.empty() && !zen::saveStageScreenshot(options->screenshot)) {
         std::fprintf(stderr, "zindrel: cannot write the screenshot %s\n", options->screenshot.c_str());
         code = code == 0 ? 1 : code;
     }
+    scriptPlayer.reset();
     zen::Stage::instance().reset();
+    desktop::HostPanels::instance().clear();
     GameApp::NativeShutdown();
     zen::setAudioPlayer(nullptr);
     return code;

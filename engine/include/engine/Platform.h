@@ -40,14 +40,13 @@ public:
     // key, which then reaches no listener (the desktop turns keys into taps this way).
     using KeyFilter = std::function<bool(KeyCode code, bool pressed)>;
     void setKeyFilter(KeyFilter filter) { m_keyFilter = std::move(filter); }
+    // Queues a key for the next frame, unless the key filter takes it.
+    void pushKey(KeyCode code, bool pressed);
 
     // Vibrates for `seconds` (positive; zen::vibrate checks it). Without a vibrator, nothing.
     virtual void vibrate(float seconds) {}
 
 protected:
-    // Queues a key for the next frame, unless the key filter takes it.
-    void pushKey(KeyCode code, bool pressed);
-
     // Installs this platform on the stage, asks the application for its context attributes,
     // then launches it. False when the launch failed.
     bool launchApplication(Application& app);

@@ -35,7 +35,7 @@ std::unique_ptr<SdlWindowPlatform> SdlWindowPlatform::create(const Options& opti
 }
 
 SdlWindowPlatform::SdlWindowPlatform(const Options& options, std::unique_ptr<SdlRenderer> renderer)
-    : m_options(options), m_renderer(std::move(renderer)), m_created(std::chrono::steady_clock::now())
+    : m_options(options), m_renderer(std::move(renderer))
 {
     // Touches are ours to translate; SDL must not turn them into mouse events or the reverse.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -195,8 +195,8 @@ void SdlWindowPlatform::notePress(uint32_t sdlTimestamp)
 void SdlWindowPlatform::noteFramePresented(double dt)
 {
     auto now = std::chrono::steady_clock::now();
-    if (m_timings.firstPresent < 0) {
-        m_timings.firstPresent = std::chrono::duration<double>(now - m_created).count();
+    if (!m_timings.firstPresent) {
+        m_timings.firstPresent = now;
     }
     m_timings.frameSeconds.push_back(dt);
     for (auto at : m_pressesThisFrame) {

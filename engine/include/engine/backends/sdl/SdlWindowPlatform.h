@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ public:
         std::vector<double> frameSeconds;   // the dt of every frame run
         std::vector<double> inputToPresent; // seconds from a press (touch began, key down) to the
                                             // present of the frame that handled it
-        double firstPresent = -1;           // seconds from create() to the first present
+        std::optional<std::chrono::steady_clock::time_point> firstPresent;
     };
 
     // Null (logged) when no window can be created, e.g. without a display.
@@ -82,7 +83,6 @@ private:
     bool m_background = false;
     Application* m_app = nullptr;
     Timings m_timings;
-    std::chrono::steady_clock::time_point m_created;
     std::vector<std::chrono::steady_clock::time_point> m_pressesThisFrame;
     ::SDL_GameController* m_controller = nullptr;
     bool m_controllersReady = false;
