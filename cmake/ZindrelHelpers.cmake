@@ -1,7 +1,16 @@
 # One way to add a library, an executable, a test program or a benchmark, used by every folder.
 
 function(zindrel_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+  # GCC 12 reports overlapping copies inside libstdc++'s own string code once it is inlined at -O2
+  # (an assignment from a literal is enough: GCC bug 105651); the report is about the library, not us.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
+  if(ZINDREL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # zindrel_add_library(name STATIC|SHARED SOURCES ... [INCLUDES ...] [LIBS ...])

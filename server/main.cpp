@@ -13,10 +13,12 @@
 
 namespace {
 
+const char* const kUsage = "usage: zindrel-ranking-server --port N --db FILE [--host ADDRESS]\n"
+                           "  --port 0 picks a free port and prints it; the host defaults to 127.0.0.1\n";
+
 int usage()
 {
-    std::fprintf(stderr, "usage: zindrel-ranking-server --port N --db FILE [--host ADDRESS]\n"
-                         "  --port 0 picks a free port and prints it; the host defaults to 127.0.0.1\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -30,6 +32,10 @@ int main(int argc, char** argv)
     bool havePort = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (i + 1 >= argc) {
             return usage();
         }

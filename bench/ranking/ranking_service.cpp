@@ -41,7 +41,7 @@ void BM_RankingServiceUnderLoad(benchmark::State& state)
     options.submitKeyAddend = settings::kSubmitKeyAddend;
     zsrv::RankingServer server(options);
     if (!server.start() ||
-        !server.store().seed({"Zindrel", 0, false}, kPlayers, [](int i) { return int64_t(10000 + (i * 7919) % 90000); })) {
+        !server.store().seed(zsrv::gameBoards().front(), kPlayers, [](int i) { return int64_t(10000 + (i * 7919) % 90000); })) {
         state.SkipWithError("service did not start");
         return;
     }

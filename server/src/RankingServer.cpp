@@ -1,16 +1,16 @@
 #include "server/RankingServer.h"
 
+#include "HttpServer.h"
 #include "server/FormCodec.h"
 #include "server/SubmitKeyCheck.h"
-
-#include <httplib.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <map>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace zsrv {
@@ -62,11 +62,12 @@ std::string document(const std::string& inner)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<response>" + inner + "</response>\n";
 }
 
-void reply(httplib::Response& res, int status, const std::string& xml = {})
+void reply(HttpResponse& res, int status, const std::string& xml = {})
 {
     res.status = status;
     if (!xml.empty()) {
-        res.set_content(xml, kXmlType);
+        res.body = xml;
+        res.contentType = kXmlType;
     }
 }
 
@@ -107,8 +108,7 @@ std::string page(const char* title, const char* text)
 struct RankingServer::Impl {
     ServerOptions options;
     RankingStore store;
-    httplib::Server http;
-    std::thread thread;
+    std::unique_ptr<HttpServer> http;
     int port = 0;
     bool started = false;
     bool running = false;
@@ -119,30 +119,32 @@ struct RankingServer::Impl {
     std::vector<Fault> faults;
     RequestObserver observer;
 
-    using FormHandler = std::function<void(const FormFields& fields, httplib::Response& res)>;
-    using BoardHandler = std::function<void(const FormFields& fields, const Board& board, httplib::Response& res)>;
+    using FormHandler = std::function<void(const FormFields& fields, HttpResponse& res)>;
+    using BoardHandler = std::function<void(const FormFields& fields, const Board& board, HttpResponse& res)>;
 
     void routes();
     // Reports the request to the observer and plays a matching fault; true when the fault answered.
-    bool intercept(const httplib::Request& req, httplib::Response& res);
-    void post(const char* path, httplib::Server::Handler handler);
+    bool intercept(const HttpRequest& req, HttpResponse& res);
+    void post(const char* path, HttpHandler handler);
     // A form request: the handler runs once the body has parsed.
     void postForm(const char* path, FormHandler handler);
     // A board request: the handler runs once the body, its board and, when `login` is set, its
     // credentials have passed; the first check that fails has answered.
     void postBoard(const char* path, bool login, BoardHandler handler);
     // Parses the body; answers 400 itself and returns nothing when it is malformed.
-    std::optional<FormFields> form(const httplib::Request& req, httplib::Response& res);
+    std::optional<FormFields> form(const HttpRequest& req, HttpResponse& res);
     // Checks the credentials of the form; answers 401 itself when they do not match.
-    bool authenticated(const FormFields& fields, httplib::Response& res);
-    std::optional<Board> board(const FormFields& fields, httplib::Response& res);
+    bool authenticated(const FormFields& fields, HttpResponse& res);
+    std::optional<Board> board(const FormFields& fields, HttpResponse& res);
+    // Counts a registration of the address; false when it has had its share this minute.
+    bool mayRegister(const std::string& address);
+
+    std::map<std::string, std::deque<std::chrono::steady_clock::time_point>> registrations; // under mutex
 };
 
-void RankingServer::Impl::post(const char* path, httplib::Server::Handler handler)
+void RankingServer::Impl::post(const char* path, HttpHandler handler)
 {
-    // The body is read only once routing has chosen a handler, so the observer and the faults
-    // sit here rather than in a pre-routing hook.
-    http.Post(path, [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+    http->route("POST", path, [this, handler = std::move(handler)](const HttpRequest& req, HttpResponse& res) {
         if (!intercept(req, res)) {
             handler(req, res);
         }
@@ -151,7 +153,7 @@ void RankingServer::Impl::post(const char* path, httplib::Server::Handler handle
 
 void RankingServer::Impl::postForm(const char* path, FormHandler handler)
 {
-    post(path, [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+    post(path, [this, handler = std::move(handler)](const HttpRequest& req, HttpResponse& res) {
         if (auto fields = form(req, res)) {
             handler(*fields, res);
         }
@@ -160,7 +162,7 @@ void RankingServer::Impl::postForm(const char* path, FormHandler handler)
 
 void RankingServer::Impl::postBoard(const char* path, bool login, BoardHandler handler)
 {
-    postForm(path, [this, login, handler = std::move(handler)](const FormFields& fields, httplib::Response& res) {
+    postForm(path, [this, login, handler = std::move(handler)](const FormFields& fields, HttpResponse& res) {
         auto b = board(fields, res);
         if (!b || (login && !authenticated(fields, res))) {
             return;
@@ -169,7 +171,7 @@ void RankingServer::Impl::postBoard(const char* path, bool login, BoardHandler h
     });
 }
 
-bool RankingServer::Impl::intercept(const httplib::Request& req, httplib::Response& res)
+bool RankingServer::Impl::intercept(const HttpRequest& req, HttpResponse& res)
 {
     std::optional<Fault> fault;
     RequestObserver watch;
@@ -197,20 +199,18 @@ bool RankingServer::Impl::intercept(const httplib::Request& req, httplib::Respon
         wake.wait_for(lock, std::chrono::milliseconds(fault->delayMs), [this] { return stopping; });
     }
     if (fault->drop) {
-        res.status = 200;
-        res.set_content_provider(
-            1024, kXmlType, [](size_t, size_t, httplib::DataSink&) { return false; });
+        res.set(200, std::string(1024, ' '), kXmlType);
+        res.dropBody = true;
         return true;
     }
     if (fault->status != 0) {
-        res.status = fault->status;
-        res.set_content(fault->body, fault->body.empty() ? "text/plain" : kXmlType);
+        res.set(fault->status, fault->body, fault->body.empty() ? "text/plain" : kXmlType);
         return true;
     }
     return false;
 }
 
-std::optional<FormFields> RankingServer::Impl::form(const httplib::Request& req, httplib::Response& res)
+std::optional<FormFields> RankingServer::Impl::form(const HttpRequest& req, HttpResponse& res)
 {
     auto fields = parseForm(req.body);
     if (!fields) {
@@ -219,7 +219,7 @@ std::optional<FormFields> RankingServer::Impl::form(const httplib::Request& req,
     return fields;
 }
 
-bool RankingServer::Impl::authenticated(const FormFields& fields, httplib::Response& res)
+bool RankingServer::Impl::authenticated(const FormFields& fields, HttpResponse& res)
 {
     if (!store.authenticate(field(fields, "uuid"), field(fields, "password"))) {
         reply(res, 401);
@@ -228,29 +228,54 @@ bool RankingServer::Impl::authenticated(const FormFields& fields, httplib::Respo
     return true;
 }
 
-std::optional<Board> RankingServer::Impl::board(const FormFields& fields, httplib::Response& res)
+std::optional<Board> RankingServer::Impl::board(const FormFields& fields, HttpResponse& res)
 {
-    Board b;
-    b.kvs = field(fields, "kvs");
-    if (!validText(b.kvs, kMaxKvsBytes)) {
+    std::string kvs = field(fields, "kvs");
+    if (!validText(kvs, kMaxKvsBytes)) {
         reply(res, 400);
         return std::nullopt;
     }
+    int64_t mode = -1;
     if (fields.count("mode")) {
-        auto mode = parseInteger(field(fields, "mode"));
-        if (!mode || *mode < 0) {
+        auto value = parseInteger(field(fields, "mode"));
+        if (!value || *value < 0) {
             reply(res, 400);
             return std::nullopt;
         }
-        b.mode = *mode;
+        mode = *value;
     }
-    b.reverse = field(fields, "reverse") == "1";
-    return b;
+    // The board decides its order; a "reverse" field cannot turn a board of times around, and a
+    // name or mode the service does not keep makes no new board.
+    for (const Board& known : options.boards) {
+        if (known.kvs == kvs && known.mode == mode) {
+            return known;
+        }
+    }
+    reply(res, 404);
+    return std::nullopt;
+}
+
+bool RankingServer::Impl::mayRegister(const std::string& address)
+{
+    if (options.registrationsPerMinute <= 0) {
+        return true;
+    }
+    auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(mutex);
+    auto& times = registrations[address];
+    while (!times.empty() && now - times.front() >= std::chrono::minutes(1)) {
+        times.pop_front();
+    }
+    if (times.size() >= static_cast<size_t>(options.registrationsPerMinute)) {
+        return false;
+    }
+    times.push_back(now);
+    return true;
 }
 
 void RankingServer::Impl::routes()
 {
-    postForm(kLoginPath, [this](const FormFields& fields, httplib::Response& res) {
+    postForm(kLoginPath, [this](const FormFields& fields, HttpResponse& res) {
         auto name = store.authenticate(field(fields, "uuid"), field(fields, "password"));
         if (!name) {
             reply(res, 401);
@@ -259,11 +284,21 @@ void RankingServer::Impl::routes()
         reply(res, 200, document(element("name", *name)));
     });
 
-    postForm(kRegisterPath, [this](const FormFields& fields, httplib::Response& res) {
-        std::string uuid = field(fields, "uuid");
-        std::string name = field(fields, "name");
+    post(kRegisterPath, [this](const HttpRequest& req, HttpResponse& res) {
+        auto fields = form(req, res);
+        if (!fields) {
+            return;
+        }
+        std::string uuid = field(*fields, "uuid");
+        std::string name = field(*fields, "name");
         if (!validText(uuid, kMaxUuidBytes) || !validName(name)) {
             reply(res, 400);
+            return;
+        }
+        // Registering again takes an identifier over (the game does so after a refused login),
+        // so one address may not churn through registrations.
+        if (!mayRegister(req.remoteAddress)) {
+            reply(res, 429);
             return;
         }
         auto password = store.registerPlayer(uuid, name);
@@ -274,7 +309,7 @@ void RankingServer::Impl::routes()
         reply(res, 200, document(element("power", *password)));
     });
 
-    postBoard(kTop100Path, false, [this](const FormFields& fields, const Board& b, httplib::Response& res) {
+    postBoard(kTop100Path, false, [this](const FormFields& fields, const Board& b, HttpResponse& res) {
         // The list is public; the player's own row is marked only for matching credentials.
         std::string uuid = field(fields, "uuid");
         if (!uuid.empty() && !store.authenticate(uuid, field(fields, "password"))) {
@@ -283,13 +318,15 @@ void RankingServer::Impl::routes()
         reply(res, 200, listXml(store.top(b, uuid, kListLimit)));
     });
 
-    postBoard(kMyTop100Path, true, [this](const FormFields& fields, const Board& b, httplib::Response& res) {
+    postBoard(kMyTop100Path, true, [this](const FormFields& fields, const Board& b, HttpResponse& res) {
         reply(res, 200, listXml(store.around(b, field(fields, "uuid"), kListLimit)));
     });
 
-    postBoard(kScorePath, true, [this](const FormFields& fields, const Board& b, httplib::Response& res) {
+    postBoard(kScorePath, true, [this](const FormFields& fields, const Board& b, HttpResponse& res) {
+        // Only scores a game can produce: a negative one would top the board, and one past 32 bits
+        // would share its submit key with the score it wraps to.
         auto score = parseInteger(field(fields, "score"));
-        if (!score) {
+        if (!score || *score < 0 || *score > b.maxScore) {
             reply(res, 400);
             return;
         }
@@ -306,7 +343,7 @@ void RankingServer::Impl::routes()
         reply(res, 200, ownRankXml(*own));
     });
 
-    postBoard(kOnlyRankPath, true, [this](const FormFields& fields, const Board& b, httplib::Response& res) {
+    postBoard(kOnlyRankPath, true, [this](const FormFields& fields, const Board& b, HttpResponse& res) {
         auto own = store.ownRank(b, field(fields, "uuid"));
         if (!own) {
             reply(res, 400); // no score of this player on the board
@@ -315,12 +352,22 @@ void RankingServer::Impl::routes()
         reply(res, 200, ownRankXml(*own));
     });
 
-    http.Get(kHouseAdScreenPath, [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(page("zindrel", "More games soon."), "text/html; charset=utf-8");
+    http->route("GET", kHouseAdScreenPath, [](const HttpRequest&, HttpResponse& res) {
+        res.set(200, page("zindrel", "More games soon."), "text/html; charset=utf-8");
     });
-    http.Get(kHouseAdIconPath, [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(page("zindrel", "Try our other games!"), "text/html; charset=utf-8");
+    http->route("GET", kHouseAdIconPath, [](const HttpRequest&, HttpResponse& res) {
+        res.set(200, page("zindrel", "Try our other games!"), "text/html; charset=utf-8");
     });
+}
+
+std::vector<Board> gameBoards()
+{
+    Board times;
+    times.kvs = "Zindrel";
+    times.mode = 0;
+    times.reverse = false;
+    times.maxScore = 100000;
+    return {times};
 }
 
 RankingServer::RankingServer(ServerOptions options) : m_impl(std::make_unique<Impl>())
@@ -343,37 +390,25 @@ bool RankingServer::start(std::string* error)
         return false;
     }
     d.started = true;
-    if (!d.store.open(d.options.dbPath, error)) {
+    if (!d.store.open(d.options.dbPath, error, d.options.durable)) {
         return false;
     }
-    d.http.set_payload_max_length(d.options.maxBodyBytes);
-    d.http.set_read_timeout(5, 0);
-    d.http.set_write_timeout(5, 0);
-    // A worker waits out a kept-alive connection's idle time before it notices a stop, so keep
-    // that wait as short as the library allows: a connection idle for ~10 ms is closed. Requests
-    // sent back to back still share one connection; a later one opens a new one (cheap on the
-    // loopback this service is meant for), and stop() no longer waits seconds for idle clients.
-    d.http.set_keep_alive_timeout(0);
-    // Headers and body go out in separate writes; without this each reply waits for a delayed ACK.
-    d.http.set_tcp_nodelay(true);
+    HttpLimits limits;
+    limits.maxBodyBytes = d.options.maxBodyBytes;
+    limits.requestTimeout = std::chrono::milliseconds(d.options.requestTimeoutMs);
+    limits.maxConnections = d.options.maxConnections;
+    limits.maxConnectionsPerAddress = d.options.maxConnectionsPerAddress;
+    limits.workers = d.options.workers;
+    d.http = std::make_unique<HttpServer>(limits);
     d.routes();
-    d.port = d.options.port == 0 ? d.http.bind_to_any_port(d.options.host)
-                                 : (d.http.bind_to_port(d.options.host, d.options.port) ? d.options.port : -1);
-    if (d.port <= 0) {
-        if (error) {
-            *error = "cannot bind " + d.options.host + ":" + std::to_string(d.options.port);
-        }
-        return false;
-    }
     {
         std::lock_guard lock(d.mutex);
         d.stopping = false;
     }
-    d.thread = std::thread([&d] { d.http.listen_after_bind(); });
-    // stop() only takes effect once the accept loop runs, so wait for it (a bounded wait).
-    for (int i = 0; i < 5000 && !d.http.is_running(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!d.http->listen(d.options.host, d.options.port, error)) {
+        return false;
     }
+    d.port = d.http->port();
     d.running = true;
     return true;
 }
@@ -389,10 +424,7 @@ void RankingServer::stop()
         d.stopping = true;
     }
     d.wake.notify_all();
-    d.http.stop();
-    if (d.thread.joinable()) {
-        d.thread.join();
-    }
+    d.http->stop();
     d.running = false;
 }
 

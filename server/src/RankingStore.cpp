@@ -11,7 +11,6 @@ namespace {
 
 const char* kSchema = R"sql(
 PRAGMA journal_mode = WAL;
-PRAGMA synchronous = NORMAL;
 CREATE TABLE IF NOT EXISTS players (
     uuid TEXT PRIMARY KEY,
     password TEXT NOT NULL,
@@ -139,7 +138,7 @@ RankingStore::~RankingStore()
     }
 }
 
-bool RankingStore::open(const std::string& path, std::string* error)
+bool RankingStore::open(const std::string& path, std::string* error, bool durable)
 {
     std::lock_guard lock(m_mutex);
     auto fail = [&](const char* what) {
@@ -157,6 +156,12 @@ bool RankingStore::open(const std::string& path, std::string* error)
     }
     if (sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
         return fail("cannot create the tables");
+    }
+    // In WAL mode NORMAL syncs only at checkpoints: a power loss may take back commits that were
+    // acknowledged. FULL syncs the log at every commit.
+    if (sqlite3_exec(m_db, durable ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL", nullptr, nullptr,
+                     nullptr) != SQLITE_OK) {
+        return fail("cannot set the durability");
     }
     m_st = std::make_unique<Statements>(m_db);
     if (!m_st->ok()) {

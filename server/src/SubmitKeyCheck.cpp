@@ -26,11 +26,10 @@ std::string expectedSubmitKey(std::string_view uuid, std::string_view password, 
     // overflow.
     auto sum = static_cast<int32_t>(static_cast<uint32_t>(score) + static_cast<uint32_t>(addend));
     std::string digest = md5Hex(std::to_string(sum) + std::string(password));
-    std::string key;
-    if (uuid.size() > 3) {
-        key = uuid.substr(3, 2);
-    }
-    return key + digest.substr(2);
+    // Built by appending: GCC 12 misreads `substr + substr` after inlining (maybe-uninitialized).
+    std::string key(uuid.size() > 3 ? uuid.substr(3, 2) : std::string_view{});
+    key.append(digest, 2);
+    return key;
 }
 
 } // namespace zsrv

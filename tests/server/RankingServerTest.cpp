@@ -165,10 +165,74 @@ TEST_F(RankingServerTest, SubmissionNeedsTheRightKeyAndKeepsTheBest)
     EXPECT_EQ(own.text("score"), "20000");
     EXPECT_EQ(own.text("entry"), "1");
 
-    // With the reverse flag a higher score is the better one.
-    EXPECT_EQ(submit("device-1", pw, 10, "&reverse=1").status, 200);
+    // The board keeps its own order: asking for the reverse one does not let a worse time in.
+    EXPECT_EQ(submit("device-1", pw, 25000, "&reverse=1").text("score"), "20000");
     EXPECT_EQ(post(zsrv::kOnlyRankPath, "kvs=Zindrel&uuid=device-1&password=" + pw + "&mode=0&reverse=1").text("score"),
               "20000");
+}
+
+// Scores the game cannot produce are refused and nothing is stored: a negative one would take
+// first place, and one past 32 bits would pass with the key of the score it wraps to.
+TEST_F(RankingServerTest, ImpossibleScoresAndUnknownBoardsAreRefused)
+{
+    std::string pw = join("device-s", "Sam");
+    ASSERT_EQ(submit("device-s", pw, 30000).status, 200);
+    struct Case {
+        std::string body;
+        int status;
+    } cases[] = {
+        {"score=-1", 400},
+        {"score=-5", 400},
+        {"score=-4294967296", 400},
+        {"score=9223372036854775807", 400},
+        {"score=100001", 400}, // past the time limit of a game
+        {"score=4294997296", 400},
+    };
+    for (const Case& c : cases) {
+        int64_t score = std::stoll(c.body.substr(6));
+        // The key the client recipe gives, so only the range can refuse it.
+        std::string key = zsrv::expectedSubmitKey("device-s", pw, score, kAddend);
+        Reply r = post(zsrv::kScorePath, "kvs=Zindrel&uuid=device-s&password=" + pw + "&" + c.body + "&mode=0&point=" + key);
+        EXPECT_EQ(r.status, c.status) << c.body;
+    }
+    // The key of 30000 also fits 4294997296 (2^32 more); that score is refused above.
+    EXPECT_EQ(zsrv::expectedSubmitKey("device-s", pw, 4294997296, kAddend), zsrv::expectedSubmitKey("device-s", pw, 30000, kAddend));
+    EXPECT_EQ(submit("device-s", pw, 100000).status, 200) << "a game may end at the limit itself";
+    Reply own = post(zsrv::kOnlyRankPath, "kvs=Zindrel&uuid=device-s&password=" + pw + "&mode=0");
+    EXPECT_EQ(own.text("score"), "30000");
+    EXPECT_EQ(own.text("rank"), "1");
+
+    for (const char* board : {"kvs=Other&mode=0", "kvs=Zindrel&mode=1", "kvs=Zindrel"}) {
+        EXPECT_EQ(post(zsrv::kTop100Path, board).status, 404) << board;
+        std::string key = zsrv::expectedSubmitKey("device-s", pw, 100, kAddend);
+        EXPECT_EQ(post(zsrv::kScorePath, std::string(board) + "&uuid=device-s&password=" + pw + "&score=100&point=" + key).status,
+                  404)
+            << board;
+    }
+    EXPECT_TRUE(post(zsrv::kTop100Path, "kvs=Other&mode=0").rows().empty());
+}
+
+// Registering again for a known identifier is how a refused player recovers, so it stays open,
+// but one address gets only so many registrations a minute.
+TEST_F(RankingServerTest, RegistrationsAreLimitedPerAddress)
+{
+    zsrv::ServerOptions options;
+    options.submitKeyAddend = kAddend;
+    options.registrationsPerMinute = 3;
+    zsrv::RankingServer limited(options);
+    ASSERT_TRUE(limited.start());
+    httplib::Client client("127.0.0.1", limited.port());
+    auto registerAs = [&](const char* uuid) {
+        auto res = client.Post(zsrv::kRegisterPath, std::string("uuid=") + uuid + "&name=x", "application/x-www-form-urlencoded");
+        return res ? res->status : 0;
+    };
+    EXPECT_EQ(registerAs("a"), 200);
+    EXPECT_EQ(registerAs("a"), 200) << "again for the same identifier";
+    EXPECT_EQ(registerAs("b"), 200);
+    EXPECT_EQ(registerAs("c"), 429);
+    auto login = client.Post(zsrv::kLoginPath, "uuid=a&password=x", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->status, 401) << "other requests are not limited";
 }
 
 TEST_F(RankingServerTest, ListsRankEqualScoresAlikeAndMarkThePlayer)
@@ -203,19 +267,16 @@ TEST_F(RankingServerTest, ListsRankEqualScoresAlikeAndMarkThePlayer)
     EXPECT_EQ(own.text("rank"), "2");
     EXPECT_EQ(own.text("entry"), "4");
 
+    // The order is the board's, whatever the request asks.
     rows = post(zsrv::kTop100Path, "kvs=Zindrel&mode=0&reverse=1").rows();
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0].name, "Dan");
-    EXPECT_EQ(rows[3].name, "Bob");
-    EXPECT_EQ(rows[3].rank, "4");
-
-    // Another mode is another board.
-    EXPECT_TRUE(post(zsrv::kTop100Path, "kvs=Zindrel&mode=1").rows().empty());
+    EXPECT_EQ(rows[0].name, "Bob");
+    EXPECT_EQ(rows[3].name, "Dan");
 }
 
 TEST_F(RankingServerTest, NeighbourhoodIsAWindowAroundThePlayer)
 {
-    zsrv::Board board{"Zindrel", 0, false};
+    const zsrv::Board board = zsrv::gameBoards().front();
     ASSERT_TRUE(m_server->store().seed(board, 300, [](int i) { return int64_t(1000 + i * 10); }));
     std::string pw = join("d-me", "Me");
     submit("d-me", pw, 2005); // between seeds 100 and 101: 101st place
@@ -240,7 +301,7 @@ TEST_F(RankingServerTest, NeighbourhoodIsAWindowAroundThePlayer)
 
     // Near the end of the board the window still holds 100 rows.
     std::string pw2 = join("d-last", "Last");
-    submit("d-last", pw2, 999999);
+    submit("d-last", pw2, 99999);
     auto last = post(zsrv::kMyTop100Path, "kvs=Zindrel&uuid=d-last&password=" + pw2 + "&mode=0").rows();
     ASSERT_EQ(last.size(), 100u);
     EXPECT_EQ(last[99].me, "99");

@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -163,6 +166,68 @@ TEST_F(SaveTool, RejectsBadInputAndLosesNothing)
     EXPECT_EQ(tool({"show", file("Dravik")}).status, 1) << "missing file";
 }
 
+// A directory or file the tool cannot use is named with what is wrong with it, and never aborts
+// the program (the filesystem calls used to throw out of main).
+TEST_F(SaveTool, BadDirectoriesAndFilesEachGetTheirOwnMessage)
+{
+    namespace fs = std::filesystem;
+    const std::string loop = m_dir.str() + "loop";
+    fs::create_symlink(loop, loop);
+    const std::string plainFile = m_dir.str() + "plain";
+    std::ofstream(plainFile) << "x";
+    testsupport::TempDir withLoop;
+    fs::create_symlink(withLoop.str() + "System", withLoop.str() + "System");
+    testsupport::TempDir withDirectory;
+    fs::create_directory(withDirectory.str() + "Dravik");
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        const char* message; // in the standard output or the error stream
+    };
+    const Case cases[] = {
+        {"a data directory that is a loop of links", {"dump", "--data", loop}, 1, "a loop of symbolic links"},
+        {"a data directory that is a file", {"dump", "--data", plainFile}, 1, "not a directory"},
+        {"a save file that is a loop of links", {"dump", "--data", withLoop.str()}, 1, "a loop of symbolic links"},
+        {"a save file that is a directory", {"dump", "--data", withDirectory.str()}, 1, "a directory, not a save file"},
+        {"show of a loop of links", {"show", withLoop.str() + "System"}, 1, "a loop of symbolic links"},
+        {"set over a directory", {"set", withDirectory.str() + "Dravik", "name=x"}, 1, "not changed"},
+    };
+    for (const Case& c : cases) {
+        Result r = tool(c.args);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << c.what << ": " << r.out << r.err;
+    }
+    EXPECT_TRUE(fs::is_directory(withDirectory.str() + "Dravik"));
+}
+
+// Permissions do not bind root, so the program runs as an unprivileged user when the tests do not.
+TEST_F(SaveTool, AnUnsearchableDataDirectoryIsPermissionDenied)
+{
+    namespace fs = std::filesystem;
+    ASSERT_EQ(tool({"set", file("PlayLayer_0"), "bestTime=5"}).status, 0);
+    fs::permissions(m_dir.path(), fs::perms::none);
+    std::string command = std::string(ZINDREL_TOOL_PATH) + " save dump --data " + m_dir.str() + " 2>&1";
+    if (geteuid() == 0) {
+        command = "setpriv --reuid=nobody --regid=nogroup --clear-groups " + command;
+    }
+    std::string printed;
+    int status = -1;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) {
+            printed.append(buffer, n);
+        }
+        status = pclose(pipe);
+    }
+    fs::permissions(m_dir.path(), fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status)) << printed;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << printed;
+    EXPECT_NE(printed.find("permission denied"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("no such file"), std::string::npos) << printed;
+}
+
 TEST_F(SaveTool, ProgramDispatchesSubcommands)
 {
     const std::string tool = ZINDREL_TOOL_PATH;
@@ -177,4 +242,10 @@ TEST_F(SaveTool, ProgramDispatchesSubcommands)
     EXPECT_EQ(run("nosuch"), 2);
     EXPECT_NE(readAll(out).find("unknown subcommand"), std::string::npos);
     EXPECT_EQ(run(""), 2);
+    for (const char* help : {"save --help", "ranking --help", "--help"}) {
+        EXPECT_EQ(run(help), 0) << help;
+        EXPECT_NE(readAll(out).find("usage: zindrel-tool"), std::string::npos) << help;
+        EXPECT_EQ(std::system((tool + " " + help + " 2>&1 >/dev/null | grep -q .").c_str()), 256)
+            << help << " prints its usage on standard output only";
+    }
 }

@@ -45,6 +45,7 @@ struct Options {
     std::string url = settings::kRankingUrl;
     std::string uuid;
     bool cached = false;
+    bool help = false;
 };
 
 std::optional<Options> parse(const std::vector<std::string>& args, std::string& error)
@@ -74,6 +75,12 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
             }
         } else if (a == "--cached") {
             o.cached = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+            return o;
+        } else if (a.size() > 2 && a.rfind("--", 0) == 0) {
+            error = "unknown option " + a;
+            return std::nullopt;
         } else if (o.command.empty()) {
             o.command = a;
         } else if (o.command == "register" && o.name.empty()) {
@@ -182,6 +189,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (!o) {
         err << "zindrel-tool ranking: " << error << "\n" << kUsage;
         return 2;
+    }
+    if (o->help) {
+        out << kUsage;
+        return 0;
     }
     loadSaves(*o);
     VeskoNetInterfaceEngine::Install();

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,6 +48,7 @@ struct Options {
     std::optional<std::string> dataDir;
     std::string key = settings::kSaveKey;
     bool showSecrets = false;
+    bool help = false;
 };
 
 struct UsageError {
@@ -141,15 +143,58 @@ std::string errorJson(const std::string& message, const std::string& indent)
     return "{\n" + indent + "  \"error\": " + jsonString(message) + "\n" + indent + "}";
 }
 
+// What stands at `path`, probed without throwing: a regular file, nothing at all (normal before
+// the first save), or a problem worth its own message.
+enum class Presence { File, Directory, Missing, Problem };
+
+struct Probe {
+    Presence presence;
+    std::string problem; // for Missing and Problem
+};
+
+Probe probe(const std::string& path)
+{
+    std::error_code ec;
+    fs::file_status status = fs::status(path, ec);
+    if (ec) {
+        if (ec == std::errc::no_such_file_or_directory) {
+            return {Presence::Missing, "no such file"};
+        }
+        if (ec == std::errc::permission_denied) {
+            return {Presence::Problem, "permission denied (its directory cannot be searched)"};
+        }
+        if (ec == std::errc::not_a_directory) {
+            return {Presence::Problem, "not a directory"};
+        }
+        if (ec == std::errc::too_many_symbolic_link_levels) {
+            return {Presence::Problem, "a loop of symbolic links"};
+        }
+        return {Presence::Problem, ec.message()};
+    }
+    if (status.type() == fs::file_type::not_found) {
+        return {Presence::Missing, "no such file"};
+    }
+    if (status.type() == fs::file_type::directory) {
+        return {Presence::Directory, "a directory, not a save file"};
+    }
+    if (status.type() != fs::file_type::regular) {
+        return {Presence::Problem, "not a regular file"};
+    }
+    return {Presence::File, {}};
+}
+
 // Loads a record file with the installed file layer; nullopt with a reason when it cannot.
 template <class T> std::optional<std::string> loadRecord(const std::string& path, T& record)
 {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) {
-        return "no such file";
+    Probe found = probe(path);
+    if (found.presence != Presence::File) {
+        return found.problem;
     }
+    errno = 0;
     if (!std::ifstream(path, std::ios::binary)) {
-        return "cannot read the file";
+        int error = errno;
+        return error == EACCES ? std::string("permission denied")
+                               : "cannot read the file" + (error ? ": " + std::string(std::strerror(error)) : "");
     }
     uint32_t size = 0;
     std::unique_ptr<uint8_t[]> data = FileDispatcher::getInstance().Load(path, size);
@@ -317,6 +362,9 @@ Options parse(const std::vector<std::string>& args)
             }
         } else if (a == "--show-secrets") {
             o.showSecrets = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+            return o;
         } else if (a.size() > 2 && a.rfind("--", 0) == 0) {
             throw UsageError{"unknown option " + a};
         } else if (o.command.empty()) {
@@ -356,6 +404,14 @@ int dump(const Options& o, std::ostream& out, std::ostream& err)
     if (dir.back() != '/') {
         dir += '/';
     }
+    // A directory that is not there yet only means nothing was saved; one that cannot be looked
+    // into is an error of its own, not four missing files.
+    Probe found = probe(dir);
+    if (found.presence == Presence::File || found.presence == Presence::Problem) {
+        err << "zindrel-tool save: " << dir << ": "
+            << (found.presence == Presence::File ? "not a directory" : found.problem) << "\n";
+        return 1;
+    }
     const std::string names[] = {
         DataSystemManager::kFileName, DataRankingManager::FileName(DataRankingManager::RANKING_KIND_MAIN),
         DataDravikManager::kFileName, DataPlayerManager::FileName(DataPlayer::DATA_KIND_MAIN)};
@@ -369,7 +425,7 @@ int dump(const Options& o, std::ostream& out, std::ostream& err)
         dispatchKind(name, [&](auto& record) {
             if (auto problem = loadRecord(dir + name, record)) {
                 out << errorJson(*problem, "  ");
-                if (fs::exists(dir + name)) {
+                if (probe(dir + name).presence != Presence::Missing) {
                     status = 1;
                 }
             } else {
@@ -399,7 +455,7 @@ int showOrSet(const Options& o, std::ostream& out, std::ostream& err)
             return;
         }
         // A missing file starts from the defaults; any other problem would lose what is there.
-        if (problem && fs::exists(path)) {
+        if (problem && probe(path).presence != Presence::Missing) {
             err << "zindrel-tool save: " << path << ": " << *problem << "; not changed\n";
             status = 1;
             return;
@@ -437,6 +493,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     } catch (const UsageError& e) {
         err << "zindrel-tool save: " << e.message << "\n" << kUsage;
         return 2;
+    }
+    if (options.help) {
+        out << kUsage;
+        return 0;
     }
     FileDispatcher::getInstance().SetInterface(std::make_unique<FileInterfaceEngine>(options.key));
     int status = options.command == "dump" ? dump(options, out, err) : showOrSet(options, out, err);

@@ -8,8 +8,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zsrv {
+
+// The game's rankings: one board of best times in milliseconds, lower is better, none above the
+// 100-second limit of a game. The service answers for these boards and no others, in their order.
+[[nodiscard]] std::vector<Board> gameBoards();
 
 struct ServerOptions {
     std::string host = "127.0.0.1"; // loopback unless told otherwise
@@ -17,6 +22,16 @@ struct ServerOptions {
     std::string dbPath = ":memory:";
     int32_t submitKeyAddend = 0;
     size_t maxBodyBytes = 4096;
+    // A request must arrive whole (headers and body) within this time from its first byte.
+    int requestTimeoutMs = 5000;
+    size_t maxConnections = 512;
+    size_t maxConnectionsPerAddress = 64;
+    int workers = 8; // threads that run the handlers of complete requests
+    std::vector<Board> boards = gameBoards();
+    // Registrations one client address may make in a minute; 0 for no limit.
+    int registrationsPerMinute = 30;
+    // Acknowledge a submission only once it is on stable storage (SQLite synchronous=FULL).
+    bool durable = true;
 };
 
 // A canned misbehaviour for tests: the next `times` requests to `path` (every path when empty)

@@ -13,11 +13,13 @@ struct sqlite3;
 
 namespace zsrv {
 
-// One ranking: its name and mode, and whether a higher score is better.
+// One ranking: its name and mode, whether a higher score is better, and the highest score it
+// takes (scores are never negative).
 struct Board {
     std::string kvs;
     int64_t mode = -1;
     bool reverse = false;
+    int64_t maxScore = UINT32_MAX;
 };
 
 struct RankRow {
@@ -42,8 +44,11 @@ public:
     RankingStore(const RankingStore&) = delete;
     RankingStore& operator=(const RankingStore&) = delete;
 
-    // ":memory:" for a store that lives only as long as the object.
-    [[nodiscard]] bool open(const std::string& path, std::string* error = nullptr);
+    // ":memory:" for a store that lives only as long as the object. A durable store syncs every
+    // commit to stable storage before it returns, so what it acknowledged survives a power loss;
+    // otherwise a crash of the process still loses nothing, but a power loss may lose the last
+    // commits.
+    [[nodiscard]] bool open(const std::string& path, std::string* error = nullptr, bool durable = true);
 
     // Registers the device (or re-registers it under a new name) and returns the password issued.
     [[nodiscard]] std::optional<std::string> registerPlayer(const std::string& uuid, const std::string& name);

@@ -1,0 +1,85 @@
+// A small HTTP/1.1 server for the ranking service. One thread multiplexes every connection with
+// poll() and reads each request whole, under a deadline, before a worker sees it; workers only
+// ever run handlers on complete requests. A client that trickles its bytes, or never sends them,
+// holds a slot in the poll set until its deadline, never a worker, and idle kept-alive connections
+// cost nothing to stop.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zsrv {
+
+struct HttpRequest {
+    std::string method;
+    std::string path;  // without the query
+    std::string query; // after '?', still encoded
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::string remoteAddress;
+
+    // The first header of that name (case-insensitive), or nothing.
+    [[nodiscard]] std::optional<std::string> header(const std::string& name) const;
+    // A decoded query parameter, or nothing when it is absent or malformed.
+    [[nodiscard]] std::optional<std::string> param(const std::string& name) const;
+};
+
+struct HttpResponse {
+    int status = 200;
+    std::string contentType;
+    std::string body;
+    // Promise the body's length, then close without sending it (a fault for tests).
+    bool dropBody = false;
+
+    void set(int code, std::string content, std::string type)
+    {
+        status = code;
+        body = std::move(content);
+        contentType = std::move(type);
+    }
+};
+
+using HttpHandler = std::function<void(const HttpRequest&, HttpResponse&)>;
+
+struct HttpLimits {
+    size_t maxBodyBytes = 4096;
+    size_t maxHeaderBytes = 8192;
+    // From the first byte of a request (or the connection's opening) to its last byte; also the
+    // time a reply may take to leave.
+    std::chrono::milliseconds requestTimeout{5000};
+    // How long a kept-alive connection may wait for its next request.
+    std::chrono::milliseconds idleTimeout{5000};
+    size_t maxConnections = 512;
+    size_t maxConnectionsPerAddress = 64;
+    int workers = 8;
+};
+
+class HttpServer {
+public:
+    explicit HttpServer(HttpLimits limits = {});
+    ~HttpServer(); // stops
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Routes are set before listen(). An unknown path answers 404, a known one with another
+    // method 405.
+    void route(const std::string& method, const std::string& path, HttpHandler handler);
+
+    // Binds (port 0: any free port) and starts the threads; false with the reason on failure.
+    [[nodiscard]] bool listen(const std::string& host, int port, std::string* error = nullptr);
+    [[nodiscard]] int port() const;
+    // Closes every connection and joins the threads; a handler still running is waited for.
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace zsrv
