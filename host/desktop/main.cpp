@@ -1,4 +1,5 @@
 // The desktop edition of zindrel.
+#include "AutoPlayer.h"
 #include "DesktopOptions.h"
 #include "HostPanels.h"
 #include "JavaHost.h"
@@ -152,6 +153,16 @@ int main(int argc, char** argv)
         }
         scriptPlayer->start();
     }
+    std::unique_ptr<desktop::AutoPlayer> autoPlayer;
+    if (options->autoplay) {
+        desktop::AutoPlayer::Options player;
+        player.name = options->autoplayName;
+        player.reaction = static_cast<double>(options->autoplayIntervalMs) / 1000.0;
+        autoPlayer = std::make_unique<desktop::AutoPlayer>(player, *platform);
+        // Its round ends at the ranking, and so does the program.
+        autoPlayer->onFinished = [&platform] { platform->requestQuit(); };
+        autoPlayer->start();
+    }
     GameApp* app = GameApp::NativeInit();
     const auto runStart = std::chrono::steady_clock::now();
     int code = platform->run(*app);
@@ -166,6 +177,7 @@ int main(int argc, char** argv)
         code = code == 0 ? 1 : code;
     }
     scriptPlayer.reset();
+    autoPlayer.reset();
     zen::Stage::instance().reset();
     desktop::HostPanels::instance().clear();
     GameApp::NativeShutdown();

@@ -1,0 +1,185 @@
+#include "AutoPlayer.h"
+
+#include "HostPanels.h"
+
+#include "play/GameScene.h"
+#include "play/PlayLayer.h"
+#include "scenes/RegisterScene.h"
+
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
+#include "engine/Scene.h"
+#include "engine/Stage.h"
+#include "engine/TextField.h"
+
+namespace desktop {
+
+namespace {
+
+constexpr const char* kScheduleKey = "desktop-autoplay";
+// A tap that changed nothing is tried again after this long.
+constexpr double kRetry = 1.0;
+// Each shot is a touch of its own id: the game drops a tap that repeats the last one within 59 ms
+// of wall-clock time, and a headless run's frames go by far faster than that.
+constexpr int kFirstShotId = 10;
+constexpr int kShotIds = 1000;
+
+// The running scene's root layer (scenes hold one), or null during a transition.
+zen::Node* rootLayer()
+{
+    zen::Scene* scene = zen::Stage::instance().getRunningScene();
+    if (scene == nullptr || scene->isTransition() || scene->getChildren().empty()) {
+        return nullptr;
+    }
+    return scene->getChildren().front().get();
+}
+
+} // namespace
+
+AutoPlayer::AutoPlayer(Options options, zen::Platform& platform) : m_options(std::move(options)), m_platform(platform)
+{
+}
+
+AutoPlayer::~AutoPlayer()
+{
+    if (m_started) {
+        zen::Stage::instance().getScheduler().unschedule(kScheduleKey);
+    }
+}
+
+void AutoPlayer::start()
+{
+    m_started = true;
+    zen::Stage::instance().getScheduler().schedule([this](float dt) { step(dt); }, kScheduleKey);
+}
+
+void AutoPlayer::setPhase(const std::string& phase)
+{
+    if (phase != m_phase) {
+        m_phase = phase;
+        zen::log("autoplay: %s", phase.c_str());
+    }
+}
+
+bool AutoPlayer::ready(const void* where, int what, float dt)
+{
+    if (where != m_where || what != m_what) {
+        m_where = where;
+        m_what = what;
+        m_held = 0;
+        return false;
+    }
+    m_held += dt;
+    if (m_held + 1e-9 >= m_options.reaction) {
+        m_held = m_options.reaction - kRetry;
+        return true;
+    }
+    return false;
+}
+
+void AutoPlayer::tap(zen::Vec2 design, int id)
+{
+    zen::InputDispatcher& input = zen::Stage::instance().getInputDispatcher();
+    input.queueTouchDesign(zen::TouchPhase::Began, id, design);
+    input.queueTouchDesign(zen::TouchPhase::Ended, id, design);
+}
+
+void AutoPlayer::tapNode(const zen::Node* node)
+{
+    if (node != nullptr) {
+        zen::Rect box = node->getWorldBoundingBox();
+        tap({box.getMidX(), box.getMidY()});
+    }
+}
+
+void AutoPlayer::finish()
+{
+    if (m_finished) {
+        return;
+    }
+    m_finished = true;
+    setPhase("done");
+    if (onFinished) {
+        onFinished();
+    }
+}
+
+bool AutoPlayer::playGame(float dt)
+{
+    GameScene* game = GameScene::m_g_GameSceneInstance;
+    auto* play = game != nullptr && game->isRunning() ? dynamic_cast<PlayLayer*>(game->getPlayLayer()) : nullptr;
+    if (play == nullptr) {
+        return false;
+    }
+    if (play->getState() != PlayLayer::STATE_PLAY) {
+        m_shotWait = m_options.reaction;
+        return true;
+    }
+    setPhase("game");
+    m_shotWait -= dt;
+    if (m_shotWait > 1e-9 || play->getHitCount() >= play->getTargetCount()) {
+        return true;
+    }
+    // Read the lowest target of the column and press the button of its side.
+    bool right = play->getTargets()[static_cast<size_t>(play->getHitCount())] == PlayLayer::TARGET_RIGHT;
+    const zen::Node* button = play->getChildByTag(right ? PlayLayer::TAG_SHOT_RIGHT : PlayLayer::TAG_SHOT_LEFT);
+    if (button != nullptr) {
+        zen::Rect box = button->getWorldBoundingBox();
+        tap({box.getMidX(), box.getMidY()}, kFirstShotId + m_shots++ % kShotIds);
+    }
+    m_shotWait = m_options.reaction;
+    if (play->getHitCount() + 1 >= play->getTargetCount()) {
+        ++m_games;
+    }
+    return true;
+}
+
+void AutoPlayer::step(float dt)
+{
+    if (m_finished) {
+        return;
+    }
+    // The host's panels come first: they hold all the input while shown.
+    if (auto panel = HostPanels::instance().current()) {
+        setPhase("host panel");
+        if (!panel->buttonsShown || panel->buttons.empty() || !ready(nullptr, panel->id, dt)) {
+            return;
+        }
+        // Close an ad, decline personalised ads, stay in the game, acknowledge a share.
+        size_t choice = panel->spec.style == PanelSpec::Style::Dialog ? panel->buttons.size() - 1 : 0;
+        zen::Rect box = panel->buttons[choice];
+        tap({box.getMidX(), box.getMidY()});
+        return;
+    }
+    if (playGame(dt)) {
+        return;
+    }
+    zen::Node* root = rootLayer();
+    if (root == nullptr) {
+        return;
+    }
+    if (auto* reg = dynamic_cast<RegisterScene*>(root)) {
+        setPhase("register");
+        zen::TextField* field = reg->getNameField();
+        if (reg->getStep() != RegisterScene::STEP_INPUT || field == nullptr) {
+            return;
+        }
+        bool typed = field->getText() == m_options.name;
+        if (!ready(reg, typed ? 1 : 0, dt)) {
+            return;
+        }
+        if (!typed) {
+            // Whatever stands there goes first, as a person would clear it.
+            for (size_t i = 0; i < field->getText().size(); ++i) {
+                zen::Stage::instance().getInputDispatcher().queueDeleteBackward();
+            }
+            zen::Stage::instance().getInputDispatcher().queueText(m_options.name);
+        } else {
+            tapNode(reg->getChildByTag(RegisterScene::TAG_ENTRY));
+        }
+        return;
+    }
+}
+
+} // namespace desktop

@@ -1,0 +1,71 @@
+// The desktop's scripted player: plays the whole game as a person would, for demos, smoke tests
+// and benchmarks. It types its name in the register scene, starts a game from the title, passes
+// the tutorial, shoots each target by reading the column with a reaction time, goes through the
+// result and opens the ranking; then it is done. It answers the host's panels too (closes ads
+// once it may, declines personalised ads, stays when asked whether to quit). Every action is
+// input through the same paths as a player's: taps at the centres of what it presses, text for
+// the focused field.
+#pragma once
+
+#include "engine/Math.h"
+
+#include <functional>
+#include <string>
+
+namespace zen {
+class Node;
+class Platform;
+} // namespace zen
+
+namespace desktop {
+
+class AutoPlayer {
+public:
+    struct Options {
+        std::string name = "AUTO";
+        double reaction = 0.12; // seconds between seeing a target and shooting it
+    };
+
+    AutoPlayer(Options options, zen::Platform& platform);
+    ~AutoPlayer();
+    AutoPlayer(const AutoPlayer&) = delete;
+    AutoPlayer& operator=(const AutoPlayer&) = delete;
+
+    // Plays from the next frame on.
+    void start();
+    // Runs once when the player has seen the ranking (the desktop quits there when headless).
+    std::function<void()> onFinished;
+
+    // One frame of play.
+    void step(float dt);
+
+    // What it is doing, for its log lines and for tests.
+    [[nodiscard]] const std::string& phase() const { return m_phase; }
+    [[nodiscard]] int gamesPlayed() const { return m_games; }
+
+private:
+    // True once the situation `key` has held for the reaction time (and once after each further
+    // second, in case a tap went astray); a new key starts the wait again.
+    bool ready(const void* where, int what, float dt);
+    void setPhase(const std::string& phase);
+    void tap(zen::Vec2 design, int id = 0);
+    void tapNode(const zen::Node* node);
+    bool playGame(float dt);
+    void finish();
+
+    Options m_options;
+    zen::Platform& m_platform;
+    bool m_started = false;
+    bool m_finished = false;
+    std::string m_phase;
+    const void* m_where = nullptr;
+    int m_what = -1;
+    double m_held = 0;
+    double m_shotWait = 0;
+    int m_games = 0;
+    int m_shots = 0;
+    bool m_sawRanking = false;
+    double m_rankingShown = 0;
+};
+
+} // namespace desktop
