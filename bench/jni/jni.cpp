@@ -1,4 +1,6 @@
-// Cost of one host call through NativeControllerJni, against the bare JNI calls it is made of.
+// Cost of one host call through NativeControllerJni against its baseline, the bare JNI call with
+// the class (a global reference) and the method id looked up once, as JNI code usually keeps them.
+// The bare calls that look both up each time show what that saves.
 #include "engine/backends/jvm/EmbeddedJavaVm.h"
 #include "platform/NativeControllerJni.h"
 
@@ -7,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -21,6 +24,61 @@ long residentKiB()
     statm >> size >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
+
+// The host class as a global reference with one of its static methods, looked up once.
+struct CachedMethod {
+    CachedMethod(const char* name, const char* signature)
+    {
+        JNIEnv* env = zen::jni::env();
+        jclass local = env->FindClass(kHost);
+        cls = static_cast<jclass>(env->NewGlobalRef(local));
+        env->DeleteLocalRef(local);
+        id = env->GetStaticMethodID(cls, name, signature);
+    }
+    ~CachedMethod() { zen::jni::env()->DeleteGlobalRef(cls); }
+    CachedMethod(const CachedMethod&) = delete;
+    CachedMethod& operator=(const CachedMethod&) = delete;
+    jclass cls = nullptr;
+    jmethodID id = nullptr;
+};
+
+void BM_BareBooleanCall(benchmark::State& state)
+{
+    JNIEnv* env = zen::jni::env();
+    CachedMethod method("interstitialIsLoaded", "()Z");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(env->CallStaticBooleanMethod(method.cls, method.id));
+    }
+}
+BENCHMARK(BM_BareBooleanCall);
+
+void BM_BareStringArgumentCall(benchmark::State& state)
+{
+    JNIEnv* env = zen::jni::env();
+    CachedMethod method("openURL", "(Ljava/lang/String;)V");
+    const char* url = "https://zindrel.example/apps?app_id=3";
+    for (auto _ : state) {
+        jstring text = env->NewStringUTF(url);
+        env->CallStaticVoidMethod(method.cls, method.id, text);
+        env->DeleteLocalRef(text);
+    }
+}
+BENCHMARK(BM_BareStringArgumentCall);
+
+void BM_BareStringResultCall(benchmark::State& state)
+{
+    JNIEnv* env = zen::jni::env();
+    CachedMethod method("dravikUUID", "()Ljava/lang/String;");
+    for (auto _ : state) {
+        auto text = static_cast<jstring>(env->CallStaticObjectMethod(method.cls, method.id));
+        const char* chars = env->GetStringUTFChars(text, nullptr);
+        std::string copy(chars);
+        env->ReleaseStringUTFChars(text, chars);
+        env->DeleteLocalRef(text);
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_BareStringResultCall);
 
 void BM_BareBooleanCallWithLookup(benchmark::State& state)
 {

@@ -1,5 +1,7 @@
 // One POST to a loopback server: through the engine's client (worker thread, reply dispatched on
-// this thread) against bare libcurl with one reused easy handle.
+// this thread) against bare libcurl with one reused easy handle. Beside wall time, the CPU time of
+// the whole process (all threads, the loopback server's too, the same for both), which a client
+// that spins while it waits drives up.
 #include "engine/HttpClient.h"
 
 #include <benchmark/benchmark.h>
@@ -76,7 +78,7 @@ void BM_EngineHttpClient(benchmark::State& state)
     }
     benchmark::DoNotOptimize(bytes);
 }
-BENCHMARK(BM_EngineHttpClient)->UseRealTime();
+BENCHMARK(BM_EngineHttpClient)->MeasureProcessCPUTime()->UseRealTime();
 
 size_t sink(char*, size_t size, size_t count, void* user)
 {
@@ -104,7 +106,7 @@ void BM_BareLibcurlReusedHandle(benchmark::State& state)
     }
     curl_easy_cleanup(easy);
 }
-BENCHMARK(BM_BareLibcurlReusedHandle)->UseRealTime();
+BENCHMARK(BM_BareLibcurlReusedHandle)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 

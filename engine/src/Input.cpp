@@ -24,7 +24,8 @@ void InputDispatcher::addTouchListener(TouchListener* listener, Node* node)
         return;
     }
     removeListener(listener);
-    m_touch.push_back({Ptr<TouchListener>(listener), node});
+    listener->m_node = node;
+    m_touch.emplace_back(listener);
     node->m_hasListeners = true;
 }
 
@@ -34,65 +35,35 @@ void InputDispatcher::addKeyListener(KeyListener* listener, Node* node)
         return;
     }
     removeListener(listener);
-    m_keys.push_back({Ptr<KeyListener>(listener), node});
+    listener->m_node = node;
+    m_keys.emplace_back(listener);
     node->m_hasListeners = true;
 }
 
 void InputDispatcher::removeListener(const Ref* listener)
 {
-    std::erase_if(m_touch, [&](const TouchEntry& e) { return e.listener.get() == listener; });
-    std::erase_if(m_keys, [&](const KeyEntry& e) { return e.listener.get() == listener; });
+    auto same = [listener](const auto& l) {
+        if (l.get() != listener) {
+            return false;
+        }
+        l->m_node = nullptr;
+        return true;
+    };
+    std::erase_if(m_touch, same);
+    std::erase_if(m_keys, same);
 }
 
 void InputDispatcher::removeListenersFor(const Node* node)
 {
-    std::erase_if(m_touch, [&](const TouchEntry& e) { return e.node == node; });
-    std::erase_if(m_keys, [&](const KeyEntry& e) { return e.node == node; });
-}
-
-void InputDispatcher::queueTouch(TouchPhase phase, int id, Vec2 framePixel)
-{
-    Queued q;
-    q.kind = Queued::Kind::Touch;
-    q.phase = phase;
-    q.id = id;
-    q.point = framePixel;
-    m_queue.push_back(std::move(q));
-}
-
-void InputDispatcher::queueTouchDesign(TouchPhase phase, int id, Vec2 designPoint)
-{
-    Queued q;
-    q.kind = Queued::Kind::Touch;
-    q.phase = phase;
-    q.id = id;
-    q.point = designPoint;
-    q.design = true;
-    m_queue.push_back(std::move(q));
-}
-
-void InputDispatcher::queueKey(KeyCode code, bool pressed)
-{
-    Queued q;
-    q.kind = Queued::Kind::Key;
-    q.key = code;
-    q.pressed = pressed;
-    m_queue.push_back(std::move(q));
-}
-
-void InputDispatcher::queueText(std::string utf8)
-{
-    Queued q;
-    q.kind = Queued::Kind::Text;
-    q.text = std::move(utf8);
-    m_queue.push_back(std::move(q));
-}
-
-void InputDispatcher::queueDeleteBackward()
-{
-    Queued q;
-    q.kind = Queued::Kind::DeleteBackward;
-    m_queue.push_back(std::move(q));
+    auto onNode = [node](const auto& l) {
+        if (l->m_node != node) {
+            return false;
+        }
+        l->m_node = nullptr;
+        return true;
+    };
+    std::erase_if(m_touch, onNode);
+    std::erase_if(m_keys, onNode);
 }
 
 void InputDispatcher::dispatchQueued(Node* root, Node* keyRoot, const View* view)
@@ -100,53 +71,30 @@ void InputDispatcher::dispatchQueued(Node* root, Node* keyRoot, const View* view
     if (m_queue.empty()) {
         return;
     }
-    std::vector<Queued> queue;
+    std::vector<QueuedInput> queue;
     queue.swap(m_queue);
     Ptr<Node> holdRoot(root);
     Ptr<Node> holdKeyRoot(keyRoot);
 
     for (size_t i = 0; i < queue.size();) {
-        const Queued& q = queue[i];
-        if (q.kind == Queued::Kind::Touch) {
+        if (const auto* touch = std::get_if<TouchInput>(&queue[i])) {
             // Touches of one phase that arrived together go out as one event.
-            std::vector<Touch*> touches;
-            std::vector<int> finished;
-            TouchPhase phase = q.phase;
-            for (; i < queue.size() && queue[i].kind == Queued::Kind::Touch && queue[i].phase == phase; ++i) {
-                const Queued& t = queue[i];
-                Vec2 p = t.design || view == nullptr ? t.point : view->frameToDesign(t.point);
-                auto it = std::find_if(m_activeTouches.begin(), m_activeTouches.end(),
-                                       [&](const std::unique_ptr<Touch>& a) { return a->getId() == t.id; });
-                if (phase == TouchPhase::Began) {
-                    if (it != m_activeTouches.end()) {
-                        m_activeTouches.erase(it);
-                    }
-                    m_activeTouches.push_back(std::make_unique<Touch>(t.id, p));
-                    touches.push_back(m_activeTouches.back().get());
-                } else if (it != m_activeTouches.end()) {
-                    (*it)->moveTo(p);
-                    touches.push_back(it->get());
-                    if (phase != TouchPhase::Moved) {
-                        finished.push_back(t.id);
-                    }
-                }
+            size_t end = i + 1;
+            while (end < queue.size() && std::holds_alternative<TouchInput>(queue[end]) &&
+                   std::get<TouchInput>(queue[end]).phase == touch->phase) {
+                ++end;
             }
-            if (!touches.empty() && root != nullptr) {
-                dispatchTouches(root, phase, touches);
-            }
-            for (int id : finished) {
-                std::erase_if(m_activeTouches,
-                              [&](const std::unique_ptr<Touch>& a) { return a->getId() == id; });
-            }
+            dispatchTouchBatch(root, view, queue, i, end);
+            i = end;
             continue;
         }
-        if (q.kind == Queued::Kind::Key) {
+        if (const auto* key = std::get_if<KeyInput>(&queue[i])) {
             if (keyRoot != nullptr) {
-                dispatchKey(keyRoot, q.key, q.pressed);
+                dispatchKey(keyRoot, key->code, key->pressed);
             }
         } else if (m_textTarget != nullptr) {
-            if (q.kind == Queued::Kind::Text) {
-                m_textTarget->insertText(q.text);
+            if (const auto* text = std::get_if<TextInput>(&queue[i])) {
+                m_textTarget->insertText(text->utf8);
             } else {
                 m_textTarget->deleteBackward();
             }
@@ -155,9 +103,44 @@ void InputDispatcher::dispatchQueued(Node* root, Node* keyRoot, const View* view
     }
 }
 
+void InputDispatcher::dispatchTouchBatch(Node* root, const View* view, const std::vector<QueuedInput>& queue,
+                                         size_t begin, size_t end)
+{
+    TouchPhase phase = std::get<TouchInput>(queue[begin]).phase;
+    std::vector<Touch*> touches;
+    std::vector<int> finished;
+    for (size_t i = begin; i < end; ++i) {
+        const auto& t = std::get<TouchInput>(queue[i]);
+        Vec2 p = t.units == PointUnits::Design || view == nullptr ? t.point : view->frameToDesign(t.point);
+        auto it = std::find_if(m_activeTouches.begin(), m_activeTouches.end(),
+                               [&](const std::unique_ptr<Touch>& a) { return a->getId() == t.id; });
+        if (phase == TouchPhase::Began) {
+            if (it != m_activeTouches.end()) {
+                m_activeTouches.erase(it);
+            }
+            m_activeTouches.push_back(std::make_unique<Touch>(t.id, p));
+            touches.push_back(m_activeTouches.back().get());
+        } else if (it != m_activeTouches.end()) {
+            (*it)->moveTo(p);
+            touches.push_back(it->get());
+            if (phase != TouchPhase::Moved) {
+                finished.push_back(t.id);
+            }
+        }
+    }
+    if (!touches.empty() && root != nullptr) {
+        dispatchTouches(root, phase, touches);
+    }
+    for (int id : finished) {
+        std::erase_if(m_activeTouches, [&](const std::unique_ptr<Touch>& a) { return a->getId() == id; });
+    }
+}
+
 namespace {
 
-void collect(Node* node, std::vector<Node*>& out, bool shown)
+// Appends the nodes of the subtree that are shown (`shown` for `node` itself) and have listeners,
+// front-most first.
+void collect(Node* node, std::vector<Node*>& out, bool shown, bool (*listening)(const Node*))
 {
     if (!shown) {
         return;
@@ -165,11 +148,13 @@ void collect(Node* node, std::vector<Node*>& out, bool shown)
     const auto& children = node->getChildren();
     size_t i = children.size();
     for (; i > 0 && children[i - 1]->getZOrder() >= 0; --i) {
-        collect(children[i - 1].get(), out, children[i - 1]->isVisible());
+        collect(children[i - 1].get(), out, children[i - 1]->isVisible(), listening);
     }
-    out.push_back(node);
+    if (listening(node)) {
+        out.push_back(node);
+    }
     for (; i > 0; --i) {
-        collect(children[i - 1].get(), out, children[i - 1]->isVisible());
+        collect(children[i - 1].get(), out, children[i - 1]->isVisible(), listening);
     }
 }
 
@@ -177,33 +162,13 @@ void collect(Node* node, std::vector<Node*>& out, bool shown)
 
 std::vector<Node*> InputDispatcher::listeningNodesInOrder(Node* root, bool rootShown) const
 {
-    std::vector<Node*> all;
-    collect(root, all, rootShown || root->isVisible());
     std::vector<Node*> out;
-    for (Node* n : all) {
-        if (n->m_hasListeners && n->isActive()) {
-            out.push_back(n);
-        }
-    }
+    collect(root, out, rootShown || root->isVisible(),
+            [](const Node* n) { return n->m_hasListeners && n->isActive(); });
     return out;
 }
 
 namespace {
-
-// The listeners of `entries` on `nodes`, in the nodes' order, held: the snapshot a dispatch walks
-// while handlers add or remove listeners and nodes.
-template <class Entry> auto listenersOn(const std::vector<Node*>& nodes, const std::vector<Entry>& entries)
-{
-    std::vector<std::pair<decltype(Entry::listener), Ptr<Node>>> order;
-    for (Node* node : nodes) {
-        for (const Entry& e : entries) {
-            if (e.node == node) {
-                order.emplace_back(e.listener, Ptr<Node>(node));
-            }
-        }
-    }
-    return order;
-}
 
 // Whether the node and its ancestors are visible; `root` counts as visible when `rootShown`.
 bool shownUnder(const Node* node, const Node* root, bool rootShown)
@@ -216,25 +181,57 @@ bool shownUnder(const Node* node, const Node* root, bool rootShown)
     return true;
 }
 
-// Whether a listener taken into the snapshot should still hear the event: still registered on
-// its node, enabled, and the node active and shown.
-template <class Entry, class Listener>
-bool stillListening(const std::vector<Entry>& entries, const Listener& listener, const Ptr<Node>& node,
-                    const Node* root, bool rootShown)
+} // namespace
+
+// The listeners of `list` on `nodes`, in the nodes' order and, on one node, in the order they
+// were added; held: the snapshot a dispatch walks while handlers add or remove listeners and
+// nodes. Linear in nodes and listeners: each node is stamped with its rank for this pass, and the
+// listeners are placed by a counting sort on their node's rank.
+template <class Listener>
+std::vector<std::pair<Ptr<Listener>, Ptr<Node>>>
+InputDispatcher::snapshot(const std::vector<Node*>& nodes, const std::vector<Ptr<Listener>>& list)
 {
-    bool registered = std::any_of(entries.begin(), entries.end(), [&](const Entry& e) {
-        return e.listener == listener && e.node == node.get();
-    });
-    return registered && listener->isEnabled() && node->isActive() && shownUnder(node.get(), root, rootShown);
+    uint32_t pass = ++m_pass;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        nodes[i]->m_inputPass = pass;
+        nodes[i]->m_inputRank = static_cast<uint32_t>(i);
+    }
+    std::vector<uint32_t> next(nodes.size() + 1, 0);
+    size_t taken = 0;
+    for (const Ptr<Listener>& l : list) {
+        if (l->m_node->m_inputPass == pass) {
+            ++next[l->m_node->m_inputRank + 1];
+            ++taken;
+        }
+    }
+    for (size_t i = 1; i < next.size(); ++i) {
+        next[i] += next[i - 1];
+    }
+    std::vector<std::pair<Ptr<Listener>, Ptr<Node>>> order(taken);
+    for (const Ptr<Listener>& l : list) {
+        Node* node = l->m_node;
+        if (node->m_inputPass == pass) {
+            order[next[node->m_inputRank]++] = {l, Ptr<Node>(node)};
+        }
+    }
+    return order;
 }
 
-} // namespace
+// Whether a listener taken into the snapshot should still hear the event: still attached to its
+// node, enabled, and the node active and shown.
+template <class Listener>
+bool InputDispatcher::stillListening(const Listener& listener, const Ptr<Node>& node, const Node* root,
+                                     bool rootShown)
+{
+    return listener.m_node == node.get() && listener.isEnabled() && node->isActive() &&
+           shownUnder(node.get(), root, rootShown);
+}
 
 void InputDispatcher::dispatchTouches(Node* root, TouchPhase phase, const std::vector<Touch*>& touches)
 {
     InputEvent event;
-    for (auto& [listener, node] : listenersOn(listeningNodesInOrder(root, false), m_touch)) {
-        if (!stillListening(m_touch, listener, node, root, false)) {
+    for (auto& [listener, node] : snapshot(listeningNodesInOrder(root, false), m_touch)) {
+        if (!stillListening(*listener, node, root, false)) {
             continue;
         }
         const TouchListener::Handler* handler = nullptr;
@@ -264,8 +261,8 @@ void InputDispatcher::dispatchTouches(Node* root, TouchPhase phase, const std::v
 void InputDispatcher::dispatchKey(Node* root, KeyCode code, bool pressed)
 {
     InputEvent event;
-    for (auto& [listener, node] : listenersOn(listeningNodesInOrder(root, true), m_keys)) {
-        if (!stillListening(m_keys, listener, node, root, true)) {
+    for (auto& [listener, node] : snapshot(listeningNodesInOrder(root, true), m_keys)) {
+        if (!stillListening(*listener, node, root, true)) {
             continue;
         }
         const KeyListener::Handler& handler = pressed ? listener->onKeyPressed : listener->onKeyReleased;

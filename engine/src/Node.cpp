@@ -27,14 +27,15 @@ Color3B mulColor(Color3B a, Color3B b)
 
 } // namespace
 
-Node::Node() = default;
+// There is one stage; a node belongs to it from its construction.
+Node::Node() : m_stage(&Stage::instance()) {}
 
 Node::~Node()
 {
     for (Ptr<Node>& child : m_children) {
         child->m_parent = nullptr;
     }
-    Stage& stage = Stage::instance();
+    Stage& stage = *m_stage;
     if (m_actionSlot >= 0) {
         for (Ptr<Action>& action : m_actions) {
             if (action) {
@@ -458,7 +459,7 @@ Action* Node::runAction(Action* action)
         // An action object runs on one node at a time.
         return action;
     }
-    ActionManager& manager = Stage::instance().getActionManager();
+    ActionManager& manager = m_stage->getActionManager();
     action->start(this);
     action->m_startFrame = manager.currentFrame();
     m_actions.push_back(held);
@@ -547,55 +548,55 @@ int Node::countActionsWithTag(int tag) const
 
 void Node::scheduleFrameUpdate()
 {
-    Stage::instance().getScheduler().add(
+    m_stage->getScheduler().add(
         this, [this](float dt) { update(dt); }, "update", 0.0f, false);
 }
 
 void Node::unscheduleFrameUpdate()
 {
-    Stage::instance().getScheduler().remove(this, "update");
+    m_stage->getScheduler().remove(this, "update");
 }
 
 void Node::schedule(std::function<void(float)> fn, const std::string& key, float interval)
 {
-    Stage::instance().getScheduler().add(this, std::move(fn), key, interval, false);
+    m_stage->getScheduler().add(this, std::move(fn), key, interval, false);
 }
 
 void Node::scheduleOnce(std::function<void(float)> fn, const std::string& key, float delay)
 {
-    Stage::instance().getScheduler().add(this, std::move(fn), key, delay, true);
+    m_stage->getScheduler().add(this, std::move(fn), key, delay, true);
 }
 
 void Node::unschedule(const std::string& key)
 {
-    Stage::instance().getScheduler().remove(this, key);
+    m_stage->getScheduler().remove(this, key);
 }
 
 void Node::unscheduleAll()
 {
     if (m_scheduleCount > 0) {
-        Stage::instance().getScheduler().removeAll(this);
+        m_stage->getScheduler().removeAll(this);
     }
 }
 
 bool Node::isScheduled(const std::string& key) const
 {
-    return Stage::instance().getScheduler().has(this, key);
+    return m_stage->getScheduler().has(this, key);
 }
 
 void Node::addTouchListener(TouchListener* listener)
 {
-    Stage::instance().getInputDispatcher().addTouchListener(listener, this);
+    m_stage->getInputDispatcher().addTouchListener(listener, this);
 }
 
 void Node::addKeyListener(KeyListener* listener)
 {
-    Stage::instance().getInputDispatcher().addKeyListener(listener, this);
+    m_stage->getInputDispatcher().addKeyListener(listener, this);
 }
 
 void Node::removeListener(const Ref* listener)
 {
-    Stage::instance().getInputDispatcher().removeListener(listener);
+    m_stage->getInputDispatcher().removeListener(listener);
 }
 
 void Node::cleanup()

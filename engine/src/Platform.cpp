@@ -9,10 +9,14 @@ namespace zen {
 
 Platform::~Platform()
 {
-    Stage& stage = Stage::instance();
-    if (stage.getPlatform() == this) {
-        stage.setPlatform(nullptr);
+    if (m_stage != nullptr && m_stage->getPlatform() == this) {
+        m_stage->setPlatform(nullptr);
     }
+}
+
+InputDispatcher* Platform::input() const
+{
+    return m_stage != nullptr ? &m_stage->getInputDispatcher() : nullptr;
 }
 
 Ptr<View> Platform::createView(const std::string& name)
@@ -25,7 +29,9 @@ void Platform::pushKey(KeyCode code, bool pressed)
     if (m_keyFilter && m_keyFilter(code, pressed)) {
         return;
     }
-    Stage::instance().getInputDispatcher().queueKey(code, pressed);
+    if (InputDispatcher* dispatcher = input()) {
+        dispatcher->queue(KeyInput{code, pressed});
+    }
 }
 
 bool Platform::launchApplication(Application& app)

@@ -1,5 +1,6 @@
 #include "engine/Stage.h"
 
+#include "engine/Platform.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/Transition.h"
@@ -20,6 +21,17 @@ void Stage::replaceScene(Scene* scene)
         return;
     }
     m_next = Ptr<Scene>(scene);
+}
+
+void Stage::setPlatform(Platform* platform)
+{
+    if (m_platform != nullptr && m_platform != platform) {
+        m_platform->m_stage = nullptr;
+    }
+    m_platform = platform;
+    if (platform != nullptr) {
+        platform->m_stage = this;
+    }
 }
 
 void Stage::setView(View* view)
@@ -171,7 +183,7 @@ void Stage::reset()
     m_clearColor = Color4F{0, 0, 0, 1};
     m_view = nullptr;
     m_renderer = nullptr;
-    m_platform = nullptr;
+    setPlatform(nullptr);
 }
 
 } // namespace zen

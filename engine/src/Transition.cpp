@@ -47,8 +47,8 @@ void TransitionScene::advance(double dt)
         m_finished = true;
         apply(1.0f);
         // A transition that another one is already taking away just waits to be ended by it.
-        if (m_in && Stage::instance().getRunningScene() == this) {
-            Stage::instance().replaceScene(m_in.get());
+        if (m_in && getStage().getRunningScene() == this) {
+            getStage().replaceScene(m_in.get());
         }
         return;
     }
@@ -149,7 +149,7 @@ void FadeTransition::drawScenes(Renderer& renderer, const AffineTransform& paren
     TransitionScene::drawScenes(renderer, parent, t);
     float cover = t < 0.5f ? t * 2.0f : (1.0f - t) * 2.0f;
     auto alpha = static_cast<uint8_t>(std::lround(std::clamp(cover, 0.0f, 1.0f) * 255.0f));
-    Size size = Stage::instance().getDesignAreaSize();
+    Size size = getStage().getDesignAreaSize();
     renderer.fillRect(parent, Rect{0, 0, size.width, size.height},
                       Color4B{m_color.r, m_color.g, m_color.b, alpha});
 }
@@ -193,7 +193,7 @@ void TileFadeTransition::drawScenes(Renderer& renderer, const AffineTransform& p
         in->visit(renderer, parent);
         return;
     }
-    Size size = Stage::instance().getDesignAreaSize();
+    Size size = getStage().getDesignAreaSize();
     float tileW = size.width / kColumns;
     float tileH = size.height / kRows;
     // A tile's turn grows with its column (or not at all), so the switched tiles of a row are
@@ -224,7 +224,7 @@ SlideInLeftTransition::SlideInLeftTransition(double duration, Scene* incoming)
 void SlideInLeftTransition::apply(float t)
 {
     if (Scene* in = getIncomingScene()) {
-        float width = Stage::instance().getDesignAreaSize().width;
+        float width = getStage().getDesignAreaSize().width;
         in->setPosition(getIncomingStartPosition().x - width * (1.0f - t), getIncomingStartPosition().y);
     }
 }

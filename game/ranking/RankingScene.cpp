@@ -282,17 +282,11 @@ void RankingScene::displayConnecting(bool show)
     })));
 }
 
-void RankingScene::onTransitionInDone()
-{
-    zen::ColorLayer::onTransitionInDone();
-    m_entered = true;
-}
-
 void RankingScene::updateGame(float dt)
 {
     switch (m_step) {
     case STEP_ENTERING:
-        if (m_entered) {
+        if (isTransitionInDone()) {
             m_step = STEP_SETTLE;
         }
         break;

@@ -77,8 +77,6 @@ public:
     [[nodiscard]] bool IsLeaving() const { return m_leaving; }
     [[nodiscard]] int GetSelected() const { return m_selected; }
 
-    void onTransitionInDone() override;
-
 private:
     bool init();
     void addOwnData(int index, DataRankingManager::Kind kind);
@@ -92,7 +90,6 @@ private:
 
     int m_step = STEP_ENTERING;
     bool m_leaving = false;
-    bool m_entered = false;
     GameData::GAME_KIND m_game_kind = 0;
     std::vector<std::pair<int, int>> m_kind_list;
     int m_selected = -1;

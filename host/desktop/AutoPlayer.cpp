@@ -81,8 +81,8 @@ bool AutoPlayer::ready(const void* where, int what, float dt)
 void AutoPlayer::tap(zen::Vec2 design, int id)
 {
     zen::InputDispatcher& input = zen::Stage::instance().getInputDispatcher();
-    input.queueTouchDesign(zen::TouchPhase::Began, id, design);
-    input.queueTouchDesign(zen::TouchPhase::Ended, id, design);
+    input.queue(zen::TouchInput{zen::TouchPhase::Began, id, design, zen::PointUnits::Design});
+    input.queue(zen::TouchInput{zen::TouchPhase::Ended, id, design, zen::PointUnits::Design});
 }
 
 void AutoPlayer::tapNode(const zen::Node* node)
@@ -172,9 +172,9 @@ void AutoPlayer::step(float dt)
         if (!typed) {
             // Whatever stands there goes first, as a person would clear it.
             for (size_t i = 0; i < field->getText().size(); ++i) {
-                zen::Stage::instance().getInputDispatcher().queueDeleteBackward();
+                zen::Stage::instance().getInputDispatcher().queue(zen::DeleteBackwardInput{});
             }
-            zen::Stage::instance().getInputDispatcher().queueText(m_options.name);
+            zen::Stage::instance().getInputDispatcher().queue(zen::TextInput{m_options.name});
         } else {
             tapNode(reg->getChildByTag(RegisterScene::TAG_ENTRY));
         }

@@ -63,7 +63,7 @@ bool KeyboardPlay::onKey(zen::KeyCode code, bool pressed)
         if (it == m_down.end()) {
             return buttonTag(code) >= 0 && GameScene::m_g_GameSceneInstance != nullptr;
         }
-        input.queueTouchDesign(zen::TouchPhase::Ended, id, it->second);
+        input.queue(zen::TouchInput{zen::TouchPhase::Ended, id, it->second, zen::PointUnits::Design});
         m_down.erase(it);
         return true;
     }
@@ -75,7 +75,7 @@ bool KeyboardPlay::onKey(zen::KeyCode code, bool pressed)
         return true; // already down
     }
     m_down[code] = *at;
-    input.queueTouchDesign(zen::TouchPhase::Began, id, *at);
+    input.queue(zen::TouchInput{zen::TouchPhase::Began, id, *at, zen::PointUnits::Design});
     return true;
 }
 

@@ -164,12 +164,12 @@ void ScriptPlayer::step(float dt)
         switch (c.kind) {
         case ScriptCommand::Kind::Tap: {
             zen::Vec2 design{c.at.x, ApplicationConfig::getInstance()->LayoutY(c.at.y)};
-            input.queueTouchDesign(zen::TouchPhase::Began, 0, design);
-            input.queueTouchDesign(zen::TouchPhase::Ended, 0, design);
+            input.queue(zen::TouchInput{zen::TouchPhase::Began, 0, design, zen::PointUnits::Design});
+            input.queue(zen::TouchInput{zen::TouchPhase::Ended, 0, design, zen::PointUnits::Design});
             break;
         }
         case ScriptCommand::Kind::Type:
-            input.queueText(c.text);
+            input.queue(zen::TextInput{c.text});
             break;
         case ScriptCommand::Kind::Key:
             m_platform.pushKey(c.key, true);

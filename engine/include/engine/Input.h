@@ -21,6 +21,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace zen {
@@ -95,9 +97,13 @@ public:
 
     void setEnabled(bool enabled) { m_enabled = enabled; }
     [[nodiscard]] bool isEnabled() const { return m_enabled; }
+    // The node the listener hears for; null while it is attached to none.
+    [[nodiscard]] Node* getNode() const { return m_node; }
 
 private:
+    friend class InputDispatcher;
     bool m_enabled = true;
+    Node* m_node = nullptr;
 };
 
 class KeyListener : public Ref {
@@ -111,10 +117,36 @@ public:
 
     void setEnabled(bool enabled) { m_enabled = enabled; }
     [[nodiscard]] bool isEnabled() const { return m_enabled; }
+    [[nodiscard]] Node* getNode() const { return m_node; }
 
 private:
+    friend class InputDispatcher;
     bool m_enabled = true;
+    Node* m_node = nullptr;
 };
+
+// Input as a platform hands it over, queued until the frame dispatches it.
+enum class PointUnits {
+    FramePixels, // origin top-left, y down; converted through the view at dispatch
+    Design,      // the scene's units, used as they are
+};
+struct TouchInput {
+    TouchPhase phase = TouchPhase::Began;
+    int id = 0;
+    Vec2 point;
+    PointUnits units = PointUnits::FramePixels;
+};
+struct KeyInput {
+    KeyCode code = KeyCode::None;
+    bool pressed = true;
+};
+// Typed text for the focused target.
+struct TextInput {
+    std::string utf8;
+};
+// The delete key while a target has the focus.
+struct DeleteBackwardInput {};
+using QueuedInput = std::variant<TouchInput, KeyInput, TextInput, DeleteBackwardInput>;
 
 // Something that takes typed text while it has the keyboard focus (a text field).
 class TextInputTarget {
@@ -136,8 +168,8 @@ public:
     InputDispatcher(const InputDispatcher&) = delete;
     InputDispatcher& operator=(const InputDispatcher&) = delete;
 
-    // The listener lives as long as the node or until removed. A listener may be attached to
-    // one node only.
+    // The listener lives as long as the node or until removed. A listener is attached to one
+    // node at a time: adding it again moves it.
     void addTouchListener(TouchListener* listener, Node* node);
     void addKeyListener(KeyListener* listener, Node* node);
     void removeListener(const Ref* listener);
@@ -145,13 +177,7 @@ public:
     [[nodiscard]] size_t listenerCount() const { return m_touch.size() + m_keys.size(); }
 
     // --- the queue, filled by the platform between frames -------------------------------------
-    // In frame pixels (origin top-left, y down), converted through the view at dispatch.
-    void queueTouch(TouchPhase phase, int id, Vec2 framePixel);
-    // In design units, used as they are.
-    void queueTouchDesign(TouchPhase phase, int id, Vec2 designPoint);
-    void queueKey(KeyCode code, bool pressed);
-    void queueText(std::string utf8);
-    void queueDeleteBackward();
+    void queue(QueuedInput input) { m_queue.push_back(std::move(input)); }
     [[nodiscard]] bool hasQueued() const { return !m_queue.empty(); }
 
     // Delivers everything queued, in order: touches to the scene rooted at `touchRoot`, keys to
@@ -173,34 +199,25 @@ public:
     void clear();
 
 private:
-    struct TouchEntry {
-        Ptr<TouchListener> listener;
-        Node* node;
-    };
-    struct KeyEntry {
-        Ptr<KeyListener> listener;
-        Node* node;
-    };
-    struct Queued {
-        enum class Kind { Touch, Key, Text, DeleteBackward };
-        Kind kind = Kind::Touch;
-        TouchPhase phase = TouchPhase::Began;
-        int id = 0;
-        Vec2 point;
-        bool design = false;
-        KeyCode key = KeyCode::None;
-        bool pressed = false;
-        std::string text;
-    };
-
+    // Touches of one phase that arrived together, in queue[begin, end): dispatched as one event.
+    void dispatchTouchBatch(Node* root, const View* view, const std::vector<QueuedInput>& queue, size_t begin,
+                            size_t end);
     void dispatchTouches(Node* root, TouchPhase phase, const std::vector<Touch*>& touches);
     void dispatchKey(Node* root, KeyCode code, bool pressed);
     // Nodes with listeners, front-most first; the root is taken as shown when `rootShown`.
     std::vector<Node*> listeningNodesInOrder(Node* root, bool rootShown) const;
+    template <class Listener>
+    std::vector<std::pair<Ptr<Listener>, Ptr<Node>>> snapshot(const std::vector<Node*>& nodes,
+                                                              const std::vector<Ptr<Listener>>& list);
+    template <class Listener>
+    static bool stillListening(const Listener& listener, const Ptr<Node>& node, const Node* root,
+                               bool rootShown);
 
-    std::vector<TouchEntry> m_touch;
-    std::vector<KeyEntry> m_keys;
-    std::vector<Queued> m_queue;
+    // In the order they were added; each knows its node.
+    std::vector<Ptr<TouchListener>> m_touch;
+    std::vector<Ptr<KeyListener>> m_keys;
+    uint32_t m_pass = 0; // counts the snapshots taken, to tell a node's rank in the current one
+    std::vector<QueuedInput> m_queue;
     std::vector<std::unique_ptr<Touch>> m_activeTouches;
     TextInputTarget* m_textTarget = nullptr;
 };

@@ -15,6 +15,7 @@ namespace zen {
 class Action;
 class KeyListener;
 class Renderer;
+class Stage;
 class TouchListener;
 
 class Node : public Ref {
@@ -183,6 +184,10 @@ public:
     // Stops everything the node runs: actions, updates, listeners stay attached but inactive.
     void cleanup();
 
+    // The stage whose action manager, scheduler and input dispatcher run this node's actions,
+    // updates and listeners.
+    [[nodiscard]] Stage& getStage() const { return *m_stage; }
+
 private:
     friend class ActionManager;
     friend class Scheduler;
@@ -194,6 +199,7 @@ private:
     void updateEffectiveOpacity(uint8_t parentOpacity);
     void updateEffectiveColor(Color3B parentColor);
 
+    Stage* m_stage;
     Node* m_parent = nullptr;
     mutable std::vector<Ptr<Node>> m_children;
     mutable bool m_childrenDirty = false;
@@ -227,6 +233,9 @@ private:
     bool m_actionsLocked = false;
     int m_scheduleCount = 0;
     bool m_hasListeners = false;
+    // The input dispatcher's: this node's place in the snapshot of pass m_inputPass.
+    uint32_t m_inputPass = 0;
+    uint32_t m_inputRank = 0;
 };
 
 } // namespace zen

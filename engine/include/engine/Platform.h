@@ -12,7 +12,9 @@
 namespace zen {
 
 class Application;
+class InputDispatcher;
 class Renderer;
+class Stage;
 class View;
 
 class Platform {
@@ -51,7 +53,15 @@ protected:
     // then launches it. False when the launch failed.
     bool launchApplication(Application& app);
 
+    // The stage this platform is installed on, and the dispatcher its input goes to: bound when
+    // the stage takes the platform (at launch), null before.
+    [[nodiscard]] Stage* stage() const { return m_stage; }
+    [[nodiscard]] InputDispatcher* input() const;
+
 private:
+    friend class Stage;
+
+    Stage* m_stage = nullptr;
     bool m_quit = false;
     bool m_textInput = false;
     KeyFilter m_keyFilter;

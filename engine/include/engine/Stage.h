@@ -97,8 +97,9 @@ public:
     // Not owned; null draws nothing.
     void setRenderer(Renderer* renderer) { m_renderer = renderer; }
     [[nodiscard]] Renderer* getRenderer() const { return m_renderer; }
-    // Not owned; set by the platform while it runs.
-    void setPlatform(Platform* platform) { m_platform = platform; }
+    // Not owned; set by the platform while it runs. The platform's input goes to this stage's
+    // dispatcher from then on.
+    void setPlatform(Platform* platform);
     [[nodiscard]] Platform* getPlatform() const { return m_platform; }
 
     // Ends the running scene and any pending change and puts every setting back to its

@@ -59,7 +59,7 @@ void NineSliceSprite::draw(Renderer& renderer, const AffineTransform& world)
     const float sx[4] = {0, c.origin.x, c.getMaxX(), fw};
     const float sy[4] = {0, c.origin.y, c.getMaxY(), fh};
 
-    float scale = std::max(Stage::instance().getContentScale(), 0.0001f);
+    float scale = std::max(getStage().getContentScale(), 0.0001f);
     Size size = getContentSize();
     // Corners keep their size unless the whole is smaller than the two corners together.
     float left = sx[1] / scale, right = (fw - sx[2]) / scale;

@@ -138,7 +138,7 @@ void ScrollView::touchesBegan(const std::vector<Touch*>& touches, InputEvent&)
         if (box.containsPoint(t->getLocation())) {
             m_dragId = t->getId();
             m_velocity = 0;
-            m_lastMoveTime = Stage::instance().getTotalTime();
+            m_lastMoveTime = getStage().getTotalTime();
             return;
         }
     }
@@ -161,7 +161,7 @@ void ScrollView::touchesMoved(const std::vector<Touch*>& touches)
             y = std::clamp(y, minY(), 0.0f);
         }
         setContainerY(y);
-        double now = Stage::instance().getTotalTime();
+        double now = getStage().getTotalTime();
         double elapsed = now - m_lastMoveTime;
         if (elapsed > 0) {
             m_velocity = 0.3f * m_velocity + 0.7f * static_cast<float>(dy / elapsed);
@@ -175,7 +175,7 @@ void ScrollView::touchesEnded(const std::vector<Touch*>& touches)
     for (Touch* t : touches) {
         if (t->getId() == m_dragId) {
             m_dragId = -1;
-            if (Stage::instance().getTotalTime() - m_lastMoveTime > kFlingWindow) {
+            if (getStage().getTotalTime() - m_lastMoveTime > kFlingWindow) {
                 m_velocity = 0;
             }
         }

@@ -51,7 +51,7 @@ void Sprite::setFrame(SpriteFrame* frame)
         m_quadRect = {};
         return;
     }
-    float scale = Stage::instance().getContentScale();
+    float scale = getStage().getContentScale();
     if (scale <= 0) {
         scale = 1;
     }

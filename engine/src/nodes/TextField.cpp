@@ -113,7 +113,7 @@ void TextField::openKeyboard()
         return;
     }
     m_editing = true;
-    Stage::instance().getInputDispatcher().setTextTarget(this);
+    getStage().getInputDispatcher().setTextTarget(this);
     if (m_delegate) {
         m_delegate->editBoxEditingDidBegin(this);
     }
@@ -121,7 +121,7 @@ void TextField::openKeyboard()
 
 void TextField::closeKeyboard()
 {
-    InputDispatcher& input = Stage::instance().getInputDispatcher();
+    InputDispatcher& input = getStage().getInputDispatcher();
     if (input.getTextTarget() == this) {
         input.setTextTarget(nullptr); // calls endTextInput
     } else {

@@ -1,9 +1,8 @@
-// The game booted headless on the generated assets, with a reference ranking service, a clean
-// player state and the ranking scene run straight away; frames can be drawn by the software renderer.
+// The game booted headless on the generated assets, with a reference ranking service and a clean
+// player state; the ranking scene is run straight away and its frames drawn by the software renderer.
 #pragma once
 
 #include "support/GameHarness.h"
-#include "support/ResourceFixture.h"
 
 #include "app/ApplicationConfig.h"
 #include "data/DB_Login.h"
@@ -19,15 +18,16 @@
 #include "ranking/Top100Layer.h"
 #include "ranking/VeskoNetHelper.h"
 #include "ranking/WorldRankLayer.h"
+#include "resources/TextureLoadHelper.h"
 
 #include "engine/DeviceLanguage.h"
 #include "engine/Label.h"
+#include "engine/Sprite.h"
 #include "engine/Stage.h"
 #include "engine/backends/headless/AudioRecorder.h"
 #include "engine/backends/sdl/SdlRenderer.h"
 
 #include <gtest/gtest.h>
-#include <zindrel/Settings.h>
 
 #include <cstdlib>
 #include <memory>
@@ -51,7 +51,6 @@ protected:
         ASSERT_TRUE(zen::setDeviceLanguage("en"));
         game = std::make_unique<testsupport::GameHarness>();
         ASSERT_TRUE(game->launched());
-        testsupport::useResourceRoot(std::string(settings::kBuildDir) + "/assets/");
         auto recorder = std::make_unique<zen::AudioRecorder>();
         audio = recorder.get();
         zen::setAudioPlayer(std::move(recorder));
@@ -73,11 +72,8 @@ protected:
     void TearDown() override
     {
         ExitAdDispatcher::getInstance()->SetInterface(nullptr);
-        game->platform().setRenderer(nullptr);
-        renderer.reset();
         game.reset();
         zen::setAudioPlayer(nullptr);
-        testsupport::useResourceRoot("");
         (void)zen::setDeviceLanguage("");
     }
 
@@ -135,18 +131,12 @@ protected:
         return n;
     }
 
-    // The next frame drawn by the software renderer; also written to $ZINDREL_SHOTS/<name>.png
+    // The running scene drawn by the software renderer; also written to $ZINDREL_SHOTS/<name>.png
     // when that variable names a directory, for a person to look at.
-    zen::Image drawFrame(const std::string& name)
+    static zen::Image drawFrame(const std::string& name)
     {
-        if (!renderer) {
-            renderer = zen::SdlRenderer::createOffscreen(640, 1136);
-        }
-        game->platform().setRenderer(renderer.get());
-        game->runFrames(1);
-        zen::Image frame = renderer->readPixels();
-        game->platform().setRenderer(nullptr);
-        if (const char* dir = std::getenv("ZINDREL_SHOTS")) {
+        zen::Image frame = zen::renderStage();
+        if (const char* dir = std::getenv("ZINDREL_SHOTS"); dir != nullptr && *dir != '\0') {
             EXPECT_TRUE(frame.savePng(std::string(dir) + "/" + name + ".png"));
         }
         return frame;
@@ -154,6 +144,5 @@ protected:
 
     std::unique_ptr<testsupport::GameHarness> game;
     zen::AudioRecorder* audio = nullptr;
-    std::unique_ptr<zen::SdlRenderer> renderer;
     int exitAds = 0;
 };

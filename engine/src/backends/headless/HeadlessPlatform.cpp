@@ -15,19 +15,16 @@ HeadlessPlatform::HeadlessPlatform(Size framePixels, double dt)
 
 HeadlessPlatform::~HeadlessPlatform()
 {
-    Stage& stage = Stage::instance();
-    if (stage.getRenderer() == m_renderer) {
-        stage.setRenderer(nullptr);
+    if (Stage* installed = stage(); installed != nullptr && installed->getRenderer() == m_renderer) {
+        installed->setRenderer(nullptr);
     }
 }
 
 void HeadlessPlatform::setRenderer(Renderer* renderer)
 {
-    Stage& stage = Stage::instance();
-    bool installed = stage.getPlatform() == this;
     m_renderer = renderer;
-    if (installed) {
-        stage.setRenderer(renderer);
+    if (Stage* installed = stage()) {
+        installed->setRenderer(renderer);
     }
 }
 
@@ -57,11 +54,11 @@ int HeadlessPlatform::run(Application& app)
 
 bool HeadlessPlatform::stepFrame()
 {
-    Stage& stage = Stage::instance();
-    if (!stage.isFrameLoopRunning()) {
+    Stage* installed = stage();
+    if (installed == nullptr || !installed->isFrameLoopRunning()) {
         return false;
     }
-    stage.runFrame(static_cast<float>(m_dt));
+    installed->runFrame(static_cast<float>(m_dt));
     return true;
 }
 
@@ -80,14 +77,16 @@ void HeadlessPlatform::stepSeconds(double seconds)
     }
 }
 
+void HeadlessPlatform::inject(QueuedInput event)
+{
+    if (InputDispatcher* dispatcher = input()) {
+        dispatcher->queue(std::move(event));
+    }
+}
+
 void HeadlessPlatform::touch(TouchPhase phase, int id, Vec2 point, Units units)
 {
-    InputDispatcher& input = Stage::instance().getInputDispatcher();
-    if (units == Units::Design) {
-        input.queueTouchDesign(phase, id, point);
-    } else {
-        input.queueTouch(phase, id, point);
-    }
+    inject(TouchInput{phase, id, point, units});
 }
 
 void HeadlessPlatform::tap(Vec2 point, Units units, int id)
@@ -109,12 +108,12 @@ void HeadlessPlatform::pressKey(KeyCode code)
 
 void HeadlessPlatform::typeText(std::string utf8)
 {
-    Stage::instance().getInputDispatcher().queueText(std::move(utf8));
+    inject(TextInput{std::move(utf8)});
 }
 
 void HeadlessPlatform::deleteBackward()
 {
-    Stage::instance().getInputDispatcher().queueDeleteBackward();
+    inject(DeleteBackwardInput{});
 }
 
 void HeadlessPlatform::enterBackground()

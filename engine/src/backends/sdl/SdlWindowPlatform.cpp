@@ -48,9 +48,8 @@ SdlWindowPlatform::SdlWindowPlatform(const Options& options, std::unique_ptr<Sdl
 
 SdlWindowPlatform::~SdlWindowPlatform()
 {
-    Stage& stage = Stage::instance();
-    if (stage.getRenderer() == m_renderer.get()) {
-        stage.setRenderer(nullptr);
+    if (Stage* installed = stage(); installed != nullptr && installed->getRenderer() == m_renderer.get()) {
+        installed->setRenderer(nullptr);
     }
     SDL_StopTextInput();
     if (m_controller != nullptr) {
@@ -207,7 +206,14 @@ void SdlWindowPlatform::noteFramePresented(double dt)
 
 bool SdlWindowPlatform::pumpEvents()
 {
-    InputDispatcher& input = Stage::instance().getInputDispatcher();
+    // Without a stage to take it, input is read from SDL and dropped.
+    InputDispatcher* input = Platform::input();
+    auto queue = [input](QueuedInput event) {
+        if (input != nullptr) {
+            input->queue(std::move(event));
+        }
+    };
+    auto typing = [input] { return input != nullptr && input->getTextTarget() != nullptr; };
     auto toFrame = [this](float x, float y) { return m_renderer->windowToFrame({x, y}); };
     bool open = true;
     SDL_Event e;
@@ -238,21 +244,21 @@ bool SdlWindowPlatform::pumpEvents()
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !m_mouseDown) {
                 m_mouseDown = true;
                 notePress(e.button.timestamp);
-                input.queueTouch(TouchPhase::Began, 0,
-                                 toFrame(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                queue(TouchInput{
+                    TouchPhase::Began, 0, toFrame(static_cast<float>(e.button.x), static_cast<float>(e.button.y))});
             }
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which != SDL_TOUCH_MOUSEID && m_mouseDown) {
-                input.queueTouch(TouchPhase::Moved, 0,
-                                 toFrame(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                queue(TouchInput{
+                    TouchPhase::Moved, 0, toFrame(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))});
             }
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
                 m_mouseDown = false;
-                input.queueTouch(TouchPhase::Ended, 0,
-                                 toFrame(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                queue(TouchInput{
+                    TouchPhase::Ended, 0, toFrame(static_cast<float>(e.button.x), static_cast<float>(e.button.y))});
             }
             break;
         case SDL_FINGERDOWN:
@@ -260,8 +266,7 @@ bool SdlWindowPlatform::pumpEvents()
         case SDL_FINGERUP: {
             // Finger positions are fractions of the window.
             int ww = 0, wh = 0;
-            SDL_Window* window = SDL_GetWindowFromID(m_renderer->windowId());
-            if (window != nullptr) {
+            if (SDL_Window* window = SDL_GetWindowFromID(m_renderer->windowId())) {
                 SDL_GetWindowSize(window, &ww, &wh);
             }
             Vec2 pixel = toFrame(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh));
@@ -271,11 +276,11 @@ bool SdlWindowPlatform::pumpEvents()
             }
             if (e.type == SDL_FINGERDOWN) {
                 notePress(e.tfinger.timestamp);
-                input.queueTouch(TouchPhase::Began, id, pixel);
+                queue(TouchInput{TouchPhase::Began, id, pixel});
             } else if (e.type == SDL_FINGERMOTION) {
-                input.queueTouch(TouchPhase::Moved, id, pixel);
+                queue(TouchInput{TouchPhase::Moved, id, pixel});
             } else {
-                input.queueTouch(TouchPhase::Ended, id, pixel);
+                queue(TouchInput{TouchPhase::Ended, id, pixel});
                 m_fingers.erase(e.tfinger.fingerId);
             }
             break;
@@ -284,14 +289,13 @@ bool SdlWindowPlatform::pumpEvents()
         case SDL_KEYUP: {
             bool down = e.type == SDL_KEYDOWN;
             SDL_Keycode sym = e.key.keysym.sym;
-            bool typing = input.getTextTarget() != nullptr;
-            if (typing && (sym == SDLK_BACKSPACE || sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) {
+            if (typing() && (sym == SDLK_BACKSPACE || sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) {
                 // With a field focused these edit the text instead of meaning "back".
                 if (down) {
                     if (sym == SDLK_BACKSPACE) {
-                        input.queueDeleteBackward();
+                        queue(DeleteBackwardInput{});
                     } else {
-                        input.queueText("\n");
+                        queue(TextInput{"\n"});
                     }
                 }
                 break;
@@ -303,7 +307,7 @@ bool SdlWindowPlatform::pumpEvents()
                 break;
             }
             // While a field takes text, printable keys are typing, not play.
-            if (typing && sym != SDLK_ESCAPE && sym != SDLK_AC_BACK) {
+            if (typing() && sym != SDLK_ESCAPE && sym != SDLK_AC_BACK) {
                 break;
             }
             if (down && e.key.repeat == 0) {
@@ -313,8 +317,8 @@ bool SdlWindowPlatform::pumpEvents()
             break;
         }
         case SDL_TEXTINPUT:
-            if (input.getTextTarget() != nullptr) {
-                input.queueText(e.text.text);
+            if (typing()) {
+                queue(TextInput{e.text.text});
             }
             break;
         default:
@@ -330,7 +334,7 @@ int SdlWindowPlatform::run(Application& app)
     if (!launchApplication(app)) {
         return 1;
     }
-    Stage& stage = Stage::instance();
+    Stage& stage = *Platform::stage();
     FramePacer pacer(m_renderer->isVsync(), m_renderer->refreshRate());
     long frames = 0;
     while (!isQuitRequested()) {

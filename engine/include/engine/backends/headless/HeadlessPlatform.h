@@ -13,7 +13,7 @@ namespace zen {
 
 class HeadlessPlatform : public Platform {
 public:
-    enum class Units { Design, FramePixels };
+    using Units = PointUnits;
 
     explicit HeadlessPlatform(Size framePixels = {640, 1136}, double dt = 1.0 / 60.0);
     ~HeadlessPlatform() override;
@@ -43,7 +43,9 @@ public:
     // As many frames as it takes for their time to reach `seconds`.
     void stepSeconds(double seconds);
 
-    // Input for the next frame.
+    // Input for the next frame. Frames and input need the platform installed on the stage
+    // (launch, or Stage::setPlatform); before that a step runs no frame and input is dropped.
+    void inject(QueuedInput event);
     void touch(TouchPhase phase, int id, Vec2 point, Units units = Units::Design);
     // Began and ended in one frame.
     void tap(Vec2 point, Units units = Units::Design, int id = 0);
