@@ -62,6 +62,16 @@ void AutoPlayer::setPhase(const std::string& phase)
     }
 }
 
+void AutoPlayer::settled()
+{
+    if (m_settledPhase != m_phase) {
+        m_settledPhase = m_phase;
+        if (onSettled) {
+            onSettled(m_phase);
+        }
+    }
+}
+
 bool AutoPlayer::ready(const void* where, int what, float dt)
 {
     if (where != m_where || what != m_what) {
@@ -73,6 +83,7 @@ bool AutoPlayer::ready(const void* where, int what, float dt)
     m_held += dt;
     if (m_held + 1e-9 >= m_options.reaction) {
         m_held = m_options.reaction - kRetry;
+        settled();
         return true;
     }
     return false;
@@ -121,6 +132,7 @@ bool AutoPlayer::playGame(float dt)
     if (m_shotWait > 1e-9 || play->getHitCount() >= play->getTargetCount()) {
         return true;
     }
+    settled();
     // Read the lowest target of the column and press the button of its side.
     bool right = play->getTargets()[static_cast<size_t>(play->getHitCount())] == PlayLayer::TARGET_RIGHT;
     const zen::Node* button = play->getChildByTag(right ? PlayLayer::TAG_SHOT_RIGHT : PlayLayer::TAG_SHOT_LEFT);

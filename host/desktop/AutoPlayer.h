@@ -33,8 +33,11 @@ public:
 
     // Plays from the next frame on.
     void start();
-    // Runs once when the player has seen the ranking (the desktop quits there when headless).
+    // Runs once when the player has seen the ranking (the desktop quits there).
     std::function<void()> onFinished;
+    // Runs once a phase, when the screen has settled and the player is about to act on it (the
+    // desktop takes its screenshots there).
+    std::function<void(const std::string& phase)> onSettled;
 
     // One frame of play.
     void step(float dt);
@@ -48,6 +51,7 @@ private:
     // second, in case a tap went astray); a new key starts the wait again.
     bool ready(const void* where, int what, float dt);
     void setPhase(const std::string& phase);
+    void settled();
     void tap(zen::Vec2 design, int id = 0);
     void tapNode(const zen::Node* node);
     bool playGame(float dt);
@@ -58,6 +62,7 @@ private:
     bool m_started = false;
     bool m_finished = false;
     std::string m_phase;
+    std::string m_settledPhase;
     const void* m_where = nullptr;
     int m_what = -1;
     double m_held = 0;

@@ -167,6 +167,15 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
                 return std::nullopt;
             }
             options.autoplay = true;
+        } else if (arg == "--shots") {
+            if (!value(options.shotsDir)) {
+                return std::nullopt;
+            }
+            if (options.shotsDir.empty()) {
+                error = "--shots takes a directory";
+                return std::nullopt;
+            }
+            options.autoplay = true;
         } else if (arg == "--stats") {
             if (!value(options.stats)) {
                 return std::nullopt;
@@ -214,6 +223,7 @@ const char* desktopUsage()
            "  --autoplay     a scripted player plays the whole game through\n"
            "  --autoplay-name NAME  the name it registers (default AUTO, at most 8 characters)\n"
            "  --autoplay-interval MS  its reaction time per shot (default 120)\n"
+           "  --shots DIR    the scripted player leaves a PNG of each screen it reaches there\n"
            "  --software     draw the window with the software renderer\n"
            "  --fullscreen   start in full screen\n"
            "  --stats FILE   write the run's frame, input and memory figures as JSON on exit\n"

@@ -34,6 +34,8 @@ struct DesktopOptions {
     bool autoplay = false;
     std::string autoplayName = "AUTO";
     long autoplayIntervalMs = 120;
+    // Where the scripted player leaves a screenshot of each screen it reaches (--shots DIR).
+    std::string shotsDir;
     // Where to write the run's timing and memory figures as JSON on exit (--stats FILE).
     std::string stats;
     // The window's renderer: SDL's software renderer instead of the accelerated one.

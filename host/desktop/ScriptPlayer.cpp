@@ -6,6 +6,7 @@
 #include "engine/Platform.h"
 #include "engine/Stage.h"
 #include "engine/backends/sdl/SdlRenderer.h"
+#include "engine/backends/sdl/SdlWindowPlatform.h"
 
 #include <charconv>
 #include <cmath>
@@ -131,6 +132,15 @@ std::optional<std::vector<ScriptCommand>> loadScript(const std::string& path, st
     return parseScript(text.str(), path, error);
 }
 
+void saveScreenshot(zen::Platform& platform, const std::string& path)
+{
+    if (auto* window = dynamic_cast<zen::SdlWindowPlatform*>(&platform)) {
+        window->getSdlRenderer().captureNextFrame(path);
+    } else if (!zen::saveStageScreenshot(path)) {
+        zen::log("zindrel: cannot write the screenshot %s", path.c_str());
+    }
+}
+
 ScriptPlayer::ScriptPlayer(std::vector<ScriptCommand> commands, zen::Platform& platform)
     : m_commands(std::move(commands)), m_platform(platform)
 {
@@ -182,9 +192,7 @@ void ScriptPlayer::step(float dt)
             }
             break;
         case ScriptCommand::Kind::Screenshot:
-            if (!zen::saveStageScreenshot(c.text)) {
-                zen::log("script: line %d: cannot write the screenshot %s", c.line, c.text.c_str());
-            }
+            saveScreenshot(m_platform, c.text);
             break;
         case ScriptCommand::Kind::Quit:
             m_platform.requestQuit();

@@ -43,6 +43,10 @@ struct ScriptCommand {
 // Reads and parses a script file; a file that cannot be read is an error too.
 [[nodiscard]] std::optional<std::vector<ScriptCommand>> loadScript(const std::string& path, std::string& error);
 
+// Writes the frame as a PNG: in a window its own pixels, as the next frame is drawn before it is
+// presented; headless, the current frame through the software renderer. Failures are logged.
+void saveScreenshot(zen::Platform& platform, const std::string& path);
+
 class ScriptPlayer {
 public:
     ScriptPlayer(std::vector<ScriptCommand> commands, zen::Platform& platform);

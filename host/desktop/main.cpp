@@ -161,6 +161,17 @@ int main(int argc, char** argv)
         autoPlayer = std::make_unique<desktop::AutoPlayer>(player, *platform);
         // Its round ends at the ranking, and so does the program.
         autoPlayer->onFinished = [&platform] { platform->requestQuit(); };
+        if (!options->shotsDir.empty()) {
+            autoPlayer->onSettled = [&platform, dir = options->shotsDir, count = 0](const std::string& phase) mutable {
+                char name[32];
+                std::snprintf(name, sizeof name, "%02d-", ++count);
+                std::string path = dir + "/" + name + phase + ".png";
+                for (char& c : path) {
+                    c = c == ' ' ? '-' : c;
+                }
+                desktop::saveScreenshot(*platform, path);
+            };
+        }
         autoPlayer->start();
     }
     GameApp* app = GameApp::NativeInit();

@@ -394,9 +394,27 @@ void SdlRenderer::popClip()
     }
 }
 
+void SdlRenderer::captureNextFrame(std::string path, std::function<void(bool)> done)
+{
+    m_capturePath = std::move(path);
+    m_captureDone = std::move(done);
+}
+
 void SdlRenderer::endFrame()
 {
     flush();
+    if (!m_capturePath.empty()) {
+        // Before the present: what a window shows after it is no longer ours to read.
+        bool saved = saveScreenshot(m_capturePath);
+        if (!saved) {
+            log("RENDER: cannot write the frame to %s", m_capturePath.c_str());
+        }
+        m_capturePath.clear();
+        if (auto done = std::move(m_captureDone)) {
+            m_captureDone = nullptr;
+            done(saved);
+        }
+    }
     if (m_impl->window) {
         SDL_RenderPresent(m_impl->renderer);
     } else {

@@ -7,6 +7,7 @@
 #include "engine/Quad.h"
 #include "engine/Renderer.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -77,6 +78,9 @@ public:
     // are flushed first).
     [[nodiscard]] Image readPixels();
     [[nodiscard]] bool saveScreenshot(const std::string& path);
+    // Writes the next frame, as drawn into the window before it is presented, as a PNG; `done`
+    // hears whether that worked.
+    void captureNextFrame(std::string path, std::function<void(bool)> done = nullptr);
 
     struct Stats {
         int drawCalls = 0;
@@ -92,6 +96,8 @@ private:
 
     std::unique_ptr<Impl> m_impl;
     Stats m_stats;
+    std::string m_capturePath;
+    std::function<void(bool)> m_captureDone;
 };
 
 // Draws the stage's running scene once more, as it stands, with the software renderer at the
