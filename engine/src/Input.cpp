@@ -1,6 +1,7 @@
 #include "engine/Input.h"
 
 #include "engine/Node.h"
+#include "engine/Overlay.h"
 #include "engine/Platform.h"
 #include "engine/Stage.h"
 #include "engine/View.h"
@@ -92,6 +93,8 @@ void InputDispatcher::dispatchQueued(Node* root, Node* keyRoot, const View* view
             if (keyRoot != nullptr) {
                 dispatchKey(keyRoot, key->code, key->pressed);
             }
+        } else if (const auto* wheel = std::get_if<WheelInput>(&queue[i])) {
+            dispatchWheel(*wheel);
         } else if (m_textTarget != nullptr) {
             if (const auto* text = std::get_if<TextInput>(&queue[i])) {
                 m_textTarget->insertText(text->utf8);
@@ -103,6 +106,31 @@ void InputDispatcher::dispatchQueued(Node* root, Node* keyRoot, const View* view
     }
 }
 
+bool InputDispatcher::overlayTakes(TouchPhase phase, int id, Vec2 framePixel) const
+{
+    if (m_overlays == nullptr) {
+        return false;
+    }
+    // A copy: an overlay may remove itself (or another) while it handles the touch.
+    std::vector<Overlay*> overlays(*m_overlays);
+    for (auto it = overlays.rbegin(); it != overlays.rend(); ++it) {
+        if ((*it)->takeTouch(phase, id, framePixel)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void InputDispatcher::dispatchWheel(const WheelInput& wheel) const
+{
+    if (m_overlays == nullptr) {
+        return;
+    }
+    std::vector<Overlay*> overlays(*m_overlays);
+    for (auto it = overlays.rbegin(); it != overlays.rend() && !(*it)->takeWheel(wheel.framePixel, wheel.dy); ++it) {
+    }
+}
+
 void InputDispatcher::dispatchTouchBatch(Node* root, const View* view, const std::vector<QueuedInput>& queue,
                                          size_t begin, size_t end)
 {
@@ -111,6 +139,10 @@ void InputDispatcher::dispatchTouchBatch(Node* root, const View* view, const std
     std::vector<int> finished;
     for (size_t i = begin; i < end; ++i) {
         const auto& t = std::get<TouchInput>(queue[i]);
+        Vec2 pixel = t.units == PointUnits::FramePixels || view == nullptr ? t.point : view->designToFrame(t.point);
+        if (overlayTakes(phase, t.id, pixel)) {
+            continue;
+        }
         Vec2 p = t.units == PointUnits::Design || view == nullptr ? t.point : view->frameToDesign(t.point);
         auto it = std::find_if(m_activeTouches.begin(), m_activeTouches.end(),
                                [&](const std::unique_ptr<Touch>& a) { return a->getId() == t.id; });

@@ -1,12 +1,17 @@
 #include "engine/Stage.h"
 
+#include "engine/Overlay.h"
 #include "engine/Platform.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/Transition.h"
 #include "engine/View.h"
 
+#include <algorithm>
+
 namespace zen {
+
+Overlay::~Overlay() = default;
 
 Stage& Stage::instance()
 {
@@ -63,18 +68,28 @@ void Stage::runFrame(float dt)
     if (m_replyPump) {
         m_replyPump();
     }
-    // 2. input; while a transition runs, keys go to its incoming scene and touches are dropped.
-    // While the overlay takes the input, it has all of it.
+    for (Overlay* overlay : std::vector<Overlay*>(m_overlays)) {
+        overlay->onFrameStart();
+    }
+    // 2. input; while a transition runs, keys go to its incoming scene and touches are dropped
+    // (overlays still hear them). While the overlay node takes the input, it has all of it.
     Node* touchRoot = m_running.get();
     Node* keyRoot = touchRoot;
-    if (m_overlayTakesInput && m_overlay) {
-        touchRoot = m_overlay.get();
-        keyRoot = m_overlay.get();
+    if (m_topLayerTakesInput && m_topLayer) {
+        touchRoot = m_topLayer.get();
+        keyRoot = m_topLayer.get();
     } else if (m_running && m_running->isTransition()) {
         touchRoot = nullptr;
         keyRoot = static_cast<TransitionScene*>(m_running.get())->getIncomingScene();
     }
-    m_input.dispatchQueued(touchRoot, keyRoot, m_view.get());
+    if (m_topLayerTakesInput && m_topLayer) {
+        // Above the other overlays too: they hear nothing meanwhile.
+        m_input.setOverlays(nullptr);
+        m_input.dispatchQueued(touchRoot, keyRoot, m_view.get());
+        m_input.setOverlays(&m_overlays);
+    } else {
+        m_input.dispatchQueued(touchRoot, keyRoot, m_view.get());
+    }
     // 3. actions, then updates and timers
     m_actions.update(dt);
     m_scheduler.update(dt);
@@ -130,31 +145,43 @@ void Stage::draw()
         return;
     }
     m_renderer->beginFrame(m_view->getFrameSize(), m_clearColor);
-    drawContent(*m_renderer);
+    if (m_running) {
+        m_running->visit(*m_renderer, m_view->designToFrameTransform());
+    }
+    for (Overlay* overlay : m_overlays) {
+        overlay->drawOverlay(*m_renderer);
+    }
+    drawTopLayer(*m_renderer);
     m_renderer->endFrame();
 }
 
-void Stage::drawContent(Renderer& renderer)
+void Stage::drawTopLayer(Renderer& renderer)
 {
-    if (!m_view) {
-        return;
-    }
-    AffineTransform toFrame = m_view->designToFrameTransform();
-    if (m_running) {
-        m_running->visit(renderer, toFrame);
-    }
-    if (m_overlay) {
-        m_overlay->visit(renderer, toFrame);
+    if (m_topLayer && m_view) {
+        m_topLayer->visit(renderer, m_view->designToFrameTransform());
     }
 }
 
-Node* Stage::getOverlay()
+Node* Stage::getTopLayer()
 {
-    if (!m_overlay) {
-        m_overlay = Node::create();
-        m_overlay->onEnter();
+    if (!m_topLayer) {
+        m_topLayer = Node::create();
+        m_topLayer->onEnter();
     }
-    return m_overlay.get();
+    return m_topLayer.get();
+}
+
+void Stage::addOverlay(Overlay* overlay)
+{
+    if (overlay != nullptr && std::find(m_overlays.begin(), m_overlays.end(), overlay) == m_overlays.end()) {
+        m_overlays.push_back(overlay);
+        m_input.setOverlays(&m_overlays);
+    }
+}
+
+void Stage::removeOverlay(Overlay* overlay)
+{
+    std::erase(m_overlays, overlay);
 }
 
 void Stage::reset()
@@ -165,12 +192,12 @@ void Stage::reset()
         old->onExit();
         old->cleanup();
     }
-    if (m_overlay) {
-        Ptr<Node> overlay = std::move(m_overlay);
-        overlay->onExit();
-        overlay->cleanup();
+    if (m_topLayer) {
+        Ptr<Node> top = std::move(m_topLayer);
+        top->onExit();
+        top->cleanup();
     }
-    m_overlayTakesInput = false;
+    m_topLayerTakesInput = false;
     m_input.clear();
     m_replyPump = nullptr;
     m_interval = 1.0 / 60.0;

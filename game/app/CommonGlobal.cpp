@@ -16,10 +16,13 @@ std::string withAppId(const std::string& base)
 } // namespace
 
 CommonGlobal::CommonGlobal()
-    : m_production_url(
-          withAppId(std::string(settings::kHouseAdUrl) + "/api/production/screen2/screen2_index.php")),
-      m_icon_url(withAppId(std::string(settings::kHouseAdUrl) + "/api/production/icon/icon_index.php")),
-      m_site_url(withAppId(settings::kSiteUrl)),
-      m_applist_url(withAppId(std::string(settings::kSiteUrl) + "/applist"))
+    : m_site_url(withAppId(settings::kSiteUrl)), m_applist_url(withAppId(std::string(settings::kSiteUrl) + "/applist"))
 {
+    SetHouseAdBase(settings::kHouseAdUrl);
+}
+
+void CommonGlobal::SetHouseAdBase(const std::string& base)
+{
+    m_production_url = withAppId(base + "/api/production/screen2/screen2_index.php");
+    m_icon_url = withAppId(base + "/api/production/icon/icon_index.php");
 }

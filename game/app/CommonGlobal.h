@@ -13,6 +13,10 @@ public:
     CommonGlobal();
     ~CommonGlobal() override = default;
 
+    // Points the two house-ad addresses at another server (scheme and host), as the desktop
+    // edition's local service and the tests need.
+    void SetHouseAdBase(const std::string& base);
+
     int m_information_check = 1;
     int m_interstitial_count = 1;
     std::string m_production_url;

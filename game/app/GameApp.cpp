@@ -2,7 +2,7 @@
 
 #include "app/ApplicationConfig.h"
 #include "app/CommonGlobal.h"
-#include "app/GameData.h"
+#include "app/LogoScene.h"
 #include "app/SafeInsets.h"
 #include "data/FileInterfaceEngine.h"
 #include "platform/PlatformServices.h"
@@ -11,7 +11,6 @@
 #include "engine/Audio.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
-#include "engine/Scene.h"
 #include "engine/Stage.h"
 #include "engine/View.h"
 
@@ -236,12 +235,7 @@ void GameApp::InstallServiceInterfaces()
 
 void GameApp::RunFirstScene()
 {
-    // Stands in for the logo scene until it exists: an empty scene in the logo's colour.
-    auto scene = zen::Scene::create();
-    auto layer = zen::ColorLayer::create(GameData::GetSceneColor(0, GameData::SCENE_LOGO));
-    layer->setPosition(ApplicationConfig::getInstance()->SceneRootPosition());
-    scene->addChild(layer);
-    zen::Stage::instance().runScene(scene);
+    zen::Stage::instance().runScene(LogoScene::scene());
 }
 
 void GameApp::ShutDownAudio()

@@ -1,8 +1,10 @@
 #include "play/PauseLayer.h"
 
 #include "app/ApplicationConfig.h"
+#include "app/CommonGlobal.h"
 #include "play/GameScene.h"
 #include "resources/AudioHelper.h"
+#include "scenes/htmlIcon.h"
 
 #include "engine/Sprite.h"
 #include "engine/Stage.h"
@@ -13,11 +15,16 @@ PauseLayer::PauseLayer()
     auto touches = zen::TouchListener::create();
     touches->onTouchStart = [this](const std::vector<zen::Touch*>& all, zen::InputEvent&) { onTouchesBegan(all); };
     addTouchListener(touches);
+    // The strip's page starts loading with the game, so that it is there by the first pause.
+    htmlIcon::getInstance()->load(CommonGlobal::getInstance()->m_icon_url);
 }
 
 void PauseLayer::setVisible(bool visible)
 {
     zen::Layer::setVisible(visible);
+    if (!visible) {
+        htmlIcon::getInstance()->setVisible(false);
+    }
 }
 
 void PauseLayer::buildPanel()
@@ -59,8 +66,16 @@ void PauseLayer::updateGame(float /*dt*/)
     case PHASE_BUILT:
         m_phase = PHASE_READY;
         [[fallthrough]];
-    case PHASE_READY:
+    case PHASE_READY: {
+        htmlIcon* icon = htmlIcon::getInstance();
+        if (isVisible() && !icon->isVisible() && icon->isLoadSuccess()) {
+            if (zen::Node* frame = getChildByTag(TAG_HOUSEAD_FRAME)) {
+                frame->setVisible(true);
+            }
+            icon->setVisible(true);
+        }
         break;
+    }
     default:
         break;
     }
@@ -94,6 +109,7 @@ void PauseLayer::onTouchesBegan(const std::vector<zen::Touch*>& touches)
             return;
         }
         if (hits(TAG_TITLE, point)) {
+            htmlIcon::getInstance()->setVisible(false);
             play->ReturnTitle();
             audio->PlayEffect("Sound/hit.wav", false);
             m_phase = PHASE_LEAVING;

@@ -3,11 +3,11 @@
 #include "app/ApplicationConfig.h"
 #include "app/CommonGlobal.h"
 #include "app/GameData.h"
+#include "app/SceneRoot.h"
 #include "app/RankingData.h"
 #include "data/DB_Player.h"
 #include "data/DataSystemManager.h"
 #include "platform/BannerAdDispatcher.h"
-#include "platform/ExitAdDispatcher.h"
 #include "ranking/RankingScene.h"
 #include "resources/AudioHelper.h"
 
@@ -96,11 +96,7 @@ void setShown(zen::Node* parent, int tag, bool shown)
 
 zen::Ptr<zen::Scene> InformationScene::scene()
 {
-    auto scene = zen::Scene::create();
-    auto layer = create();
-    layer->setPosition(ApplicationConfig::getInstance()->SceneRootPosition());
-    scene->addChild(layer);
-    return scene;
+    return MakeRootScene(create());
 }
 
 zen::Ptr<InformationScene> InformationScene::create()
@@ -153,9 +149,7 @@ bool InformationScene::init()
 {
     BannerAdDispatcher::getInstance()->SetVisible(1);
     m_game_kind = DataSystemManager::getInstance()->getData().gameKind;
-    zen::Color4B fill = GameData::GetSceneColor(m_game_kind, GameData::SCENE_INFORMATION);
-    setColor({fill.r, fill.g, fill.b});
-    setOpacity(fill.a);
+    SetLayerFill(*this, GameData::GetSceneColor(m_game_kind, GameData::SCENE_INFORMATION));
     zen::Stage::instance().setDefaultPixelFormat(zen::PixelFormat::RGBA4444);
 
     schedule([this](float dt) { updateGame(dt); }, "updateGame");
@@ -164,13 +158,7 @@ bool InformationScene::init()
         onTouchesBegan(t);
     };
     addTouchListener(touches);
-    auto keys = zen::KeyListener::create();
-    keys->onKeyPressed = [](zen::KeyCode code, zen::InputEvent&) {
-        if (code == zen::KeyCode::Back) {
-            ExitAdDispatcher::getInstance()->Display();
-        }
-    };
-    addKeyListener(keys);
+    AddExitAdKey(*this);
 
     AudioHelper* audio = AudioHelper::getInstance();
     audio->PreloadEffect(kSoundUp);

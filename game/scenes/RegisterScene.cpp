@@ -1,11 +1,10 @@
 #include "scenes/RegisterScene.h"
 
-#include "app/ApplicationConfig.h"
 #include "app/GameData.h"
+#include "app/SceneRoot.h"
 #include "localize/DictDravik.h"
 #include "localize/DictSystem.h"
 #include "platform/CommonDispatcher.h"
-#include "platform/ExitAdDispatcher.h"
 #include "resources/AudioHelper.h"
 
 #include "engine/Label.h"
@@ -26,11 +25,7 @@ constexpr zen::Size kFieldSize{268, 63};
 
 zen::Ptr<zen::Scene> RegisterScene::scene()
 {
-    auto scene = zen::Scene::create();
-    auto layer = create();
-    layer->setPosition(ApplicationConfig::getInstance()->SceneRootPosition());
-    scene->addChild(layer);
-    return scene;
+    return MakeRootScene(create());
 }
 
 zen::Ptr<RegisterScene> RegisterScene::create()
@@ -57,9 +52,7 @@ zen::TextField* RegisterScene::getNameField() const
 
 bool RegisterScene::init()
 {
-    zen::Color4B fill = GameData::GetSceneColor(0, GameData::SCENE_REGISTER);
-    setColor({fill.r, fill.g, fill.b});
-    setOpacity(fill.a);
+    SetLayerFill(*this, GameData::GetSceneColor(0, GameData::SCENE_REGISTER));
     zen::Stage::instance().setDefaultPixelFormat(zen::PixelFormat::RGBA4444);
     schedule([this](float dt) { updateGame(dt); }, "updateGame");
 
@@ -68,13 +61,7 @@ bool RegisterScene::init()
         onTouchesBegan(t);
     };
     addTouchListener(touches);
-    auto keys = zen::KeyListener::create();
-    keys->onKeyPressed = [](zen::KeyCode code, zen::InputEvent&) {
-        if (code == zen::KeyCode::Back) {
-            ExitAdDispatcher::getInstance()->Display();
-        }
-    };
-    addKeyListener(keys);
+    AddExitAdKey(*this);
 
     m_leaving = false;
     m_texture_loader.Load("dravik", "dravik1", false, false);

@@ -126,6 +126,16 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
                 error = "--data takes a directory";
                 return std::nullopt;
             }
+        } else if (arg == "--seed") {
+            if (!value(v)) {
+                return std::nullopt;
+            }
+            long seed = 0;
+            if (!parseLong(v, seed) || seed < 0 || seed > long{UINT32_MAX}) {
+                error = "--seed takes a whole number from 0 to 4294967295 (got \"" + v + "\")";
+                return std::nullopt;
+            }
+            options.seed = static_cast<uint32_t>(seed);
         } else if (arg == "--ranking-url") {
             if (!value(options.rankingUrl)) {
                 return std::nullopt;
@@ -214,6 +224,7 @@ const char* desktopUsage()
            "  --ranking-url URL  ranking service to use instead of the embedded local one\n"
            "  --insets T,B,L,R  display cut-out insets in pixels (top, bottom, left, right)\n"
            "  --no-java-host    run without the Java host (every host service answers its default)\n"
+           "  --seed N       seeds the random targets: the same N plays the same games\n"
            "  --script FILE  replay timed input, one command a line:\n"
            "                   tap X,D      a tap at x and at distance d from the top (design units)\n"
            "                   type TEXT    text for the focused field\n"

@@ -4,6 +4,7 @@
 #include "engine/Math.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ struct DesktopOptions {
     // The window's renderer: SDL's software renderer instead of the accelerated one.
     bool softwareRenderer = false;
     bool fullscreen = false;
+    // Seeds the shared random engine (--seed N), so that a game's column can be played again.
+    std::optional<uint32_t> seed;
 };
 
 // Parses argv (without the program name). On bad input returns nullopt and sets `error` to a

@@ -15,7 +15,7 @@ namespace desktop {
 
 namespace {
 
-// Tags on the stage's overlay.
+// Tags on the stage's top layer.
 constexpr int kPanelTag = 9101;
 constexpr int kBannerTag = 9102;
 constexpr int kButtonTagBase = 100;
@@ -93,7 +93,7 @@ zen::Size designArea()
 
 void setOverlayInput(bool takes)
 {
-    zen::Stage::instance().setOverlayTakesInput(takes);
+    zen::Stage::instance().setTopLayerTakesInput(takes);
 }
 
 } // namespace
@@ -241,8 +241,8 @@ void HostPanels::showNext()
             "countdown");
     }
 
-    zen::Node* overlay = zen::Stage::instance().getOverlay();
-    overlay->addChild(root, 10, kPanelTag);
+    zen::Node* top = zen::Stage::instance().getTopLayer();
+    top->addChild(root, 10, kPanelTag);
     setOverlayInput(true);
 }
 
@@ -262,7 +262,7 @@ void HostPanels::answer(int choice)
             }
             Pending done = std::move(m_queue.front());
             m_queue.erase(m_queue.begin());
-            zen::Stage::instance().getOverlay()->removeChildByTag(kPanelTag);
+            zen::Stage::instance().getTopLayer()->removeChildByTag(kPanelTag);
             showNext();
             if (done.onAnswer) {
                 done.onAnswer(choice);
@@ -279,7 +279,7 @@ std::optional<HostPanels::Shown> HostPanels::current() const
     Shown shown;
     shown.id = m_queue.front().id;
     shown.spec = m_queue.front().spec;
-    zen::Node* root = zen::Stage::instance().getOverlay()->getChildByTag(kPanelTag);
+    zen::Node* root = zen::Stage::instance().getTopLayer()->getChildByTag(kPanelTag);
     if (root == nullptr || root->getChildren().empty()) {
         return shown;
     }
@@ -297,8 +297,8 @@ std::optional<HostPanels::Shown> HostPanels::current() const
 
 void HostPanels::setBanner(bool visible, const std::string& text)
 {
-    zen::Node* overlay = zen::Stage::instance().getOverlay();
-    overlay->removeChildByTag(kBannerTag);
+    zen::Node* top = zen::Stage::instance().getTopLayer();
+    top->removeChildByTag(kBannerTag);
     if (!visible) {
         return;
     }
@@ -317,17 +317,17 @@ void HostPanels::setBanner(bool visible, const std::string& text)
     words->setPosition(area.width * 0.5f, kBannerHeight * 0.5f);
     strip->addChild(words);
     // Below any panel, above the game.
-    overlay->addChild(strip, 5, kBannerTag);
+    top->addChild(strip, 5, kBannerTag);
 }
 
 bool HostPanels::isBannerShown() const
 {
-    return zen::Stage::instance().getOverlay()->getChildByTag(kBannerTag) != nullptr;
+    return zen::Stage::instance().getTopLayer()->getChildByTag(kBannerTag) != nullptr;
 }
 
 zen::Rect HostPanels::bannerRect() const
 {
-    zen::Node* strip = zen::Stage::instance().getOverlay()->getChildByTag(kBannerTag);
+    zen::Node* strip = zen::Stage::instance().getTopLayer()->getChildByTag(kBannerTag);
     return strip != nullptr ? strip->getWorldBoundingBox() : zen::Rect{};
 }
 

@@ -1,6 +1,6 @@
 // The faces of the host's services on the desktop: the panels a phone's host would show over the
 // game (the exit ad's question, ad cards, the consent form, a share sheet) and the banner strip.
-// They are drawn on the stage's overlay, above every scene, and a panel takes all input while it
+// They are drawn on the stage's top layer, above every scene and web view, and a panel takes all input while it
 // is shown. What they say and what an answer does is the host's to decide; this only draws and
 // reports the choice.
 #pragma once
@@ -46,7 +46,7 @@ public:
     [[nodiscard]] bool isBannerShown() const;
     [[nodiscard]] zen::Rect bannerRect() const; // design units
 
-    // Forgets every panel (the stage's overlay went away with a reset).
+    // Forgets every panel (the stage's top layer went away with a reset).
     void clear();
 
 private:

@@ -1,5 +1,6 @@
 #include "LocalRanking.h"
 
+#include "app/CommonGlobal.h"
 #include "ranking/VeskoNetInterfaceEngine.h"
 
 #include "engine/FileUtils.h"
@@ -47,6 +48,10 @@ LocalRankingService startRankingService(const std::string& url)
         std::string error;
         if (server->start(&error)) {
             VeskoNetInterfaceEngine::SetServiceUrl(server->baseUrl());
+            // The local service serves the house-ad pages too, wherever it found a port.
+            if (std::string(settings::kHouseAdUrl) == settings::kRankingUrl) {
+                CommonGlobal::getInstance()->SetHouseAdBase(server->baseUrl());
+            }
             zen::log("zindrel: local ranking service at %s", server->baseUrl().c_str());
             return server;
         }

@@ -17,6 +17,7 @@
 #include "engine/DeviceLanguage.h"
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
+#include "engine/Random.h"
 #include "engine/Stage.h"
 #include "engine/backends/headless/HeadlessPlatform.h"
 #include "engine/backends/sdl/SdlRenderer.h"
@@ -132,6 +133,10 @@ int main(int argc, char** argv)
     // Before the system record is first read: it takes the device language at every start.
     if (!options->lang.empty()) {
         zen::setDeviceLanguage(options->lang);
+    }
+
+    if (options->seed) {
+        zen::reseedRandom(*options->seed);
     }
 
     // The generated sheets, font and sounds of this build tree.

@@ -157,7 +157,8 @@ struct HttpServer::Impl {
     explicit Impl(HttpLimits l) : limits(l) {}
 
     HttpLimits limits;
-    std::map<std::string, std::map<std::string, HttpHandler>> routes; // path -> method -> handler
+    std::map<std::string, std::map<std::string, HttpHandler>> routes;   // path -> method -> handler
+    std::map<std::string, std::map<std::string, HttpHandler>> prefixes; // prefix -> method -> handler
 
     int listenFd = -1;
     int wakeFd = -1;
@@ -202,6 +203,11 @@ HttpServer::~HttpServer() { stop(); }
 void HttpServer::route(const std::string& method, const std::string& path, HttpHandler handler)
 {
     m_impl->routes[path][method] = std::move(handler);
+}
+
+void HttpServer::routePrefix(const std::string& method, const std::string& prefix, HttpHandler handler)
+{
+    m_impl->prefixes[prefix][method] = std::move(handler);
 }
 
 int HttpServer::port() const { return m_impl->boundPort; }
@@ -598,10 +604,21 @@ void HttpServer::Impl::finishJobs()
 std::string HttpServer::Impl::answer(const HttpRequest& request, bool keepAlive, bool& close)
 {
     HttpResponse response;
-    auto path = routes.find(request.path);
-    if (path == routes.end()) {
+    const std::map<std::string, HttpHandler>* methods = nullptr;
+    if (auto exact = routes.find(request.path); exact != routes.end()) {
+        methods = &exact->second;
+    } else {
+        size_t longest = 0;
+        for (const auto& [prefix, handlers] : prefixes) {
+            if (prefix.size() >= longest && request.path.compare(0, prefix.size(), prefix) == 0) {
+                longest = prefix.size();
+                methods = &handlers;
+            }
+        }
+    }
+    if (methods == nullptr) {
         response.status = 404;
-    } else if (auto method = path->second.find(request.method); method != path->second.end()) {
+    } else if (auto method = methods->find(request.method); method != methods->end()) {
         method->second(request, response);
     } else {
         response.status = 405;

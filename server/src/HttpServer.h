@@ -70,6 +70,8 @@ public:
     // Routes are set before listen(). An unknown path answers 404, a known one with another
     // method 405.
     void route(const std::string& method, const std::string& path, HttpHandler handler);
+    // Every path below `prefix` that no exact route takes; the longest prefix wins.
+    void routePrefix(const std::string& method, const std::string& prefix, HttpHandler handler);
 
     // Binds (port 0: any free port) and starts the threads; false with the reason on failure.
     [[nodiscard]] bool listen(const std::string& host, int port, std::string* error = nullptr);

@@ -1,16 +1,20 @@
 #include "server/RankingServer.h"
 
+#include "HouseAdPages.h"
 #include "HttpServer.h"
 #include "server/FormCodec.h"
 #include "server/SubmitKeyCheck.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <map>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <sstream>
 #include <vector>
 
 namespace zsrv {
@@ -90,19 +94,6 @@ std::string ownRankXml(const OwnRank& own)
     return document(element("rank", own.rank) + element("score", own.score) + element("entry", own.entries));
 }
 
-const char* kPageTemplate = R"html(<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>%s</title></head>
-<body style="margin:0;background:#202838;color:#f0f0f0;font-family:sans-serif;text-align:center">
-<p>%s</p></body></html>
-)html";
-
-std::string page(const char* title, const char* text)
-{
-    char buffer[1024];
-    std::snprintf(buffer, sizeof buffer, kPageTemplate, title, text);
-    return buffer;
-}
-
 } // namespace
 
 struct RankingServer::Impl {
@@ -123,6 +114,8 @@ struct RankingServer::Impl {
     using BoardHandler = std::function<void(const FormFields& fields, const Board& board, HttpResponse& res)>;
 
     void routes();
+    // A house-ad page: the app id of its query picks what it leaves out; a bad id is refused.
+    void houseAdPage(const char* path, std::string (*make)(std::optional<int>, const std::string&));
     // Reports the request to the observer and plays a matching fault; true when the fault answered.
     bool intercept(const HttpRequest& req, HttpResponse& res);
     void post(const char* path, HttpHandler handler);
@@ -273,6 +266,21 @@ bool RankingServer::Impl::mayRegister(const std::string& address)
     return true;
 }
 
+void RankingServer::Impl::houseAdPage(const char* path, std::string (*make)(std::optional<int>, const std::string&))
+{
+    http->route("GET", path, [this, make](const HttpRequest& req, HttpResponse& res) {
+        if (intercept(req, res)) {
+            return;
+        }
+        std::optional<int> appId = parseAppId(req.param("app_id").value_or(""));
+        if (appId && *appId < 0) {
+            reply(res, 400);
+            return;
+        }
+        res.set(200, make(appId, options.storeBaseUrl), "text/html; charset=utf-8");
+    });
+}
+
 void RankingServer::Impl::routes()
 {
     postForm(kLoginPath, [this](const FormFields& fields, HttpResponse& res) {
@@ -352,11 +360,35 @@ void RankingServer::Impl::routes()
         reply(res, 200, ownRankXml(*own));
     });
 
-    http->route("GET", kHouseAdScreenPath, [](const HttpRequest&, HttpResponse& res) {
-        res.set(200, page("zindrel", "More games soon."), "text/html; charset=utf-8");
-    });
-    http->route("GET", kHouseAdIconPath, [](const HttpRequest&, HttpResponse& res) {
-        res.set(200, page("zindrel", "Try our other games!"), "text/html; charset=utf-8");
+    houseAdPage(kHouseAdScreenPath, houseAdScreenPage);
+    houseAdPage(kHouseAdIconPath, houseAdIconPage);
+    http->routePrefix("GET", kHouseAdIconDir, [this](const HttpRequest& req, HttpResponse& res) {
+        if (intercept(req, res)) {
+            return;
+        }
+        // Only "app_<digits>.png" reaches the file name, so no request can name a file outside
+        // the directory.
+        std::string_view name(req.path);
+        name.remove_prefix(std::string_view(kHouseAdIconDir).size());
+        const std::string_view prefix = "app_", suffix = ".png";
+        std::string_view digits = name;
+        bool ok = digits.size() > prefix.size() + suffix.size() && digits.substr(0, prefix.size()) == prefix &&
+                  digits.substr(digits.size() - suffix.size()) == suffix;
+        if (ok) {
+            digits = digits.substr(prefix.size(), digits.size() - prefix.size() - suffix.size());
+            ok = digits.size() <= 9 && std::all_of(digits.begin(), digits.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+        }
+        std::ifstream in;
+        if (ok) {
+            in.open(options.houseAdImageDir + "/app_" + std::string(digits) + ".png", std::ios::binary);
+        }
+        if (!in) {
+            reply(res, 404);
+            return;
+        }
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        res.set(200, bytes.str(), "image/png");
     });
 }
 

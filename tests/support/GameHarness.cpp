@@ -4,7 +4,10 @@
 #include "support/ResourceFixture.h"
 
 #include "app/ApplicationConfig.h"
+#include "app/CommonGlobal.h"
 #include "ranking/VeskoNetInterfaceEngine.h"
+#include "scenes/htmlIcon.h"
+#include "scenes/htmlProduction.h"
 
 #include "engine/FileUtils.h"
 #include "engine/Stage.h"
@@ -31,6 +34,7 @@ GameHarness::GameHarness(const Options& options)
             throw std::runtime_error("GameHarness: the ranking service did not start: " + error);
         }
         VeskoNetInterfaceEngine::SetServiceUrl(m_rankingServer->baseUrl());
+        CommonGlobal::getInstance()->SetHouseAdBase(m_rankingServer->baseUrl());
     }
     m_assets = options.assets;
     if (m_assets) {
@@ -47,6 +51,9 @@ GameHarness::GameHarness(const Options& options)
 
 GameHarness::~GameHarness()
 {
+    // The web views live in singletons across boots; a new process would start without them.
+    htmlIcon::getInstance()->destroy();
+    htmlProduction::getInstance()->destroy();
     zen::Stage::instance().reset();
     GameApp::NativeShutdown();
     m_platform.reset();
@@ -59,6 +66,7 @@ GameHarness::~GameHarness()
         drainReplies();
     }
     VeskoNetInterfaceEngine::SetServiceUrl(m_previousServiceUrl);
+    CommonGlobal::getInstance()->SetHouseAdBase(settings::kHouseAdUrl);
     zen::FileUtils::instance().setWritablePath(m_previousWritable);
     if (m_assets) {
         useResourceRoot("");

@@ -85,14 +85,13 @@ void button(Ctx& x, bool round)
              col.scaled(0.45f));
 }
 
-void panel(Ctx& x)
+void panelTitled(Ctx& x, const std::string& title)
 {
     const Rgba col = x.colour(0);
     const float border = std::max(3.0f, std::min(x.w, x.h) * 0.025f);
     const float radius = std::min(x.w, x.h) * 0.12f;
     x.c.roundRect(0, 0, x.w, x.h, radius, kWhite.withAlpha(230));
     x.c.roundRect(border, border, x.w - 2 * border, x.h - 2 * border, radius - border, col.withAlpha(240));
-    const std::string title = x.label(1);
     if (!title.empty()) {
         const float band = std::min(x.h * 0.5f, std::max(x.h * 0.18f, 40.0f));
         const bool whole = x.h <= 170;
@@ -100,6 +99,23 @@ void panel(Ctx& x)
         x.c.text(x.fonts, title, x.w / 2, cy, x.w * 0.85f, whole ? x.h * 0.45f : band * 0.6f, kWhite, 2,
                  col.scaled(0.4f));
     }
+}
+
+void panel(Ctx& x)
+{
+    panelTitled(x, x.label(1));
+}
+
+// A panel with a see-through window (given as fractions of the panel: left, top, right,
+// bottom, after the colour) for a sprite drawn under it; the title follows.
+void showcase(Ctx& x)
+{
+    panelTitled(x, x.label(5));
+    const float l = std::stof(x.args.at(1)) * x.w, t = std::stof(x.args.at(2)) * x.h;
+    const float r = std::stof(x.args.at(3)) * x.w, b = std::stof(x.args.at(4)) * x.h;
+    const float rim = std::max(3.0f, x.w * 0.012f);
+    x.c.roundRect(l - rim, t - rim, r - l + 2 * rim, b - t + 2 * rim, rim * 3, kWhite.withAlpha(230));
+    x.c.clearRect(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r - l), static_cast<int>(b - t));
 }
 
 void background(Ctx& x)
@@ -359,12 +375,45 @@ void howto(Ctx& x)
 
 void logo(Ctx& x)
 {
+    // The band from 0.66 to 0.74 of the height stays empty: the start-up status line shows there.
     x.c.fill(kWhite);
-    x.c.circle(x.w / 2, x.h * 0.42f, x.w * 0.22f, kLeft);
-    x.c.circle(x.w / 2, x.h * 0.42f, x.w * 0.15f, kWhite);
-    x.c.circle(x.w / 2, x.h * 0.42f, x.w * 0.08f, kRight);
-    x.c.text(x.fonts, "VESKO", x.w / 2, x.h * 0.66f, x.w * 0.7f, x.w * 0.14f, kNight);
-    x.c.text(x.fonts, "GAMES", x.w / 2, x.h * 0.74f, x.w * 0.5f, x.w * 0.06f, kLeft);
+    x.c.circle(x.w / 2, x.h * 0.32f, x.w * 0.22f, kLeft);
+    x.c.circle(x.w / 2, x.h * 0.32f, x.w * 0.15f, kWhite);
+    x.c.circle(x.w / 2, x.h * 0.32f, x.w * 0.08f, kRight);
+    x.c.text(x.fonts, "VESKO", x.w / 2, x.h * 0.54f, x.w * 0.7f, x.w * 0.14f, kNight);
+    x.c.text(x.fonts, "GAMES", x.w / 2, x.h * 0.61f, x.w * 0.5f, x.w * 0.06f, kLeft);
+}
+
+// The icon of one of the maker's apps on the house-ad pages: a rounded square in the app's colour
+// with its motif (circle, star, diamond, ring, bolt or target) and its initials.
+void appIcon(Ctx& x)
+{
+    const Rgba col = x.colour(0);
+    const std::string motif = x.args.at(1);
+    const float r = x.w * 0.22f;
+    x.c.roundRect(0, 0, x.w, x.h, r, col.scaled(0.6f));
+    x.c.roundRect(0, 0, x.w, x.h * 0.96f, r, col);
+    x.c.roundRect(x.w * 0.06f, x.h * 0.05f, x.w * 0.88f, x.h * 0.3f, r * 0.8f, kWhite.withAlpha(40));
+    const float cx = x.w / 2, cy = x.h * 0.42f, size = x.w * 0.24f;
+    if (motif == "circle") {
+        x.c.circle(cx, cy, size, kWhite);
+    } else if (motif == "star") {
+        star(x.c, cx, cy, size * 1.2f, size * 0.5f, 0.0f, kWhite);
+    } else if (motif == "diamond") {
+        x.c.polygon({{cx, cy - size * 1.1f}, {cx + size, cy}, {cx, cy + size * 1.1f}, {cx - size, cy}}, kWhite);
+    } else if (motif == "ring") {
+        x.c.ring(cx, cy, size, size * 0.35f, kWhite);
+    } else if (motif == "bolt") {
+        x.c.polygon({{cx + size * 0.2f, cy - size * 1.2f}, {cx - size * 0.8f, cy + size * 0.15f},
+                     {cx - size * 0.05f, cy + size * 0.15f}, {cx - size * 0.3f, cy + size * 1.2f},
+                     {cx + size * 0.8f, cy - size * 0.2f}, {cx + size * 0.05f, cy - size * 0.2f}},
+                    kWhite);
+    } else {
+        x.c.circle(cx, cy, size, kWhite);
+        x.c.circle(cx, cy, size * 0.65f, kRight);
+        x.c.circle(cx, cy, size * 0.3f, kWhite);
+    }
+    x.c.text(x.fonts, x.label(2), cx, x.h * 0.8f, x.w * 0.8f, x.h * 0.16f, kWhite, 2, col.scaled(0.5f));
 }
 
 struct Style {
@@ -378,6 +427,7 @@ const std::map<std::string, Style>& styles()
         {"button", {2, [](Ctx& x) { button(x, false); }}},
         {"icon", {2, [](Ctx& x) { button(x, true); }}},
         {"panel", {2, panel}},
+        {"showcase", {6, showcase}},
         {"bg", {2, background}},
         {"field", {0, field}},
         {"hud", {0, hud}},
@@ -398,6 +448,7 @@ const std::map<std::string, Style>& styles()
         {"frame", {1, frameArt}},
         {"howto", {1, howto}},
         {"logo", {0, logo}},
+        {"appicon", {3, appIcon}},
     };
     return table;
 }

@@ -92,6 +92,16 @@ void Canvas::blend(int x, int y, Rgba c, float coverage)
     px[3] = static_cast<uint8_t>(std::lround(oa * 255.0f));
 }
 
+void Canvas::clearRect(int x0, int y0, int w, int h)
+{
+    for (int y = std::max(0, y0); y < std::min(m_h, y0 + h); ++y) {
+        for (int x = std::max(0, x0); x < std::min(m_w, x0 + w); ++x) {
+            auto* px = static_cast<uint8_t*>(m_surface->pixels) + y * m_surface->pitch + x * 4;
+            px[0] = px[1] = px[2] = px[3] = 0;
+        }
+    }
+}
+
 uint8_t Canvas::alphaAt(int x, int y) const
 {
     return static_cast<const uint8_t*>(m_surface->pixels)[y * m_surface->pitch + x * 4 + 3];

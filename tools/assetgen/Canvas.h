@@ -71,6 +71,9 @@ public:
     void text(Fonts& fonts, const std::string& text, float cx, float cy, float maxW, float maxH, Rgba c,
               int outline = 0, Rgba outlineColor = kInk);
 
+    // Makes the rectangle fully transparent.
+    void clearRect(int x, int y, int w, int h);
+
     // Copies `src` with its alpha onto this canvas at (x, y), no blending (for packing).
     void copyFrom(const Canvas& src, int x, int y);
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zen {
@@ -32,6 +33,8 @@ public:
     // PNG files; both log one line and fail cleanly on error.
     [[nodiscard]] bool savePng(const std::string& path) const;
     [[nodiscard]] static std::optional<Image> loadFile(const std::string& path);
+    // A picture file held in memory (PNG, JPEG, ...); nullopt (logged) when it does not decode.
+    [[nodiscard]] static std::optional<Image> decode(std::string_view bytes);
 
 private:
     int m_width = 0;

@@ -28,6 +28,7 @@
 namespace zen {
 
 class Node;
+class Overlay;
 class View;
 
 class Touch {
@@ -146,7 +147,12 @@ struct TextInput {
 };
 // The delete key while a target has the focus.
 struct DeleteBackwardInput {};
-using QueuedInput = std::variant<TouchInput, KeyInput, TextInput, DeleteBackwardInput>;
+// A turn of the mouse wheel over a point, in frame pixels; only overlays hear it.
+struct WheelInput {
+    Vec2 framePixel;
+    float dy = 0.0f;
+};
+using QueuedInput = std::variant<TouchInput, KeyInput, TextInput, DeleteBackwardInput, WheelInput>;
 
 // Something that takes typed text while it has the keyboard focus (a text field).
 class TextInputTarget {
@@ -182,9 +188,12 @@ public:
 
     // Delivers everything queued, in order: touches to the scene rooted at `touchRoot`, keys to
     // the one rooted at `keyRoot` (the visibility of that root itself does not count). A null
-    // root drops its input.
+    // root drops its input. Overlays hear touches first (see Stage::addOverlay), even while a
+    // transition runs.
     void dispatchQueued(Node* touchRoot, Node* keyRoot, const View* view);
     void dispatchQueued(Node* root, const View* view) { dispatchQueued(root, root, view); }
+    // The stage's overlay list, consulted at every dispatch; not owned.
+    void setOverlays(const std::vector<Overlay*>* overlays) { m_overlays = overlays; }
 
     // --- text focus ----------------------------------------------------------------------------
     // The previous target, if any, is told with endTextInput. Null closes the keyboard.
@@ -203,6 +212,9 @@ private:
     void dispatchTouchBatch(Node* root, const View* view, const std::vector<QueuedInput>& queue, size_t begin,
                             size_t end);
     void dispatchTouches(Node* root, TouchPhase phase, const std::vector<Touch*>& touches);
+    // True when an overlay takes the touch.
+    bool overlayTakes(TouchPhase phase, int id, Vec2 framePixel) const;
+    void dispatchWheel(const WheelInput& wheel) const;
     void dispatchKey(Node* root, KeyCode code, bool pressed);
     // Nodes with listeners, front-most first; the root is taken as shown when `rootShown`.
     std::vector<Node*> listeningNodesInOrder(Node* root, bool rootShown) const;
@@ -220,6 +232,7 @@ private:
     std::vector<QueuedInput> m_queue;
     std::vector<std::unique_ptr<Touch>> m_activeTouches;
     TextInputTarget* m_textTarget = nullptr;
+    const std::vector<Overlay*>* m_overlays = nullptr;
 };
 
 } // namespace zen

@@ -12,7 +12,7 @@ namespace zen {
 // Makes later draws repeatable (tests, the scripted player).
 void reseedRandom(uint32_t seed);
 
-// Uniform integer in [lo, hi].
+// Uniform integer in [lo, hi] (lo when hi <= lo); a seed gives the same draws on every machine.
 [[nodiscard]] int randomInt(int lo, int hi);
 
 // Uniform float in [0, 1).

@@ -5,7 +5,8 @@
 //   2. queued input goes to the listeners,
 //   3. actions advance, then per-frame updates and timers run,
 //   4. a requested scene change is carried out,
-//   5. the running scene is drawn (when a renderer is set), then the overlay above it.
+//   5. the running scene is drawn (when a renderer is set), then the overlays above it, then the
+//      overlay node above those.
 // Scene changes requested during a frame therefore never happen in the middle of an update.
 //
 // An action run at any point of frame N (a reply or input handler, an action's callback, an
@@ -22,10 +23,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace zen {
 
 class Node;
+class Overlay;
 class Platform;
 class Renderer;
 class Scene;
@@ -80,15 +83,15 @@ public:
     void setClearColor(Color4F color) { m_clearColor = color; }
     [[nodiscard]] Color4F getClearColor() const { return m_clearColor; }
 
-    // --- the overlay --------------------------------------------------------------------------
-    // A node above every scene, in design units, that lives across scene changes: the desktop
-    // draws its host's panels there. Created running on first use.
-    [[nodiscard]] Node* getOverlay();
-    // While set, queued input goes to the overlay instead of the running scene.
-    void setOverlayTakesInput(bool takes) { m_overlayTakesInput = takes; }
-    [[nodiscard]] bool overlayTakesInput() const { return m_overlayTakesInput; }
-    // Draws the running scene and the overlay through `renderer`, inside a frame it has begun.
-    void drawContent(Renderer& renderer);
+    // --- the top layer ------------------------------------------------------------------------
+    // A node above every scene and overlay, in design units, that lives across scene changes: the
+    // desktop draws its host's panels there. Created running on first use.
+    [[nodiscard]] Node* getTopLayer();
+    // While set, queued input goes to the top layer alone: not to the scene, nor to overlays.
+    void setTopLayerTakesInput(bool takes) { m_topLayerTakesInput = takes; }
+    [[nodiscard]] bool topLayerTakesInput() const { return m_topLayerTakesInput; }
+    // Draws the top layer through `renderer`, inside a frame it has begun.
+    void drawTopLayer(Renderer& renderer);
 
     // --- parts --------------------------------------------------------------------------------
     [[nodiscard]] ActionManager& getActionManager() { return m_actions; }
@@ -102,6 +105,13 @@ public:
     void setPlatform(Platform* platform);
     [[nodiscard]] Platform* getPlatform() const { return m_platform; }
 
+    // --- overlays (web views): drawn above every scene, in the order added; the last added hears
+    // touches first, and a touch an overlay takes never reaches the scene. Not owned; an overlay
+    // removes itself before it goes away.
+    void addOverlay(Overlay* overlay);
+    void removeOverlay(Overlay* overlay);
+    [[nodiscard]] const std::vector<Overlay*>& getOverlays() const { return m_overlays; }
+
     // Ends the running scene and any pending change and puts every setting back to its
     // default. The view, the renderer and the platform are dropped too.
     void reset();
@@ -114,8 +124,8 @@ private:
     Ptr<Scene> m_running;
     Ptr<Scene> m_next;
     Ptr<View> m_view;
-    Ptr<Node> m_overlay;
-    bool m_overlayTakesInput = false;
+    Ptr<Node> m_topLayer;
+    bool m_topLayerTakesInput = false;
     std::function<void()> m_replyPump;
     double m_interval = 1.0 / 60.0;
     bool m_animating = true;
@@ -131,6 +141,7 @@ private:
     InputDispatcher m_input;
     Renderer* m_renderer = nullptr;
     Platform* m_platform = nullptr;
+    std::vector<Overlay*> m_overlays;
 };
 
 } // namespace zen

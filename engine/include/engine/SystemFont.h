@@ -17,6 +17,18 @@ void mapSystemFont(const std::string& name, const std::string& file);
 // path of a font file (directly or through the file utilities) stands for that file.
 [[nodiscard]] std::vector<std::string> systemFontChain(const std::string& name);
 
+// The measures of the chain at a pixel size, in pixels: the largest ascent and descent of its
+// faces, their sum (the height of one line of renderSystemText), and the first face's x height.
+struct SystemFontMetrics {
+    int ascent = 0;
+    int descent = 0;
+    int lineHeight = 0;
+    int xHeight = 0;
+};
+[[nodiscard]] SystemFontMetrics systemFontMetrics(const std::string& fontName, float pixelSize);
+// The width in pixels of the widest line of the text as renderSystemText would draw it.
+[[nodiscard]] int systemTextWidth(const std::string& fontName, float pixelSize, std::string_view text);
+
 // One or more lines of UTF-8 text in white (alpha carries the shape), each line centred,
 // `pixelSize` pixels high per the font's size. Each character comes from the first file of the
 // chain that has it. Empty image for empty text or when no font file can be opened (logged).

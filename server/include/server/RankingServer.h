@@ -4,6 +4,8 @@
 
 #include "server/RankingStore.h"
 
+#include <zindrel/Settings.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +34,10 @@ struct ServerOptions {
     int registrationsPerMinute = 30;
     // Acknowledge a submission only once it is on stable storage (SQLite synchronous=FULL).
     bool durable = true;
+    // The house-ad pages: where the app icons (app_<id>.png) are read from, and the address the
+    // icons link below (<store base>/<app>).
+    std::string houseAdImageDir = std::string(settings::kBuildDir) + "/assets/houseads";
+    std::string storeBaseUrl = "https://zindrel.example/store";
 };
 
 // A canned misbehaviour for tests: the next `times` requests to `path` (every path when empty)
@@ -85,5 +91,7 @@ inline constexpr const char* kOnlyRankPath = "/dravik/kvs_onlyrank_2_3.php";
 
 inline constexpr const char* kHouseAdScreenPath = "/api/production/screen2/screen2_index.php";
 inline constexpr const char* kHouseAdIconPath = "/api/production/icon/icon_index.php";
+// The app icons the house-ad pages show: kHouseAdIconDir + "app_<id>.png".
+inline constexpr const char* kHouseAdIconDir = "/api/production/icon/";
 
 } // namespace zsrv

@@ -26,6 +26,18 @@
 #include <string>
 
 class PlayFixture : public ::testing::Test {
+public:
+    [[nodiscard]] static PlayLayer* play()
+    {
+        GameScene* scene = GameScene::m_g_GameSceneInstance;
+        return scene ? dynamic_cast<PlayLayer*>(scene->getPlayLayer()) : nullptr;
+    }
+    [[nodiscard]] static float layoutY(float d) { return ApplicationConfig::getInstance()->LayoutY(d); }
+    [[nodiscard]] static zen::AudioRecorder& audio()
+    {
+        return dynamic_cast<zen::AudioRecorder&>(zen::audioPlayer());
+    }
+
 protected:
     void SetUp() override
     {
@@ -61,12 +73,6 @@ protected:
         ASSERT_NE(play(), nullptr);
     }
 
-    [[nodiscard]] static PlayLayer* play()
-    {
-        GameScene* scene = GameScene::m_g_GameSceneInstance;
-        return scene ? dynamic_cast<PlayLayer*>(scene->getPlayLayer()) : nullptr;
-    }
-
     // Runs frames until the play state is reached (bounded).
     void runToPlay()
     {
@@ -92,12 +98,6 @@ protected:
     {
         shoot(play()->getTargets()[play()->getHitCount()] == PlayLayer::TARGET_LEFT ? PlayLayer::TARGET_RIGHT
                                                                                    : PlayLayer::TARGET_LEFT);
-    }
-
-    [[nodiscard]] static float layoutY(float d) { return ApplicationConfig::getInstance()->LayoutY(d); }
-    [[nodiscard]] static zen::AudioRecorder& audio()
-    {
-        return dynamic_cast<zen::AudioRecorder&>(zen::audioPlayer());
     }
 
     std::unique_ptr<testsupport::GameHarness> harness;

@@ -36,6 +36,10 @@ TEST(DesktopOptions, ParsesAndRejects)
         {{"--lang"}, false, false, {}, 0},
         {{"--lang", "fr"}, false, false, {}, 0},
         {{"--lang", "zh_TW"}, false, false, {}, 0},
+        {{"--seed"}, false, false, {}, 0},
+        {{"--seed", "-1"}, false, false, {}, 0},
+        {{"--seed", "4294967296"}, false, false, {}, 0},
+        {{"--seed", "7x"}, false, false, {}, 0},
     };
     std::string dataError;
     auto withData = parseDesktopOptions({"--data", "/srv/zindrel", "--headless"}, dataError);
@@ -44,6 +48,10 @@ TEST(DesktopOptions, ParsesAndRejects)
     auto withLang = parseDesktopOptions({"--lang", "zh_tw"}, dataError);
     ASSERT_TRUE(withLang.has_value()) << dataError;
     EXPECT_EQ(withLang->lang, "zh_tw");
+    EXPECT_FALSE(withLang->seed.has_value());
+    auto withSeed = parseDesktopOptions({"--seed", "4294967295"}, dataError);
+    ASSERT_TRUE(withSeed.has_value()) << dataError;
+    EXPECT_EQ(withSeed->seed, 4294967295u);
 
     for (const Case& c : cases) {
         std::string error;

@@ -106,8 +106,8 @@ TEST_F(HostPanelsTest, EnterAndTheBackKeyPressTheirButtonsOrCloseWithoutAChoice)
         step(2);
         EXPECT_EQ(answers, c.answers);
         HostPanels::instance().clear();
-        zen::Stage::instance().getOverlay()->removeAllChildren();
-        zen::Stage::instance().setOverlayTakesInput(false);
+        zen::Stage::instance().getTopLayer()->removeAllChildren();
+        zen::Stage::instance().setTopLayerTakesInput(false);
     }
 }
 

@@ -279,15 +279,17 @@ TEST_F(GeneratedAssets, ScoreFontHasWhatTheLabelsShow)
     zen::BitmapFont::purgeCache();
 }
 
-TEST_F(GeneratedAssets, LogoIsAPictureOfItsListedSize)
+TEST_F(GeneratedAssets, LonePicturesHaveTheirListedSizes)
 {
-    ASSERT_EQ(s_list.images.size(), 1u);
-    const assetgen::FrameEntry& logo = s_list.images[0];
-    EXPECT_EQ(logo.name, "logo@2x.png");
-    auto image = zen::Image::loadFile(zen::FileUtils::instance().fullPathForFilename(logo.name));
-    ASSERT_TRUE(image.has_value());
-    EXPECT_EQ(image->width(), logo.width);
-    EXPECT_EQ(image->height(), logo.height);
+    ASSERT_FALSE(s_list.images.empty());
+    EXPECT_EQ(s_list.images[0].name, "logo@2x.png");
+    for (const assetgen::FrameEntry& entry : s_list.images) {
+        SCOPED_TRACE(entry.name);
+        auto image = zen::Image::loadFile(zen::FileUtils::instance().fullPathForFilename(entry.name));
+        ASSERT_TRUE(image.has_value());
+        EXPECT_EQ(image->width(), entry.width);
+        EXPECT_EQ(image->height(), entry.height);
+    }
 }
 
 TEST_F(GeneratedAssets, EverySoundDecodes)

@@ -37,4 +37,17 @@ std::optional<Image> Image::loadFile(const std::string& path)
     return out;
 }
 
+std::optional<Image> Image::decode(std::string_view bytes)
+{
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* loaded = rw ? IMG_Load_RW(rw, 1) : nullptr;
+    if (!loaded) {
+        log("IMAGE: cannot decode %zu bytes: %s", bytes.size(), IMG_GetError());
+        return std::nullopt;
+    }
+    std::optional<Image> out = sdl::toImage(loaded);
+    SDL_FreeSurface(loaded);
+    return out;
+}
+
 } // namespace zen

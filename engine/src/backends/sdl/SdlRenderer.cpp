@@ -3,6 +3,7 @@
 #include "backends/sdl/SdlTexture.h"
 #include "backends/sdl/SdlVideo.h"
 #include "engine/Log.h"
+#include "engine/Overlay.h"
 #include "engine/Scene.h"
 #include "engine/Stage.h"
 #include "engine/Texture.h"
@@ -483,7 +484,13 @@ Image renderStage()
         return {};
     }
     renderer->beginFrame(frame, stage.getClearColor());
-    stage.drawContent(*renderer);
+    if (Scene* scene = stage.getRunningScene()) {
+        scene->visit(*renderer, view->designToFrameTransform());
+    }
+    for (Overlay* overlay : stage.getOverlays()) {
+        overlay->drawOverlay(*renderer);
+    }
+    stage.drawTopLayer(*renderer);
     renderer->endFrame();
     return renderer->readPixels();
 }

@@ -118,11 +118,11 @@ std::vector<std::string> systemFontChain(const std::string& name)
     return chain;
 }
 
-Image renderSystemText(const std::string& fontName, float pixelSize, std::string_view text)
+namespace {
+
+// The open faces of the chain at a pixel size, first choice first.
+std::vector<TTF_Font*> openChain(const std::string& fontName, float pixelSize)
 {
-    if (text.empty()) {
-        return {};
-    }
     int size = std::max(1, static_cast<int>(std::lround(pixelSize)));
     std::vector<TTF_Font*> fonts;
     for (const std::string& file : systemFontChain(fontName)) {
@@ -130,17 +130,12 @@ Image renderSystemText(const std::string& fontName, float pixelSize, std::string
             fonts.push_back(f);
         }
     }
-    if (fonts.empty()) {
-        return {};
-    }
-    int ascent = 0, descent = 0;
-    for (TTF_Font* f : fonts) {
-        ascent = std::max(ascent, TTF_FontAscent(f));
-        descent = std::max(descent, -TTF_FontDescent(f));
-    }
-    int lineHeight = ascent + descent;
+    return fonts;
+}
 
-    // Split into lines, then into runs of characters that one face covers.
+// Lines of runs of characters that one face covers.
+std::vector<std::vector<Run>> splitRuns(const std::vector<TTF_Font*>& fonts, std::string_view text)
+{
     std::vector<std::vector<Run>> lines(1);
     for (uint32_t cp : decodeUtf8(text)) {
         if (cp == '\n') {
@@ -160,6 +155,63 @@ Image renderSystemText(const std::string& fontName, float pixelSize, std::string
         }
         encodeUtf8(runs.back().text, cp);
     }
+    return lines;
+}
+
+} // namespace
+
+SystemFontMetrics systemFontMetrics(const std::string& fontName, float pixelSize)
+{
+    SystemFontMetrics m;
+    std::vector<TTF_Font*> fonts = openChain(fontName, pixelSize);
+    for (TTF_Font* f : fonts) {
+        m.ascent = std::max(m.ascent, TTF_FontAscent(f));
+        m.descent = std::max(m.descent, -TTF_FontDescent(f));
+    }
+    m.lineHeight = m.ascent + m.descent;
+    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+    if (!fonts.empty() && TTF_GlyphMetrics32(fonts.front(), 'x', &minx, &maxx, &miny, &maxy, &advance) == 0) {
+        m.xHeight = maxy;
+    }
+    return m;
+}
+
+int systemTextWidth(const std::string& fontName, float pixelSize, std::string_view text)
+{
+    std::vector<TTF_Font*> fonts = openChain(fontName, pixelSize);
+    if (fonts.empty() || text.empty()) {
+        return 0;
+    }
+    int widest = 0;
+    for (const auto& runs : splitRuns(fonts, text)) {
+        int width = 0;
+        for (const Run& run : runs) {
+            int w = 0, h = 0;
+            if (TTF_SizeUTF8(run.font, run.text.c_str(), &w, &h) == 0) {
+                width += w;
+            }
+        }
+        widest = std::max(widest, width);
+    }
+    return widest;
+}
+
+Image renderSystemText(const std::string& fontName, float pixelSize, std::string_view text)
+{
+    if (text.empty()) {
+        return {};
+    }
+    std::vector<TTF_Font*> fonts = openChain(fontName, pixelSize);
+    if (fonts.empty()) {
+        return {};
+    }
+    int ascent = 0, descent = 0;
+    for (TTF_Font* f : fonts) {
+        ascent = std::max(ascent, TTF_FontAscent(f));
+        descent = std::max(descent, -TTF_FontDescent(f));
+    }
+    int lineHeight = ascent + descent;
+    std::vector<std::vector<Run>> lines = splitRuns(fonts, text);
 
     const SDL_Color white{255, 255, 255, 255};
     std::vector<RenderedLine> rendered;

@@ -100,7 +100,7 @@ private:
     std::function<void(bool)> m_captureDone;
 };
 
-// Draws the stage's running scene once more, as it stands, with the software renderer at the
+// Draws the stage's running scene and its overlays once more, as they stand, with the software renderer at the
 // view's frame size, and writes it as a PNG. False (logged) without a view or on a write error.
 [[nodiscard]] bool saveStageScreenshot(const std::string& path);
 // The same picture in memory (empty without a view).

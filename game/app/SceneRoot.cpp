@@ -1,0 +1,31 @@
+#include "app/SceneRoot.h"
+
+#include "app/ApplicationConfig.h"
+#include "platform/ExitAdDispatcher.h"
+
+#include "engine/Input.h"
+
+zen::Ptr<zen::Scene> MakeRootScene(zen::Node* layer)
+{
+    auto scene = zen::Scene::create();
+    layer->setPosition(ApplicationConfig::getInstance()->SceneRootPosition());
+    scene->addChild(layer);
+    return scene;
+}
+
+void SetLayerFill(zen::ColorLayer& layer, zen::Color4B color)
+{
+    layer.setColor({color.r, color.g, color.b});
+    layer.setOpacity(color.a);
+}
+
+void AddExitAdKey(zen::Node& layer)
+{
+    auto keys = zen::KeyListener::create();
+    keys->onKeyPressed = [](zen::KeyCode code, zen::InputEvent&) {
+        if (code == zen::KeyCode::Back) {
+            ExitAdDispatcher::getInstance()->Display();
+        }
+    };
+    layer.addKeyListener(keys);
+}
