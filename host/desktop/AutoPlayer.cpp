@@ -91,6 +91,10 @@ bool AutoPlayer::ready(const void* where, int what, float dt)
 
 void AutoPlayer::tap(zen::Vec2 design, int id)
 {
+    if (m_options.tap) {
+        m_options.tap(design, id);
+        return;
+    }
     zen::InputDispatcher& input = zen::Stage::instance().getInputDispatcher();
     input.queue(zen::TouchInput{zen::TouchPhase::Began, id, design, zen::PointUnits::Design});
     input.queue(zen::TouchInput{zen::TouchPhase::Ended, id, design, zen::PointUnits::Design});

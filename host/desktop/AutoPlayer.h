@@ -24,6 +24,9 @@ public:
     struct Options {
         std::string name = "AUTO";
         double reaction = 0.12; // seconds between seeing a target and shooting it
+        // How a tap at a design point reaches the game; by default it is queued for the next
+        // frame. The window sends it through the platform's own events instead.
+        std::function<void(zen::Vec2 design, int id)> tap;
     };
 
     AutoPlayer(Options options, zen::Platform& platform);

@@ -19,6 +19,7 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Stage.h"
+#include "engine/View.h"
 #include "engine/backends/headless/HeadlessPlatform.h"
 #include "engine/backends/sdl/SdlRenderer.h"
 #include "engine/backends/sdl/SdlWindowPlatform.h"
@@ -27,6 +28,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <random>
 #include <memory>
 #include <string>
 #include <vector>
@@ -163,6 +165,16 @@ int main(int argc, char** argv)
         desktop::AutoPlayer::Options player;
         player.name = options->autoplayName;
         player.reaction = static_cast<double>(options->autoplayIntervalMs) / 1000.0;
+        if (auto* window = dynamic_cast<zen::SdlWindowPlatform*>(platform.get())) {
+            // Through the window's own events, landing at a random moment of a frame as a finger
+            // would, so that the press-to-present figures measure the whole path.
+            player.tap = [window, random = std::minstd_rand(19)](zen::Vec2 design, int) mutable {
+                const zen::View* view = zen::Stage::instance().getView();
+                if (view != nullptr) {
+                    window->postTap(view->designToFrame(design), 1 + random() % 16);
+                }
+            };
+        }
         autoPlayer = std::make_unique<desktop::AutoPlayer>(player, *platform);
         // Its round ends at the ranking, and so does the program.
         autoPlayer->onFinished = [&platform] { platform->requestQuit(); };

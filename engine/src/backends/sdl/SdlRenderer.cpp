@@ -216,6 +216,13 @@ int SdlRenderer::refreshRate() const
     return mode.refresh_rate;
 }
 
+void SdlRenderer::outputSize(int& width, int& height) const
+{
+    if (SDL_GetRendererOutputSize(m_impl->renderer, &width, &height) != 0) {
+        width = height = 0;
+    }
+}
+
 Letterbox SdlRenderer::letterbox() const
 {
     int w = 0, h = 0;

@@ -55,6 +55,9 @@ SdlWindowPlatform::~SdlWindowPlatform()
     if (m_controller != nullptr) {
         SDL_GameControllerClose(m_controller);
     }
+    if (m_timerReady) {
+        SDL_QuitSubSystem(SDL_INIT_TIMER);
+    }
     if (m_controllersReady) {
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
@@ -202,6 +205,60 @@ void SdlWindowPlatform::noteFramePresented(double dt)
         m_timings.inputToPresent.push_back(std::chrono::duration<double>(now - at).count());
     }
     m_pressesThisFrame.clear();
+}
+
+namespace {
+
+struct PostedTap {
+    SDL_Event down;
+    SDL_Event up;
+};
+
+Uint32 sendPostedTap(Uint32, void* param)
+{
+    auto* tap = static_cast<PostedTap*>(param);
+    tap->down.tfinger.timestamp = SDL_GetTicks();
+    SDL_PushEvent(&tap->down);
+    tap->up.tfinger.timestamp = SDL_GetTicks();
+    SDL_PushEvent(&tap->up);
+    delete tap;
+    return 0;
+}
+
+} // namespace
+
+void SdlWindowPlatform::postTap(Vec2 framePixel, uint32_t delayMs)
+{
+    // Fingers are fractions of the window: the inverse of the mapping pumpEvents applies.
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_Window* window = SDL_GetWindowFromID(m_renderer->windowId());
+    if (window == nullptr) {
+        return;
+    }
+    SDL_GetWindowSize(window, &ww, &wh);
+    m_renderer->outputSize(ow, oh);
+    if (ww <= 0 || wh <= 0 || ow <= 0 || oh <= 0) {
+        return;
+    }
+    Vec2 output = m_renderer->letterbox().toOutput(framePixel);
+    auto* tap = new PostedTap{};
+    for (SDL_Event* e : {&tap->down, &tap->up}) {
+        e->tfinger.touchId = 1;
+        e->tfinger.fingerId = ++m_postedFinger;
+        e->tfinger.x = output.x / static_cast<float>(ow);
+        e->tfinger.y = output.y / static_cast<float>(oh);
+        e->tfinger.pressure = 1;
+        e->tfinger.windowID = m_renderer->windowId();
+    }
+    tap->down.type = SDL_FINGERDOWN;
+    tap->up.type = SDL_FINGERUP;
+    tap->up.tfinger.fingerId = tap->down.tfinger.fingerId;
+    if (delayMs > 0 && !m_timerReady) {
+        m_timerReady = SDL_InitSubSystem(SDL_INIT_TIMER) == 0;
+    }
+    if (delayMs == 0 || !m_timerReady || SDL_AddTimer(delayMs, &sendPostedTap, tap) == 0) {
+        sendPostedTap(0, tap);
+    }
 }
 
 bool SdlWindowPlatform::pumpEvents()

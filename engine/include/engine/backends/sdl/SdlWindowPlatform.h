@@ -66,6 +66,11 @@ public:
     [[nodiscard]] size_t fingersDown() const { return m_fingers.size(); }
     [[nodiscard]] const Timings& timings() const { return m_timings; }
 
+    // A finger tap at a point of the frame, sent through SDL's own event queue `delayMs` from now
+    // (from SDL's timer thread), as a touch screen would: the scripted player's taps in a window
+    // take the whole path of a real one, and count in the press-to-present figures.
+    void postTap(Vec2 framePixel, uint32_t delayMs);
+
 private:
     SdlWindowPlatform(const Options& options, std::unique_ptr<SdlRenderer> renderer);
     int fingerId(int64_t sdlFinger, bool allocate);
@@ -83,6 +88,8 @@ private:
     bool m_background = false;
     Application* m_app = nullptr;
     Timings m_timings;
+    int64_t m_postedFinger = 0;
+    bool m_timerReady = false;
     std::vector<std::chrono::steady_clock::time_point> m_pressesThisFrame;
     ::SDL_GameController* m_controller = nullptr;
     bool m_controllersReady = false;
