@@ -5,6 +5,7 @@ set(ZINDREL_HOUSE_AD_URL "http://127.0.0.1:47800" CACHE STRING "Base address of 
 set(ZINDREL_SITE_URL "https://zindrel.example" CACHE STRING "Base address of the maker's site")
 set(ZINDREL_STORE_URL "https://zindrel.example/store/zindrel" CACHE STRING "Store page of the game")
 set(ZINDREL_PRIVACY_URL "https://zindrel.example/privacy" CACHE STRING "Privacy policy page")
+set(ZINDREL_SHARE_TITLE "ジンドレル" CACHE STRING "Game title in the share text")
 set(ZINDREL_TWITTER_URL "https://zindrel.example/social/twitter" CACHE STRING "Maker's page on the first social network")
 set(ZINDREL_INSTAGRAM_URL "https://zindrel.example/social/instagram" CACHE STRING "Maker's page on the second social network")
 set(ZINDREL_FACEBOOK_URL "https://zindrel.example/social/facebook" CACHE STRING "Maker's page on the third social network")

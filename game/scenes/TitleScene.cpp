@@ -1,0 +1,634 @@
+#include "scenes/TitleScene.h"
+
+#include "app/ApplicationConfig.h"
+#include "app/CommonGlobal.h"
+#include "app/RankingData.h"
+#include "data/DataSystemManager.h"
+#include "localize/DictDravik.h"
+#include "platform/BannerAdDispatcher.h"
+#include "platform/CommonDispatcher.h"
+#include "platform/ExitAdDispatcher.h"
+#include "platform/GDPRDispatcher.h"
+#include "platform/InterstitialDispatcher.h"
+#include "platform/MovieRewardDispatcher.h"
+#include "platform/ShareDispatcher.h"
+#include "play/GameScene.h"
+#include "play/PlayLayer.h"
+#include "ranking/CompositeWebAPI.h"
+#include "ranking/RankingScene.h"
+#include "resources/AudioHelper.h"
+#include "resources/TLHelperLoader.h"
+#include "scenes/HowtoScene.h"
+#include "scenes/InformationScene.h"
+#include "scenes/SoundLayer.h"
+
+#include "engine/Action.h"
+#include "engine/Label.h"
+#include "engine/Sprite.h"
+#include "engine/Stage.h"
+#include "engine/Transition.h"
+
+#include <zindrel/Settings.h>
+
+#include <cstdio>
+
+int TitleScene::m_production_count = 0;
+
+namespace {
+
+constexpr const char* kSoundHit = "Sound/hit.wav";
+constexpr const char* kSoundKachi = "Sound/kachi.mp3";
+constexpr const char* kSoundMiss = "Sound/miss.wav";
+constexpr const char* kTitleMusic = "Sound/title_bgm.mp3";
+constexpr const char* kDevelopMusic = "Sound/bgm_develop.mp3";
+constexpr const char* kSystemFont = "Arial-BoldMT";
+constexpr float kArtScale = 1.2515f;
+constexpr double kFadeSeconds = 0.5;
+constexpr double kPanelSlideSeconds = 0.2;
+constexpr int kShareBufferSize = 4096;
+const zen::Color3B kMenuPressed{150, 150, 150};
+
+float layoutY(float d)
+{
+    return ApplicationConfig::getInstance()->LayoutY(d);
+}
+
+zen::Size windowSize()
+{
+    return zen::Stage::instance().getDesignAreaSize();
+}
+
+zen::Sprite* addSprite(zen::Node* parent, const char* frame, float x, float d, int tag)
+{
+    zen::Ptr<zen::Sprite> sprite = zen::Sprite::createWithFrameName(frame);
+    if (!sprite) {
+        return nullptr;
+    }
+    sprite->setPosition(x, layoutY(d));
+    parent->addChild(sprite, tag, tag);
+    return sprite.get();
+}
+
+bool hits(const zen::Node* node, const zen::Touch* touch)
+{
+    return node != nullptr && node->isVisible() &&
+           node->getWorldBoundingBox().containsPoint(touch->getLocation());
+}
+
+void setShown(zen::Node* parent, int tag, bool shown)
+{
+    if (zen::Node* child = parent->getChildByTag(tag)) {
+        child->setVisible(shown);
+    }
+}
+
+void playMusic(const char* path, bool loop)
+{
+    AudioHelper* audio = AudioHelper::getInstance();
+    audio->PreloadBGM(path);
+    audio->PlayBGM(path, loop);
+}
+
+void playEffect(const char* path)
+{
+    AudioHelper::getInstance()->PlayEffect(path, false);
+}
+
+// A short press on the menu button: up to 1.1 at once, back to 1.0.
+zen::Ptr<zen::Action> pressPulse()
+{
+    return zen::Sequence::create({zen::ScaleTo::create(0.0, 1.1f), zen::ScaleTo::create(0.05, 1.0f)});
+}
+
+void leaveFor(zen::Ptr<zen::Scene> scene)
+{
+    zen::Stage::instance().replaceScene(zen::FadeTransition::create(kFadeSeconds, scene));
+}
+
+} // namespace
+
+zen::Ptr<zen::Scene> TitleScene::scene()
+{
+    zen::Ptr<zen::Scene> scene = zen::Scene::create();
+    zen::Ptr<TitleScene> layer = create();
+    layer->setPosition(ApplicationConfig::getInstance()->SceneRootPosition());
+    scene->addChild(layer, kSceneTag, kSceneTag);
+    return scene;
+}
+
+zen::Ptr<TitleScene> TitleScene::create()
+{
+    zen::Ptr<TitleScene> layer = zen::make<TitleScene>();
+    layer->init();
+    return layer;
+}
+
+const char* TitleScene::getMessage()
+{
+    static char message[kShareBufferSize];
+    std::snprintf(message, sizeof message, "%s %s", settings::kShareTitle, settings::kStoreUrl);
+    return message;
+}
+
+const char* TitleScene::getMessageTwitter()
+{
+    static char message[kShareBufferSize];
+    const std::string text = std::string(getMessage()) + " #" + settings::kShareTitle;
+    std::snprintf(message, sizeof message, "%s", text.c_str());
+    return message;
+}
+
+TitleScene::TitleScene() = default;
+
+TitleScene::~TitleScene()
+{
+    m_score_api.reset();
+    removeAllChildren();
+    // What every screen still holds, for a look at leaks between screens.
+    TLHelperLoader::getInstance()->DebugPrint();
+}
+
+bool TitleScene::init()
+{
+    const GameData::GAME_KIND kind = DataSystemManager::getInstance()->getData().gameKind;
+    const zen::Color4B color = GameData::GetSceneColor(kind, GameData::SCENE_TITLE);
+    setColor({color.r, color.g, color.b});
+    setOpacity(color.a);
+
+    InterstitialDispatcher::getInstance()->Load();
+
+    m_step = STEP_START;
+    schedule([this](float dt) { updateGame(dt); }, "updateGame");
+
+    zen::Ptr<zen::TouchListener> touches = zen::TouchListener::create();
+    touches->onTouchStart = [this](const std::vector<zen::Touch*>& t, zen::InputEvent&) {
+        onTouchesBegan(t);
+    };
+    addTouchListener(touches);
+    zen::Ptr<zen::KeyListener> keys = zen::KeyListener::create();
+    keys->onKeyReleased = [this](zen::KeyCode key, zen::InputEvent&) { onKeyReleased(key); };
+    addKeyListener(keys);
+
+    m_leaving = false;
+    m_touch_enabled = true;
+    m_menu_open = false;
+    m_built_kind = 1;
+    updateKind(kind);
+
+    zen::Ptr<zen::SystemLabel> status = zen::SystemLabel::create(BaseWebAPI::m_status_str, kSystemFont, 16);
+    status->setColor(zen::Color3B::WHITE);
+    status->setPosition(160, layoutY(383));
+    status->setVisible(false);
+    addChild(status, TAG_STATUS, TAG_STATUS);
+    zen::Ptr<zen::ColorLayer> dim =
+        zen::ColorLayer::create({0, 0, 0, 170}, windowSize().width, windowSize().height);
+    dim->setVisible(false);
+    addChild(dim, TAG_DIM, TAG_DIM);
+
+    loadLocalizeImg();
+
+    AudioHelper::getInstance()->PreloadEffect(kSoundKachi);
+    AudioHelper::getInstance()->PreloadEffect(kSoundHit);
+    return true;
+}
+
+void TitleScene::updateKind(GameData::GAME_KIND kind)
+{
+    if (kind == m_built_kind) {
+        return;
+    }
+    for (int tag : {TAG_BG_UPPER, TAG_BG_LOWER, TAG_GAME_START, TAG_RANKING, TAG_MENU, TAG_DEVELOP, TAG_SOUND,
+                    TAG_TUTORIAL, TAG_REVIEW, TAG_SHARE, TAG_CONSENT, TAG_AD_PLACEHOLDER, TAG_LOADING}) {
+        removeChildByTag(tag);
+    }
+    if (m_built_kind <= 0) {
+        removeTextureAtlas(true);
+    }
+    m_built_kind = kind;
+    DataSystemManager::getInstance()->getData().gameKind = kind;
+    addTextureAtlas(true);
+
+    if (zen::Sprite* art = addSprite(this, "bg_title_0.png", 160, 78, TAG_BG_UPPER)) {
+        art->setScale(kArtScale);
+    }
+    if (zen::Sprite* art = addSprite(this, "bg_title_1.png", 160, 407, TAG_BG_LOWER)) {
+        art->setScale(kArtScale);
+    }
+    const char* menuFrames[4] = {"btn_sound.png", "btn_tutorial.png", "btn_review.png", "btn_share.png"};
+    for (int i = 0; i < 4; ++i) {
+        if (zen::Sprite* button = addSprite(this, menuFrames[i], kMenuSlotX[i], kMenuSlotD, TAG_SOUND + i)) {
+            button->setVisible(false);
+        }
+    }
+    if (GDPRDispatcher::getInstance()->IsEEArea()) {
+        addSprite(this, "btn_gdpr.png", 27, 304, TAG_CONSENT);
+    }
+    addSprite(this, "ad_loading.png", 160, 606, TAG_AD_PLACEHOLDER);
+    if (zen::Sprite* loading = addSprite(this, "bg_loading.png", 160, 383, TAG_LOADING)) {
+        loading->setScaleY(1.3f);
+        loading->setVisible(false);
+    }
+}
+
+void TitleScene::loadLocalizeImg()
+{
+    addSprite(this, "btn_vesko.png", 276, 524, TAG_DEVELOP);
+    addSprite(this, "btn_gamestart.png", 160, 353, TAG_GAME_START);
+    addSprite(this, "btn_menu_title.png", 51, 521, TAG_MENU);
+    addSprite(this, "btn_ranking.png", 160, 421, TAG_RANKING);
+}
+
+void TitleScene::addTextureAtlas(bool withCommon)
+{
+    m_texture_loader.Load("title", "title1", false, false);
+    if (withCommon) {
+        m_texture_loader.Load("common", "common1", false, false);
+    }
+}
+
+void TitleScene::removeTextureAtlas(bool withCommon)
+{
+    m_texture_loader.Release("title", "title1", false, false);
+    if (withCommon) {
+        m_texture_loader.Release("common", "common1", false, false);
+    }
+}
+
+void TitleScene::updateGame(float dt)
+{
+    m_timer += dt;
+    switch (m_step) {
+    case STEP_START:
+        m_timer = 0.0f;
+        m_step = STEP_ARRIVAL;
+        [[fallthrough]];
+    case STEP_ARRIVAL: {
+        BannerAdDispatcher::getInstance()->SetVisible(1);
+        m_step = STEP_WAIT_TRANSITION;
+        int& count = CommonGlobal::getInstance()->m_interstitial_count;
+        if (count <= 2) {
+            ++count;
+        }
+        if (InterstitialDispatcher::getInstance()->IsLoaded() && count >= 3) {
+            count = 0;
+            m_step = STEP_INTERSTITIAL;
+        }
+        break;
+    }
+    case STEP_SOUND_WAIT: {
+        auto* panel = getChildByTag<SoundLayer>(TAG_SOUND_PANEL);
+        if (panel != nullptr && panel->getStep() == SoundLayer::STEP_FINISHED) {
+            m_step = STEP_SOUND_CLOSING;
+            endSoundSelect();
+        }
+        break;
+    }
+    case STEP_INTERSTITIAL:
+        decideInterstitial();
+        if (m_step != STEP_INTERSTITIAL_WAIT) {
+            break;
+        }
+        [[fallthrough]];
+    case STEP_INTERSTITIAL_WAIT:
+        if (InterstitialDispatcher::getInstance()->IsClose()) {
+            m_step = STEP_INTERSTITIAL_CLOSED;
+        }
+        break;
+    case STEP_INTERSTITIAL_CLOSED:
+        m_step = STEP_MUSIC;
+        break;
+    case STEP_WAIT_TRANSITION:
+        if (isTransitionInDone()) {
+            m_step = STEP_MUSIC;
+        }
+        break;
+    case STEP_MUSIC:
+        if (!AudioHelper::getInstance()->IsPlayBGM()) {
+            playMusic(kTitleMusic, true);
+        }
+        m_timer = 0.0f;
+        m_step = STEP_IDLE;
+        [[fallthrough]];
+    case STEP_IDLE:
+        upkeepIcon();
+        break;
+    case STEP_SUBMIT_BEGIN:
+        beginScoreSubmit();
+        [[fallthrough]];
+    case STEP_SUBMIT_WAIT:
+        pollScoreSubmit(dt);
+        break;
+    default:
+        // A panel is sliding away, or the title is leaving.
+        break;
+    }
+}
+
+void TitleScene::decideInterstitial()
+{
+    zen::Scene* running = zen::Stage::instance().getRunningScene();
+    bool show = false;
+    if (running != nullptr && running->isTransition()) {
+        auto* transition = static_cast<zen::TransitionScene*>(running);
+        if (transition->getKind() == zen::TransitionKind::SlideInLeft) {
+            show = true;
+        } else if (!transition->isIncomingVisible()) {
+            // The ad covers the screen: what is fading out stays hidden behind it.
+            if (zen::Scene* outgoing = transition->getOutgoingScene()) {
+                outgoing->setVisible(false);
+            }
+            show = true;
+        }
+    } else if (running != nullptr) {
+        if (dynamic_cast<TitleScene*>(running->getChildByTag(kSceneTag)) == nullptr) {
+            running->setVisible(false);
+            show = true;
+        }
+    }
+    if (show) {
+        m_step = STEP_INTERSTITIAL_WAIT;
+        InterstitialDispatcher::getInstance()->Display();
+        CommonGlobal::getInstance()->m_interstitial_count = 0;
+    } else {
+        m_step = STEP_WAIT_TRANSITION;
+    }
+}
+
+void TitleScene::upkeepIcon() {}
+
+void TitleScene::beginScoreSubmit()
+{
+    m_step = STEP_SUBMIT_WAIT;
+
+    zen::Ptr<zen::SystemLabel> progress = zen::SystemLabel::create("", kSystemFont, 10);
+    progress->setColor(zen::Color3B::WHITE);
+    progress->setAnchorPoint({0, 0.5f});
+    progress->setPosition(250, layoutY(405));
+    addChild(progress, TAG_PROGRESS, TAG_PROGRESS);
+    zen::SystemLabel* label = progress.get();
+    auto say = [label](const char* key) {
+        return zen::Call::create([label, key] { label->setString(DictDravik::getInstance()->Find(key)); });
+    };
+    label->runAction(zen::RepeatForever::create(zen::Sequence::create({
+        say("TitleSceneScoreSubmit1"),
+        zen::Delay::create(0.2),
+        say("TitleSceneScoreSubmit2"),
+        zen::Delay::create(0.5),
+        say("TitleSceneScoreSubmit3"),
+        zen::Delay::create(0.4),
+        say("TitleSceneScoreSubmit4"),
+        zen::Delay::create(0.2),
+    })));
+
+    setShown(this, TAG_DIM, true);
+    setShown(this, TAG_LOADING, true);
+    setShown(this, TAG_STATUS, true);
+
+    std::vector<DataRankingManager::Kind> kinds;
+    for (int kind : RankingData::GetRankingKindList(DataSystemManager::getInstance()->getData().gameKind)) {
+        kinds.push_back(static_cast<DataRankingManager::Kind>(kind));
+    }
+    m_score_api = std::make_unique<AllNeedScoreWebAPI>(kinds, false);
+    m_score_api->Begin();
+}
+
+void TitleScene::pollScoreSubmit(float dt)
+{
+    auto* status = getChildByTag<zen::SystemLabel>(TAG_STATUS);
+    if (status != nullptr) {
+        status->setString(BaseWebAPI::m_status_str);
+    }
+    if (m_score_api == nullptr || !m_score_api->Update(dt)) {
+        return;
+    }
+    // Whatever came of it, the title moves on: the ranking screen shows what is known.
+    m_score_api.reset();
+    removeChildByTag(TAG_PROGRESS);
+    BaseWebAPI::m_status_str.clear();
+    if (status != nullptr) {
+        status->setString(DictDravik::getInstance()->Find("TitleSceneScoreSubmitted"));
+        status->setPosition(160, layoutY(383));
+    }
+    if (InformationScene::IsExistInformation(false)) {
+        replaceInformationScene();
+    } else {
+        replaceRankingScene();
+    }
+}
+
+void TitleScene::onTouchesBegan(const std::vector<zen::Touch*>& touches)
+{
+    if (!m_touch_enabled || m_leaving) {
+        return;
+    }
+    for (const zen::Touch* touch : touches) {
+        if (m_leaving) {
+            return;
+        }
+        if (m_step != STEP_IDLE) {
+            continue;
+        }
+        if (hits(getChildByTag(TAG_GAME_START), touch)) {
+            MovieRewardDispatcher::getInstance()->Load();
+            playEffect(kSoundMiss);
+            if (DataSystemManager::getInstance()->getData().howtoFlag != 0) {
+                replaceHowtoScene(true, PlayLayer::create);
+            } else {
+                replaceGameScene();
+            }
+            continue;
+        }
+        if (hits(getChildByTag(TAG_RANKING), touch)) {
+            playEffect(kSoundHit);
+            m_step = STEP_SUBMIT_BEGIN;
+            continue;
+        }
+        if (hits(getChildByTag(TAG_DEVELOP), touch)) {
+            playEffect(kSoundHit);
+            startDevelop();
+            continue;
+        }
+        if (hits(getChildByTag(TAG_MENU), touch)) {
+            touchMenu();
+        } else if (m_menu_open) {
+            if (hits(getChildByTag(TAG_SOUND), touch)) {
+                playEffect(kSoundHit);
+                startSoundSelect();
+                continue;
+            }
+            if (hits(getChildByTag(TAG_TUTORIAL), touch)) {
+                playEffect(kSoundHit);
+                replaceHowtoScene(false, nullptr);
+                continue;
+            }
+            if (hits(getChildByTag(TAG_SHARE), touch)) {
+                playEffect(kSoundHit);
+                ShareDispatcher::getInstance()->Share(nullptr, getMessage(), nullptr);
+                continue;
+            }
+            if (hits(getChildByTag(TAG_REVIEW), touch)) {
+                playEffect(kSoundHit);
+                CommonDispatcher::getInstance()->UrlOpen(settings::kStoreUrl);
+                continue;
+            }
+        }
+        if (hits(getChildByTag(TAG_CONSENT), touch)) {
+            GDPRDispatcher::getInstance()->ShowConsentForm();
+        }
+    }
+}
+
+void TitleScene::onKeyReleased(zen::KeyCode key)
+{
+    if (key == zen::KeyCode::Back) {
+        ExitAdDispatcher::getInstance()->Display();
+    }
+}
+
+void TitleScene::touchMenu()
+{
+    if (m_menu_open) {
+        closeMenu();
+        playEffect(kSoundKachi);
+    } else {
+        openMenu();
+        playEffect(kSoundHit);
+    }
+}
+
+void TitleScene::openMenu()
+{
+    zen::Node* menu = getChildByTag(TAG_MENU);
+    if (m_menu_open || menu == nullptr) {
+        return;
+    }
+    menu->setColor(kMenuPressed);
+    menu->runAction(pressPulse());
+    for (int i = 0; i < 4; ++i) {
+        zen::Node* button = getChildByTag(TAG_SOUND + i);
+        if (button == nullptr) {
+            continue;
+        }
+        button->stopAllActions();
+        button->setPosition(menu->getPosition());
+        button->setVisible(true);
+        button->setScale(0.1f);
+        button->runAction(zen::Spawn::create({
+            zen::MoveTo::create(0.1, {kMenuSlotX[i], layoutY(kMenuSlotD)}),
+            zen::Sequence::create({zen::ScaleTo::create(0.2, 1.2f), zen::ScaleTo::create(0.05, 1.0f)}),
+        }));
+    }
+    m_menu_open = true;
+}
+
+void TitleScene::closeMenu()
+{
+    zen::Node* menu = getChildByTag(TAG_MENU);
+    if (!m_menu_open || menu == nullptr) {
+        return;
+    }
+    menu->setColor(zen::Color3B::WHITE);
+    menu->runAction(pressPulse());
+    for (int i = 0; i < 4; ++i) {
+        zen::Node* button = getChildByTag(TAG_SOUND + i);
+        if (button == nullptr) {
+            continue;
+        }
+        button->stopAllActions();
+        button->setVisible(true);
+        button->runAction(zen::Spawn::create({
+            zen::ScaleTo::create(0.2, 0.1f),
+            zen::Sequence::create({zen::MoveTo::create(0.1, menu->getPosition()), zen::Hide::create()}),
+        }));
+    }
+    m_menu_open = false;
+}
+
+void TitleScene::startSoundSelect()
+{
+    m_step = STEP_SOUND_WAIT;
+    zen::Ptr<SoundLayer> panel = SoundLayer::create();
+    const float height = windowSize().height;
+    panel->setVisible(false);
+    panel->setPosition(0, height);
+    addChild(panel, TAG_SOUND_PANEL, TAG_SOUND_PANEL);
+    m_touch_enabled = false;
+    panel->setVisible(true);
+    SoundLayer* shown = panel.get();
+    panel->runAction(zen::Sequence::create({
+        zen::MoveTo::create(kPanelSlideSeconds, {0, 0}),
+        zen::Call::create([shown] { shown->setTouchEnabled(true); }),
+    }));
+}
+
+void TitleScene::endSoundSelect()
+{
+    auto* panel = getChildByTag<SoundLayer>(TAG_SOUND_PANEL);
+    m_timer = 0.0f;
+    if (panel == nullptr) {
+        return;
+    }
+    panel->setTouchEnabled(false);
+    panel->runAction(zen::Sequence::create({
+        zen::MoveTo::create(kPanelSlideSeconds, {0, windowSize().height}),
+        zen::Hide::create(),
+        zen::Call::create([this] {
+            m_touch_enabled = true;
+            m_step = STEP_IDLE;
+        }),
+        zen::RemoveSelf::create(),
+    }));
+}
+
+void TitleScene::startDevelop() {}
+
+void TitleScene::endDevelop() {}
+
+void TitleScene::replaceGameScene()
+{
+    if (m_leaving) {
+        return;
+    }
+    leaveFor(GameScene::scene(PlayLayer::create));
+    AudioHelper::getInstance()->StopBGM(true);
+    m_leaving = true;
+    m_step = STEP_LEAVING;
+}
+
+void TitleScene::replaceRankingScene()
+{
+    if (m_leaving) {
+        return;
+    }
+    m_step = STEP_LEAVING;
+    m_leaving = true;
+    leaveFor(RankingScene::scene());
+}
+
+void TitleScene::replaceInformationScene()
+{
+    if (m_leaving) {
+        return;
+    }
+    m_step = STEP_LEAVING;
+    m_leaving = true;
+    CommonGlobal::getInstance()->m_information_check = 0;
+    leaveFor(InformationScene::scene());
+}
+
+void TitleScene::replaceHowtoScene(bool beforeFirstGame, const LayerFactory& factory)
+{
+    if (m_leaving) {
+        return;
+    }
+    m_step = STEP_LEAVING;
+    m_leaving = true;
+    zen::Ptr<zen::Scene> next;
+    if (beforeFirstGame && factory) {
+        AudioHelper::getInstance()->StopBGM(true);
+        next = HowtoScene::scene(HowtoScene::KIND_BEFORE_GAME, nullptr);
+    } else {
+        next = HowtoScene::scene(HowtoScene::KIND_FROM_TITLE, nullptr);
+    }
+    leaveFor(next);
+}
