@@ -6,10 +6,12 @@
 #include <zindrel/Settings.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,10 +36,8 @@ std::map<std::string, double> runLoad(const std::string& url, int threads, int r
     return figures;
 }
 
-// Args: load threads, requests per thread, percent of submissions.
-void BM_RankingServiceUnderLoad(benchmark::State& state)
+void measure(benchmark::State& state, zsrv::ServerOptions options, int threads, int perThread, int submitPercent)
 {
-    zsrv::ServerOptions options;
     options.submitKeyAddend = settings::kSubmitKeyAddend;
     zsrv::RankingServer server(options);
     if (!server.start() ||
@@ -47,8 +47,7 @@ void BM_RankingServiceUnderLoad(benchmark::State& state)
     }
     double requests = 0, errors = 0, seconds = 0, p50 = 0, p99 = 0;
     for (auto _ : state) {
-        auto f = runLoad(server.baseUrl(), static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                         static_cast<int>(state.range(2)));
+        auto f = runLoad(server.baseUrl(), threads, perThread, submitPercent);
         if (f.count("requests") == 0 || f["requests"] == 0) {
             state.SkipWithError("load generator failed");
             break;
@@ -66,6 +65,35 @@ void BM_RankingServiceUnderLoad(benchmark::State& state)
     state.counters["errors"] = errors;
     server.stop();
 }
+
+// Args: load threads, requests per thread, percent of submissions.
+void BM_RankingServiceUnderLoad(benchmark::State& state)
+{
+    measure(state, {}, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+            static_cast<int>(state.range(2)));
+}
+
+// Only submissions, to a store in a file: Arg 1 syncs every acknowledged commit to the disk, 0
+// syncs at checkpoints only (what a power loss may take back).
+void BM_SubmissionsToAFileStore(benchmark::State& state)
+{
+    char dir[] = "/tmp/zindrel-bench-store-XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        state.SkipWithError("no temporary directory");
+        return;
+    }
+    const std::string path = std::string(dir) + "/ranking.db";
+    zsrv::ServerOptions options;
+    options.dbPath = path;
+    options.durable = state.range(0) != 0;
+    measure(state, options, 4, 500, 100);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::remove((path + suffix).c_str());
+    }
+    rmdir(dir);
+}
+BENCHMARK(BM_SubmissionsToAFileStore)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_RankingServiceUnderLoad)
     ->Args({4, 2000, 50})
     ->Args({8, 1000, 20})

@@ -71,6 +71,7 @@ bool runRequest(BaseWebAPI& api, int32_t& step, float dt, Send send, const int32
     if (step == 2) {
         api.m_elapsed += dt;
         if (api.m_elapsed > api.m_timeout) {
+            helper().TimedOut(state);
             timedOut();
             step = 3;
         } else if (state == 2) {
@@ -276,7 +277,11 @@ const int32_t& SubmitScoreWebAPI::RecordResult() const { return helper().m_score
 void SubmitScoreWebAPI::OnSuccess()
 {
     DataRankingManager* manager = DataRankingManager::getInstance();
-    manager->getData(m_kind).needSubmit = 0;
+    DataRanking& record = manager->getData(m_kind);
+    // A better time stored while this one was on its way is still to be sent.
+    if (record.score == helper().m_score_info.score) {
+        record.needSubmit = 0;
+    }
     manager->Save(m_kind);
     DB_Ranking::getInstance()->SetNeedLoadRanking(true, m_kind);
     DB_MyRanking::getInstance()->SetNeedLoadRanking(true, m_kind);

@@ -41,11 +41,26 @@ bool start(Info& info, bool (VeskoNetDispatcher::*send)(Info&), const char* what
     return false;
 }
 
-template <typename Info>
-void finishWith(Info& info, const char* what, int64_t mode)
+} // namespace
+
+void VeskoNetHelper::TimedOut(const int32_t& recordState) { m_timed_out.insert(&recordState); }
+
+const char* VeskoNetHelper::Outcome(const int32_t& recordState, bool success)
 {
-    info.callback = [&info, what, mode](bool success) {
-        zen::log("WEB API : %s(%ld) : %s", what, static_cast<long>(mode), success ? "SUCCESS" : "FAIL");
+    if (m_timed_out.erase(&recordState) > 0) {
+        return success ? "LATE SUCCESS (its request had already timed out)"
+                       : "LATE FAIL (its request had already timed out)";
+    }
+    return success ? "SUCCESS" : "FAIL";
+}
+
+namespace {
+
+template <typename Info>
+void finishWith(VeskoNetHelper& helper, Info& info, const char* what, int64_t mode)
+{
+    info.callback = [&helper, &info, what, mode](bool success) {
+        zen::log("WEB API : %s(%ld) : %s", what, static_cast<long>(mode), helper.Outcome(info.state, success));
         info.state = 2;
     };
 }
@@ -65,12 +80,12 @@ int VeskoNetHelper::Login()
     }
     m_login_info.callback = [this](bool success) {
         if (success) {
-            zen::log("WEB API : LOGIN : SUCCESS");
+            zen::log("WEB API : LOGIN : %s", Outcome(m_login_info.state, true));
             DB_Player* player = DB_Player::getInstance();
             player->SetPlayerName(m_login_info.name);
             player->SavePlayerName();
         } else {
-            zen::log("WEB API : LOGIN : FAIL");
+            zen::log("WEB API : LOGIN : %s", Outcome(m_login_info.state, false));
         }
         m_login_info.state = 2;
     };
@@ -97,7 +112,7 @@ bool VeskoNetHelper::Register(const std::string& name)
     m_register_info.callback = [this](bool success) {
         DB_Player* player = DB_Player::getInstance();
         if (success) {
-            zen::log("WEB API : REGISTER : SUCCESS");
+            zen::log("WEB API : REGISTER : %s", Outcome(m_register_info.state, true));
             DB_Login* login = DB_Login::getInstance();
             login->SetPassword(m_register_info.password);
             login->SavePassword();
@@ -108,7 +123,7 @@ bool VeskoNetHelper::Register(const std::string& name)
             // Keep the typed name, so that later requests register it by themselves.
             player->SetPlayerName(m_register_info.name);
             player->SavePlayerName();
-            zen::log("WEB API : REGISTER : FAIL");
+            zen::log("WEB API : REGISTER : %s", Outcome(m_register_info.state, false));
         }
         m_register_info.state = 2;
     };
@@ -123,8 +138,9 @@ bool VeskoNetHelper::Register(const std::string& name)
 
 namespace {
 
-bool startList(VeskoNetInterface::_rankingInfo& info, bool (VeskoNetDispatcher::*send)(VeskoNetInterface::_rankingInfo&),
-               const char* what, const std::string& kvs, int64_t mode, bool reverse)
+bool startList(VeskoNetHelper& helper, VeskoNetInterface::_rankingInfo& info,
+               bool (VeskoNetDispatcher::*send)(VeskoNetInterface::_rankingInfo&), const char* what,
+               const std::string& kvs, int64_t mode, bool reverse)
 {
     if (info.state == 1) {
         return false;
@@ -136,7 +152,7 @@ bool startList(VeskoNetInterface::_rankingInfo& info, bool (VeskoNetDispatcher::
     if (!fillCredentials(info)) {
         return false;
     }
-    finishWith(info, what, mode);
+    finishWith(helper, info, what, mode);
     return start(info, send, what, mode);
 }
 
@@ -144,17 +160,17 @@ bool startList(VeskoNetInterface::_rankingInfo& info, bool (VeskoNetDispatcher::
 
 bool VeskoNetHelper::Ranking(const std::string& kvs, int64_t mode, bool reverse)
 {
-    return startList(m_ranking_info, &VeskoNetDispatcher::Ranking, "RANKING", kvs, mode, reverse);
+    return startList(*this, m_ranking_info, &VeskoNetDispatcher::Ranking, "RANKING", kvs, mode, reverse);
 }
 
 bool VeskoNetHelper::MyRanking(const std::string& kvs, int64_t mode, bool reverse)
 {
-    return startList(m_my_ranking_info, &VeskoNetDispatcher::MyRanking, "MY RANKING", kvs, mode, reverse);
+    return startList(*this, m_my_ranking_info, &VeskoNetDispatcher::MyRanking, "MY RANKING", kvs, mode, reverse);
 }
 
 bool VeskoNetHelper::OnlyRank(const std::string& kvs, int64_t mode, bool reverse)
 {
-    return startList(m_only_rank_info, &VeskoNetDispatcher::OnlyRank, "ONLY RANK", kvs, mode, reverse);
+    return startList(*this, m_only_rank_info, &VeskoNetDispatcher::OnlyRank, "ONLY RANK", kvs, mode, reverse);
 }
 
 bool VeskoNetHelper::SubmitScore(const std::string& kvs, int64_t score, int64_t mode, const std::string& point,
@@ -172,6 +188,6 @@ bool VeskoNetHelper::SubmitScore(const std::string& kvs, int64_t score, int64_t 
     if (!fillCredentials(m_score_info) || point.empty()) {
         return false;
     }
-    finishWith(m_score_info, "SUBMIT SCORE", mode);
+    finishWith(*this, m_score_info, "SUBMIT SCORE", mode);
     return start(m_score_info, &VeskoNetDispatcher::SubmitScore, "SUBMIT SCORE", mode);
 }

@@ -6,6 +6,7 @@
 #include "ranking/VeskoNetInterface.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 class VeskoNetHelper : public Singleton<VeskoNetHelper> {
@@ -21,6 +22,13 @@ public:
     bool SubmitScore(const std::string& kvs, int64_t score, int64_t mode, const std::string& point, bool reverse);
     bool OnlyRank(const std::string& kvs, int64_t mode, bool reverse);
 
+    // The request waiting on the record whose state this is stopped waiting (its watchdog). A
+    // reply that comes afterwards is still taken, and its log line says it came too late.
+    void TimedOut(const int32_t& recordState);
+    // What a reply on that record came to, for the log: "SUCCESS" or "FAIL", or a late one after
+    // a time-out (which it then forgets).
+    const char* Outcome(const int32_t& recordState, bool success);
+
     // state: 0 idle, 1 connecting, 2 finished (result final). Read by the web requests.
     VeskoNetInterface::_loginInfo m_login_info;
     VeskoNetInterface::_registerInfo m_register_info;
@@ -28,4 +36,7 @@ public:
     VeskoNetInterface::_rankingInfo m_my_ranking_info;
     VeskoNetInterface::_scoreInfo m_score_info;
     VeskoNetInterface::_onlyRankInfo m_only_rank_info;
+
+private:
+    std::set<const int32_t*> m_timed_out;
 };

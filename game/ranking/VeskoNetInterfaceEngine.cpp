@@ -127,12 +127,28 @@ void storeList(DB_Ranking& cache, const zen::HttpResponse& response, DataRanking
 }
 
 // Rank, score and entry count of a submit or own-rank reply; false when rank or score is missing.
+// A whole decimal number, digits only.
+bool isNumber(const char* text)
+{
+    if (text == nullptr || *text == '\0') {
+        return false;
+    }
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Stores the player's standing from a score or own-rank reply; false when the reply does not
+// carry a rank and a score as numbers.
 bool storeOwnRank(const zen::HttpResponse& response, DataRankingManager::Kind kind)
 {
     Reply reply(response);
     const char* rank = Reply::text(reply.root(), "rank");
     const char* score = Reply::text(reply.root(), "score");
-    if (!rank || !score) {
+    if (!isNumber(rank) || !isNumber(score)) {
         return false;
     }
     const char* entry = Reply::text(reply.root(), "entry");
@@ -240,40 +256,46 @@ bool VeskoNetInterfaceEngine::Login(_loginInfo& info)
 {
     std::string body = FormBody().add("uuid", info.uuid).add("password", info.password).text();
     auto request = CreateRequest(serviceUrl() + kLoginPath, body);
-    return sendFor(info, request, [](_loginInfo& record, const zen::HttpResponse& response) {
-        if (response.statusCode == 401) {
-            record.result = 3;
-        } else if (response.succeeded && response.statusCode == 200) {
-            logBody(response);
-            Reply reply(response);
-            const char* name = Reply::text(reply.root(), "name");
-            if (name && name[0] != '\0') {
-                record.name = name;
-                record.result = 1;
-                return true;
-            }
+    return sendFor(info, request, &VeskoNetInterfaceEngine::ReadLoginReply);
+}
+
+bool VeskoNetInterfaceEngine::ReadLoginReply(_loginInfo& record, const zen::HttpResponse& response)
+{
+    if (response.statusCode == 401) {
+        record.result = 3;
+    } else if (response.succeeded && response.statusCode == 200) {
+        logBody(response);
+        Reply reply(response);
+        const char* name = Reply::text(reply.root(), "name");
+        if (name && name[0] != '\0') {
+            record.name = name;
+            record.result = 1;
+            return true;
         }
-        return false;
-    });
+    }
+    return false;
 }
 
 bool VeskoNetInterfaceEngine::Register(_registerInfo& info)
 {
     std::string body = FormBody().add("uuid", info.uuid).add("name", info.name).text();
     auto request = CreateRequest(serviceUrl() + kRegisterPath, body);
-    return sendFor(info, request, [](_registerInfo& record, const zen::HttpResponse& response) {
-        // This reply carries the new password, so it is not logged.
-        if (response.succeeded && response.statusCode == 200) {
-            Reply reply(response);
-            const char* power = Reply::text(reply.root(), "power");
-            if (power && power[0] != '\0') {
-                record.password = power;
-                record.result = 1;
-                return true;
-            }
+    return sendFor(info, request, &VeskoNetInterfaceEngine::ReadRegisterReply);
+}
+
+bool VeskoNetInterfaceEngine::ReadRegisterReply(_registerInfo& record, const zen::HttpResponse& response)
+{
+    // This reply carries the new password, so it is not logged.
+    if (response.succeeded && response.statusCode == 200) {
+        Reply reply(response);
+        const char* power = Reply::text(reply.root(), "power");
+        if (power && power[0] != '\0') {
+            record.password = power;
+            record.result = 1;
+            return true;
         }
-        return false;
-    });
+    }
+    return false;
 }
 
 namespace {
@@ -353,17 +375,24 @@ bool VeskoNetInterfaceEngine::SubmitScore(_scoreInfo& info)
     }
     auto request = CreateRequest(serviceUrl() + kSubmitScorePath, body.text());
     return sendFor(info, request, [kind](_scoreInfo& record, const zen::HttpResponse& response) {
-        if (response.succeeded) {
-            logBody(response);
-        }
-        // Any 200 counts as accepted, even when the body says nothing readable.
-        if (response.statusCode == 200) {
-            storeOwnRank(response, kind);
-            record.result = 1;
-            return true;
-        }
-        return false;
+        return ReadScoreReply(record, kind, response);
     });
+}
+
+bool VeskoNetInterfaceEngine::ReadScoreReply(_scoreInfo& record, DataRankingManager::Kind kind,
+                                             const zen::HttpResponse& response)
+{
+    if (response.succeeded) {
+        logBody(response);
+    }
+    // Accepted only when the whole reply came and reads as a score reply: a cut-off transfer, an
+    // empty or foreign body (a captive portal's page) is a failure, and the time stays to be sent
+    // again.
+    if (response.succeeded && response.statusCode == 200 && storeOwnRank(response, kind)) {
+        record.result = 1;
+        return true;
+    }
+    return false;
 }
 
 bool VeskoNetInterfaceEngine::OnlyRank(_onlyRankInfo& info)
@@ -374,18 +403,24 @@ bool VeskoNetInterfaceEngine::OnlyRank(_onlyRankInfo& info)
     }
     auto request = CreateRequest(serviceUrl() + kOnlyRankPath, listBody(info, false));
     return sendFor(info, request, [kind](_onlyRankInfo& record, const zen::HttpResponse& response) {
-        if (response.succeeded) {
-            logBody(response);
-        }
-        if (response.statusCode == 400) {
-            // The service holds no score of ours: send the stored best again next time.
-            DataRankingManager* manager = DataRankingManager::getInstance();
-            manager->getData(kind).needSubmit = 1;
-            manager->Save(kind);
-        } else if (response.statusCode == 200 && storeOwnRank(response, kind)) {
-            record.result = 1;
-            return true;
-        }
-        return false;
+        return ReadOnlyRankReply(record, kind, response);
     });
+}
+
+bool VeskoNetInterfaceEngine::ReadOnlyRankReply(_onlyRankInfo& record, DataRankingManager::Kind kind,
+                                                const zen::HttpResponse& response)
+{
+    if (response.succeeded) {
+        logBody(response);
+    }
+    if (response.statusCode == 400) {
+        // The service holds no score of ours: send the stored best again next time.
+        DataRankingManager* manager = DataRankingManager::getInstance();
+        manager->getData(kind).needSubmit = 1;
+        manager->Save(kind);
+    } else if (response.statusCode == 200 && storeOwnRank(response, kind)) {
+        record.result = 1;
+        return true;
+    }
+    return false;
 }

@@ -26,6 +26,15 @@ public:
     static void HandleListReply(_rankingInfo& info, DataRankingManager::Kind kind, bool top100,
                                 const zen::HttpResponse& response);
 
+    // What each other operation reads from its reply, after the record's `succeed` and `result`
+    // (2) are set: the outputs and the facades are written, `result` set on success, and the
+    // return value is the flag the record's callback gets.
+    static bool ReadLoginReply(_loginInfo& record, const zen::HttpResponse& response);
+    static bool ReadRegisterReply(_registerInfo& record, const zen::HttpResponse& response);
+    static bool ReadScoreReply(_scoreInfo& record, DataRankingManager::Kind kind, const zen::HttpResponse& response);
+    static bool ReadOnlyRankReply(_onlyRankInfo& record, DataRankingManager::Kind kind,
+                                  const zen::HttpResponse& response);
+
     // The launch step: installs a new VeskoNetInterfaceEngine into VeskoNetDispatcher and makes
     // the stage deliver HTTP replies at the start of every frame.
     static void Install();

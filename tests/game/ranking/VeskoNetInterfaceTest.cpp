@@ -221,20 +221,40 @@ TEST_F(VeskoNetInterfaceTest, SubmitAndOwnRankReplies)
     DB_Player* player = DB_Player::getInstance();
     int64_t rank = 0, score = 0, entries = 0;
 
-    // Any 200 is an accepted score, even with nothing readable; the stored rank stays.
-    m_server->setFault({zsrv::kScorePath, 1, 0, false, 200, ""});
+    // A submission is accepted only by a whole reply that reads as a score reply; a 200 alone
+    // is not enough, or a time that never reached the board would count as sent.
+    struct Bad {
+        const char* what;
+        zsrv::Fault fault;
+    };
+    const Bad bad[] = {
+        {"an empty body", {zsrv::kScorePath, 1, 0, false, 200, ""}},
+        {"a reply cut off mid-transfer", {zsrv::kScorePath, 1, 0, true, 0, ""}},
+        {"garbage", {zsrv::kScorePath, 1, 0, false, 200, "\x01\x02 not xml <<"}},
+        {"another XML document", {zsrv::kScorePath, 1, 0, false, 200, "<r><name>x</name></r>"}},
+        {"a rank that is no number", {zsrv::kScorePath, 1, 0, false, 200, "<r><rank>first</rank><score>1</score></r>"}},
+        {"a captive portal's page", {zsrv::kScorePath, 1, 0, false, 200,
+                                     "<html><head><title>Sign in</title></head><body><p>Accept the terms</p></body></html>"}},
+        {"a reply over the size cap", {zsrv::kScorePath, 1, 0, false, 200,
+                                       "<r><rank>1</rank><score>1</score>" + std::string(17u << 20, ' ') + "</r>"}},
+        {"a refusal", {zsrv::kScorePath, 1, 0, false, 403, ""}},
+    };
     Info::_scoreInfo submit = scoreOf("pw", "key", 100, 0, false);
+    for (const Bad& c : bad) {
+        m_server->setFault(c.fault);
+        ASSERT_TRUE(net().SubmitScore(submit)) << c.what;
+        await(submit);
+        EXPECT_FALSE(m_flag) << c.what;
+        EXPECT_EQ(submit.result, 2) << c.what;
+        EXPECT_FALSE(player->GetPlayerRanking(rank, score, kMain)) << c.what;
+    }
+    m_server->setFault({zsrv::kScorePath, 1, 0, false, 200, "<r><rank>7</rank><score>100</score></r>"});
     ASSERT_TRUE(net().SubmitScore(submit));
     await(submit);
     EXPECT_TRUE(m_flag);
     EXPECT_EQ(submit.result, 1);
-    EXPECT_FALSE(player->GetPlayerRanking(rank, score, kMain));
-
-    m_server->setFault({zsrv::kScorePath, 1, 0, false, 403, ""});
-    ASSERT_TRUE(net().SubmitScore(submit));
-    await(submit);
-    EXPECT_FALSE(m_flag);
-    EXPECT_EQ(submit.result, 2);
+    ASSERT_TRUE(player->GetPlayerRanking(rank, score, kMain));
+    EXPECT_EQ(rank, 7);
 
     m_server->setFault({zsrv::kOnlyRankPath, 1, 0, false, 200, "<r><rank>12</rank><score>3456</score></r>"});
     Info::_onlyRankInfo only = list(kUuid, "pw");

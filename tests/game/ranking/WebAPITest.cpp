@@ -167,6 +167,62 @@ TEST_F(WebAPITest, ASubmissionClearsTheFlagAndStalesBothLists)
     EXPECT_TRUE(seen().empty());
 }
 
+// The accepted reply answers for the time it carried: a better time stored while that one was
+// on its way stays pending, and the next request sends it.
+TEST_F(WebAPITest, ABestStoredDuringASubmissionIsStillSentAfterIt)
+{
+    signIn();
+    storeBest(4321);
+    m_server->setFault({zsrv::kScorePath, 1, 300, false, 0, ""}); // answered normally, late
+    SubmitScoreWebAPI first(kMain, true);
+    first.Begin();
+    ASSERT_FALSE(frame(first, 1.0f / 60.0f));
+    storeBest(3999);
+    for (int i = 0; i < 600 && !frame(first, 1.0f / 60.0f); ++i) {
+    }
+    EXPECT_EQ(first.m_result, 1);
+    EXPECT_EQ(DataRankingManager::getInstance()->getData(kMain).needSubmit, 1);
+    DataRanking saved;
+    ASSERT_TRUE(MessagepackUtil<DataRanking>::Load(SaveDirectory::Writable() + DataRankingManager::FileName(kMain), saved));
+    EXPECT_EQ(saved.needSubmit, 1);
+
+    forget();
+    SubmitScoreWebAPI second(kMain, false);
+    run(second);
+    EXPECT_EQ(second.m_result, 1);
+    ASSERT_EQ(seen().size(), 1u);
+    EXPECT_NE(seen()[0].body.find("&score=3999&"), std::string::npos) << seen()[0].body;
+    EXPECT_EQ(DataRankingManager::getInstance()->getData(kMain).needSubmit, 0);
+}
+
+// A reply that trickles in after the watchdog ended its request says so in the log.
+TEST_F(WebAPITest, AReplyAfterTheWatchdogIsLoggedAsLate)
+{
+    signIn();
+    storeBest(4321);
+    m_server->setFault({zsrv::kScorePath, 1, 2000, false, 0, ""}); // well past 21 frames of waiting
+    zen::LogCapture log;
+    SubmitScoreWebAPI submit(kMain, true);
+    submit.Begin();
+    for (int i = 0; i < 30 && !frame(submit, 1.0f); ++i) {
+    }
+    EXPECT_EQ(submit.m_result, 0);
+    EXPECT_TRUE(log.contains("time out SubmitScoreWebAPI(0)"));
+    zen::HttpClient& client = zen::HttpClient::shared();
+    for (int i = 0; i < 1000 && VeskoNetHelper::getInstance()->m_score_info.state != 2; ++i) {
+        client.waitForReplies(20);
+        zen::Stage::instance().runFrame(1.0f / 60.0f);
+    }
+    EXPECT_TRUE(log.contains("WEB API : SUBMIT SCORE(0) : LATE SUCCESS")) << "the late reply is told apart";
+    EXPECT_FALSE(log.contains("WEB API : SUBMIT SCORE(0) : SUCCESS"));
+    EXPECT_EQ(DataRankingManager::getInstance()->getData(kMain).needSubmit, 1) << "the request that gave up clears nothing";
+
+    // The next submission on that record logs plainly again.
+    SubmitScoreWebAPI again(kMain, true);
+    run(again);
+    EXPECT_TRUE(log.contains("WEB API : SUBMIT SCORE(0) : SUCCESS"));
+}
+
 TEST_F(WebAPITest, AllNeedScoreAsksForTheRankWhenNothingIsPending)
 {
     playerWithScore(2500);

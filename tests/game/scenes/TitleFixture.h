@@ -23,6 +23,9 @@
 
 namespace titletest {
 
+// The screens' sheets are kept at 4 bits a channel: a colour may come back up to one step off.
+constexpr int kSheetTolerance = 17;
+
 // What the title asked of the host.
 struct HostCalls {
     bool interstitialLoaded = false;

@@ -20,6 +20,7 @@
 
 namespace {
 
+using titletest::kSheetTolerance;
 using titletest::TitleTest;
 
 float layoutY(float d)
@@ -83,8 +84,9 @@ TEST_F(TitleTest, SettledTitleStandsAtItsLayout)
     };
     for (const Colour& c : colours) {
         SCOPED_TRACE(c.tag);
-        EXPECT_TRUE(testsupport::colorNear(
-            testsupport::pixelAtDesign(image, faceOf(title->getChildByTag(c.tag))), c.colour, 6));
+        EXPECT_TRUE(
+            testsupport::colorNear(testsupport::pixelAtDesign(image, faceOf(title->getChildByTag(c.tag))),
+                                   c.colour, kSheetTolerance));
     }
     // The menu is closed: nothing of the sound button at its slot.
     EXPECT_FALSE(testsupport::colorNear(testsupport::pixelAtDesign(image, {182, layoutY(474)}),
@@ -280,7 +282,7 @@ TEST_F(TitleTest, MenuOpensToItsSlotsAndCloses)
     const zen::Image open = frame("title_menu_open");
     EXPECT_TRUE(testsupport::colorNear(
         testsupport::pixelAtDesign(open, {TitleScene::kMenuSlotX[0], layoutY(TitleScene::kMenuSlotD) + 12}),
-        {0x2d, 0x9c, 0xdb, 255}, 6))
+        {0x2d, 0x9c, 0xdb, 255}, kSheetTolerance))
         << "the sound button's face above its caption";
 
     tapTag(title, TitleScene::TAG_MENU);
