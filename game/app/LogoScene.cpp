@@ -12,6 +12,7 @@
 #include "resources/AudioHelper.h"
 #include "scenes/InformationScene.h"
 #include "scenes/RegisterScene.h"
+#include "scenes/TitleScene.h"
 #include "scenes/htmlIcon.h"
 #include "scenes/htmlProduction.h"
 
@@ -147,7 +148,7 @@ void LogoScene::updateGame(float dt)
             const int code = m_login_api->m_code;
             const int result = m_login_api->m_result;
             if (code == 0 || code == 3) {
-                chooseTitle();
+                chooseScene(TitleScene::scene());
             } else if (code == 2) {
                 chooseScene(RegisterScene::scene());
             } else if (result == 1) {
@@ -155,7 +156,7 @@ void LogoScene::updateGame(float dt)
             } else if (result == 3) {
                 chooseScene(RegisterScene::scene());
             } else {
-                chooseTitle();
+                chooseScene(TitleScene::scene());
             }
         }
         break;
@@ -171,7 +172,7 @@ void LogoScene::updateGame(float dt)
                 CommonGlobal::getInstance()->m_information_check = 1;
                 chooseScene(InformationScene::scene());
             } else {
-                chooseTitle();
+                chooseScene(TitleScene::scene());
             }
         }
         break;
@@ -231,12 +232,6 @@ void LogoScene::chooseScene(zen::Ptr<zen::Scene> scene)
     m_step = STEP_CONSENT_BEGIN;
 }
 
-void LogoScene::chooseTitle()
-{
-    // The title scene is wired here once it is part of the game.
-    zen::log("LogoScene: the title is next");
-    m_step = STEP_CONSENT_BEGIN;
-}
 
 void LogoScene::replaceScene()
 {

@@ -216,13 +216,6 @@ int SdlRenderer::refreshRate() const
     return mode.refresh_rate;
 }
 
-void SdlRenderer::outputSize(int& width, int& height) const
-{
-    if (SDL_GetRendererOutputSize(m_impl->renderer, &width, &height) != 0) {
-        width = height = 0;
-    }
-}
-
 Letterbox SdlRenderer::letterbox() const
 {
     int w = 0, h = 0;
@@ -232,21 +225,36 @@ Letterbox SdlRenderer::letterbox() const
     return Letterbox::fit(frameSize(), {static_cast<float>(w), static_cast<float>(h)});
 }
 
+namespace {
+
+// Output pixels per window point across and down: above 1 on a high-density display.
+Vec2 pixelsPerPoint(SDL_Window* window, SDL_Renderer* renderer)
+{
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    if (window == nullptr) {
+        return {1, 1};
+    }
+    SDL_GetWindowSize(window, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    if (ww <= 0 || wh <= 0 || ow <= 0 || oh <= 0) {
+        return {1, 1};
+    }
+    return {static_cast<float>(ow) / static_cast<float>(ww), static_cast<float>(oh) / static_cast<float>(wh)};
+}
+
+} // namespace
+
 Vec2 SdlRenderer::windowToFrame(Vec2 window) const
 {
-    // Window coordinates are the desktop's points; on a high-density display the drawable has
-    // more pixels than the window has points.
-    int ww = 0, wh = 0, ow = 0, oh = 0;
-    Vec2 output = window;
-    if (m_impl->window) {
-        SDL_GetWindowSize(m_impl->window, &ww, &wh);
-        SDL_GetRendererOutputSize(m_impl->renderer, &ow, &oh);
-        if (ww > 0 && wh > 0) {
-            output = {window.x * static_cast<float>(ow) / static_cast<float>(ww),
-                      window.y * static_cast<float>(oh) / static_cast<float>(wh)};
-        }
-    }
-    return letterbox().toFrame(output);
+    Vec2 density = pixelsPerPoint(m_impl->window, m_impl->renderer);
+    return letterbox().toFrame({window.x * density.x, window.y * density.y});
+}
+
+Vec2 SdlRenderer::frameToWindow(Vec2 frame) const
+{
+    Vec2 density = pixelsPerPoint(m_impl->window, m_impl->renderer);
+    Vec2 output = letterbox().toOutput(frame);
+    return {output.x / density.x, output.y / density.y};
 }
 
 void SdlRenderer::beginFrame(Size, Color4F clearColor)

@@ -5,6 +5,7 @@
 #include "engine/FramePacer.h"
 #include "engine/Log.h"
 #include "engine/Stage.h"
+#include "engine/View.h"
 
 #include <SDL.h>
 
@@ -68,11 +69,34 @@ SdlWindowPlatform::~SdlWindowPlatform()
 void SdlWindowPlatform::setTextInputActive(bool active)
 {
     Platform::setTextInputActive(active);
+    m_composing = false;
     if (active) {
+        placeTextInput();
         SDL_StartTextInput();
     } else {
         SDL_StopTextInput();
     }
+}
+
+void SdlWindowPlatform::placeTextInput()
+{
+    // The input method shows its candidates by this rect, in window coordinates.
+    InputDispatcher* input = Platform::input();
+    Stage* installed = stage();
+    SDL_Window* window = SDL_GetWindowFromID(m_renderer->windowId());
+    if (input == nullptr || input->getTextTarget() == nullptr || installed == nullptr ||
+        installed->getView() == nullptr || window == nullptr) {
+        return;
+    }
+    Rect area = input->getTextTarget()->getTextInputArea();
+    const View* view = installed->getView();
+    Vec2 a = view->designToFrame({area.getMinX(), area.getMaxY()});
+    Vec2 b = view->designToFrame({area.getMaxX(), area.getMinY()});
+    a = m_renderer->frameToWindow(a);
+    b = m_renderer->frameToWindow(b);
+    SDL_Rect rect{static_cast<int>(std::min(a.x, b.x)), static_cast<int>(std::min(a.y, b.y)),
+                  static_cast<int>(std::abs(b.x - a.x)), static_cast<int>(std::abs(b.y - a.y))};
+    SDL_SetTextInputRect(&rect);
 }
 
 SDL_GameController* SdlWindowPlatform::controller()
@@ -230,23 +254,22 @@ Uint32 sendPostedTap(Uint32, void* param)
 void SdlWindowPlatform::postTap(Vec2 framePixel, uint32_t delayMs)
 {
     // Fingers are fractions of the window: the inverse of the mapping pumpEvents applies.
-    int ww = 0, wh = 0, ow = 0, oh = 0;
+    int ww = 0, wh = 0;
     SDL_Window* window = SDL_GetWindowFromID(m_renderer->windowId());
     if (window == nullptr) {
         return;
     }
     SDL_GetWindowSize(window, &ww, &wh);
-    m_renderer->outputSize(ow, oh);
-    if (ww <= 0 || wh <= 0 || ow <= 0 || oh <= 0) {
+    if (ww <= 0 || wh <= 0) {
         return;
     }
-    Vec2 output = m_renderer->letterbox().toOutput(framePixel);
+    Vec2 point = m_renderer->frameToWindow(framePixel);
     auto* tap = new PostedTap{};
     for (SDL_Event* e : {&tap->down, &tap->up}) {
         e->tfinger.touchId = 1;
         e->tfinger.fingerId = ++m_postedFinger;
-        e->tfinger.x = output.x / static_cast<float>(ow);
-        e->tfinger.y = output.y / static_cast<float>(oh);
+        e->tfinger.x = point.x / static_cast<float>(ww);
+        e->tfinger.y = point.y / static_cast<float>(wh);
         e->tfinger.pressure = 1;
         e->tfinger.windowID = m_renderer->windowId();
     }
@@ -346,6 +369,11 @@ bool SdlWindowPlatform::pumpEvents()
         case SDL_KEYUP: {
             bool down = e.type == SDL_KEYDOWN;
             SDL_Keycode sym = e.key.keysym.sym;
+            if (typing() && m_composing &&
+                (sym == SDLK_BACKSPACE || sym == SDLK_RETURN || sym == SDLK_KP_ENTER || sym == SDLK_ESCAPE)) {
+                // The input method edits, commits or drops its composition with these.
+                break;
+            }
             if (typing() && (sym == SDLK_BACKSPACE || sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) {
                 // With a field focused these edit the text instead of meaning "back".
                 if (down) {
@@ -373,7 +401,15 @@ bool SdlWindowPlatform::pumpEvents()
             queueKey(sym, down, e.key.repeat != 0);
             break;
         }
+        case SDL_TEXTEDITING:
+            // The input method's composition so far (empty when it ends).
+            m_composing = e.edit.text[0] != '\0';
+            if (typing()) {
+                queue(TextInput{e.edit.text, true});
+            }
+            break;
         case SDL_TEXTINPUT:
+            m_composing = false;
             if (typing()) {
                 queue(TextInput{e.text.text});
             }

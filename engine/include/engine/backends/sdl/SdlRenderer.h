@@ -52,12 +52,11 @@ public:
     void disableVsync();
     // The refresh rate of the window's display in Hz, 0 when unknown.
     [[nodiscard]] int refreshRate() const;
-    // The output's size in its own pixels (the window's drawable).
-    void outputSize(int& width, int& height) const;
     // The frame's fit into the current output (the window's drawable, in its own pixels).
     [[nodiscard]] Letterbox letterbox() const;
     // A point in window coordinates (SDL's mouse positions) to frame pixels.
     [[nodiscard]] Vec2 windowToFrame(Vec2 window) const;
+    [[nodiscard]] Vec2 frameToWindow(Vec2 frame) const;
 
     // --- Renderer -------------------------------------------------------------------------------
     // The frame size given is that of the view; the output keeps its own size.

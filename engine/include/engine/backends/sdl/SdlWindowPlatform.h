@@ -1,10 +1,11 @@
 // The desktop platform: an SDL2 window with a phone-shaped frame, mouse and finger input as
-// touches, Escape and Backspace as the back key, SDL text input for the focused text field, and
-// the frame loop paced by the display's vertical sync where it holds, else at the stage's
-// interval. The window can be resized and F11 turns full screen on and off: the frame keeps its
-// size and is shown whole, scaled to fit and centred, and pointer positions are mapped back into
-// it. Minimising the window sends the application to the background and restoring it brings it
-// back; closing the window ends run() normally.
+// touches, Escape and Backspace as the back key, SDL text input for the focused text field (with
+// the input method's composition, so that Japanese can be typed), and the frame loop paced by the
+// display's vertical sync where it holds, else at the stage's interval. The window can be resized
+// and F11 turns full screen on and off: the frame keeps its size and is shown whole, scaled to
+// fit and centred, and pointer positions are mapped back into it. Minimising the window sends the
+// application to the background and restoring it brings it back; closing the window ends run()
+// normally.
 #pragma once
 
 #include "engine/Platform.h"
@@ -78,6 +79,8 @@ private:
     void queueKey(int sdlKey, bool down, bool repeat);
     void notePress(uint32_t sdlTimestamp);
     void noteFramePresented(double dt);
+    // Tells the input method where the focused field is.
+    void placeTextInput();
     // The first attached game controller, opened on first use; null when there is none.
     ::SDL_GameController* controller();
 
@@ -86,6 +89,7 @@ private:
     std::map<int64_t, int> m_fingers;
     bool m_mouseDown = false;
     bool m_background = false;
+    bool m_composing = false; // an input method is composing text
     Application* m_app = nullptr;
     Timings m_timings;
     int64_t m_postedFinger = 0;
