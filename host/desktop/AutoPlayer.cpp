@@ -4,9 +4,16 @@
 
 #include "play/GameScene.h"
 #include "play/PlayLayer.h"
+#include "play/ResultLayer.h"
+#include "ranking/RankingScene.h"
+#include "scenes/HowtoScene.h"
+#include "scenes/InformationScene.h"
+#include "scenes/ProductionLayer.h"
 #include "scenes/RegisterScene.h"
+#include "scenes/TitleScene.h"
 
 #include "engine/Input.h"
+#include "engine/Label.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/Scene.h"
@@ -24,6 +31,9 @@ constexpr double kRetry = 1.0;
 // of wall-clock time, and a headless run's frames go by far faster than that.
 constexpr int kFirstShotId = 10;
 constexpr int kShotIds = 1000;
+
+// How long the ranking list stays in view before the round is over.
+constexpr double kRankingLook = 2.0;
 
 // The running scene's root layer (scenes hold one), or null during a transition.
 zen::Node* rootLayer()
@@ -127,6 +137,11 @@ bool AutoPlayer::playGame(float dt)
     if (play == nullptr) {
         return false;
     }
+    if (auto* result = dynamic_cast<ResultLayer*>(play->getChildByTag(PlayLayer::TAG_RESULT));
+        result != nullptr && result->isVisible() && play->getState() >= PlayLayer::STATE_CLEARED) {
+        playResult(*result, dt);
+        return true;
+    }
     if (play->getState() != PlayLayer::STATE_PLAY) {
         m_shotWait = m_options.reaction;
         return true;
@@ -149,6 +164,57 @@ bool AutoPlayer::playGame(float dt)
         ++m_games;
     }
     return true;
+}
+
+void AutoPlayer::playResult(ResultLayer& result, float dt)
+{
+    setPhase(result.isNewRecord() ? "result new record" : "result");
+    if (!result.isReady()) {
+        return;
+    }
+    const int state = result.getState();
+    switch (state) {
+    case ResultLayer::STATE_ERROR_WAIT:
+    case ResultLayer::STATE_CELEBRATION_WAIT:
+    case ResultLayer::STATE_RANKUP_NEXT_WAIT:
+    case ResultLayer::STATE_PANEL_WAIT:
+        break;
+    default:
+        return;
+    }
+    if (!ready(&result, state, dt)) {
+        return;
+    }
+    switch (state) {
+    case ResultLayer::STATE_ERROR_WAIT: {
+        // Send again while it is offered, else go on.
+        const zen::Node* again = result.getChildByTag(ResultLayer::TAG_SEND_AGAIN);
+        tapNode(again != nullptr && again->isVisible() ? again : result.getChildByTag(ResultLayer::TAG_ERROR_NEXT));
+        break;
+    }
+    case ResultLayer::STATE_CELEBRATION_WAIT: {
+        zen::Rect box = result.getWorldBoundingBox();
+        tap({box.getMidX(), box.getMidY()});
+        break;
+    }
+    case ResultLayer::STATE_RANKUP_NEXT_WAIT:
+        tapNode(result.getChildByTag(ResultLayer::TAG_RANKUP_NEXT));
+        break;
+    case ResultLayer::STATE_PANEL_WAIT: {
+        zen::Node* panel = result.getChildByTag(ResultLayer::TAG_RESULT_PANEL);
+        if (panel == nullptr) {
+            return;
+        }
+        if (auto* time = dynamic_cast<zen::BitmapLabel*>(panel->getChildByTag(ResultLayer::TAG_RESULT_TIME))) {
+            zen::log("autoplay: the result shows %s", time->getString().c_str());
+        }
+        // Back to the title, and from there to the ranking.
+        tapNode(panel->getChildByTag(ResultLayer::TAG_TITLE));
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void AutoPlayer::step(float dt)
@@ -193,6 +259,58 @@ void AutoPlayer::step(float dt)
             zen::Stage::instance().getInputDispatcher().queue(zen::TextInput{m_options.name});
         } else {
             tapNode(reg->getChildByTag(RegisterScene::TAG_ENTRY));
+        }
+        return;
+    }
+    if (auto* title = dynamic_cast<TitleScene*>(root)) {
+        // The maker's full-screen house ad comes first on the first title of a run: closed.
+        auto* production = dynamic_cast<ProductionLayer*>(title->getChildByTag(TitleScene::TAG_PRODUCTION));
+        if (title->getStep() == TitleScene::STEP_PRODUCTION_WAIT && production != nullptr) {
+            setPhase("house ad");
+            if (production->getStep() == ProductionLayer::STEP_OPEN && production->isTouchEnabled() &&
+                ready(production, 0, dt)) {
+                tapNode(production->getChildByTag(ProductionLayer::TAG_CLOSE));
+            }
+            return;
+        }
+        setPhase("title");
+        if (title->getStep() != TitleScene::STEP_IDLE || !ready(title, m_games, dt)) {
+            return;
+        }
+        // A game first; once it is played, the ranking.
+        tapNode(title->getChildByTag(m_games == 0 ? TitleScene::TAG_GAME_START : TitleScene::TAG_RANKING));
+        return;
+    }
+    if (auto* howto = dynamic_cast<HowtoScene*>(root)) {
+        setPhase("tutorial");
+        if (howto->getStep() != HowtoScene::STEP_PAGE ||
+            !ready(howto, 0, dt)) {
+            return;
+        }
+        zen::Rect box = howto->getWorldBoundingBox();
+        tap({box.getMidX(), box.getMidY()});
+        return;
+    }
+    if (auto* info = dynamic_cast<InformationScene*>(root)) {
+        setPhase("information");
+        if (info->getPhase() != InformationScene::PHASE_WAIT || !ready(info, 0, dt)) {
+            return;
+        }
+        tapNode(info->getChildByTag(InformationScene::TAG_NEXT));
+        return;
+    }
+    if (auto* ranking = dynamic_cast<RankingScene*>(root)) {
+        setPhase(ranking->GetStep() == RankingScene::STEP_LIST_OPEN ? "ranking list" : "ranking");
+        if (ranking->GetStep() == RankingScene::STEP_LIST_OPEN) {
+            settled();
+            m_rankingShown += dt;
+            if (m_rankingShown >= kRankingLook) {
+                finish();
+            }
+            return;
+        }
+        if (ranking->GetStep() == RankingScene::STEP_IDLE && ready(ranking, 0, dt)) {
+            tapNode(ranking->getChildByTag(RankingScene::TAG_BTN_TOP100));
         }
         return;
     }

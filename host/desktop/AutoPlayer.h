@@ -16,6 +16,7 @@ namespace zen {
 class Node;
 class Platform;
 } // namespace zen
+class ResultLayer;
 
 namespace desktop {
 
@@ -58,6 +59,7 @@ private:
     void tap(zen::Vec2 design, int id = 0);
     void tapNode(const zen::Node* node);
     bool playGame(float dt);
+    void playResult(ResultLayer& result, float dt);
     void finish();
 
     Options m_options;
@@ -72,7 +74,6 @@ private:
     double m_shotWait = 0;
     int m_games = 0;
     int m_shots = 0;
-    bool m_sawRanking = false;
     double m_rankingShown = 0;
 };
 
