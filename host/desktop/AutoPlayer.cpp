@@ -302,8 +302,11 @@ void AutoPlayer::step(float dt)
     if (auto* ranking = dynamic_cast<RankingScene*>(root)) {
         setPhase(ranking->GetStep() == RankingScene::STEP_LIST_OPEN ? "ranking list" : "ranking");
         if (ranking->GetStep() == RankingScene::STEP_LIST_OPEN) {
-            settled();
             m_rankingShown += dt;
+            // Once the list has slid in and its status is gone.
+            if (m_rankingShown >= kRankingLook * 0.5) {
+                settled();
+            }
             if (m_rankingShown >= kRankingLook) {
                 finish();
             }
