@@ -3,13 +3,16 @@
 #include "HostPanels.h"
 
 #include "play/GameScene.h"
+#include "play/PauseLayer.h"
 #include "play/PlayLayer.h"
 #include "play/ResultLayer.h"
 #include "ranking/RankingScene.h"
 #include "scenes/HowtoScene.h"
+#include "scenes/DevelopLayer.h"
 #include "scenes/InformationScene.h"
 #include "scenes/ProductionLayer.h"
 #include "scenes/RegisterScene.h"
+#include "scenes/SoundLayer.h"
 #include "scenes/TitleScene.h"
 
 #include "engine/Input.h"
@@ -34,6 +37,10 @@ constexpr int kShotIds = 1000;
 
 // How long the ranking list stays in view before the round is over.
 constexpr double kRankingLook = 2.0;
+// On the tour, how long a panel is looked at before it is closed.
+constexpr double kPanelLook = 0.8;
+// On the tour, the game is paused after this many hits.
+constexpr int kTourPauseAt = 30;
 
 // The running scene's root layer (scenes hold one), or null during a transition.
 zen::Node* rootLayer()
@@ -82,7 +89,7 @@ void AutoPlayer::settled()
     }
 }
 
-bool AutoPlayer::ready(const void* where, int what, float dt)
+bool AutoPlayer::ready(const void* where, int what, float dt, double hold)
 {
     if (where != m_where || what != m_what) {
         m_where = where;
@@ -91,8 +98,11 @@ bool AutoPlayer::ready(const void* where, int what, float dt)
         return false;
     }
     m_held += dt;
-    if (m_held + 1e-9 >= m_options.reaction) {
-        m_held = m_options.reaction - kRetry;
+    if (hold < 0) {
+        hold = m_options.reaction;
+    }
+    if (m_held + 1e-9 >= hold) {
+        m_held = hold - kRetry;
         settled();
         return true;
     }
@@ -142,8 +152,22 @@ bool AutoPlayer::playGame(float dt)
         playResult(*result, dt);
         return true;
     }
+    if (PauseLayer* pause = play->getPauseLayer(); pause != nullptr && play->IsPauseGame()) {
+        setPhase("pause");
+        if (pause->getPhase() == PauseLayer::PHASE_READY && ready(pause, 0, dt, kPanelLook)) {
+            zen::Node* panel = pause->getChildByTag(PauseLayer::TAG_PANEL);
+            zen::Node* resume = panel != nullptr ? panel->getChildByTag(PauseLayer::TAG_CONTINUE) : nullptr;
+            tapNode(resume != nullptr ? resume : pause->getChildByTag(PauseLayer::TAG_CONTINUE));
+        }
+        return true;
+    }
     if (play->getState() != PlayLayer::STATE_PLAY) {
         m_shotWait = m_options.reaction;
+        return true;
+    }
+    if (m_options.tour && !m_paused && play->getHitCount() >= kTourPauseAt) {
+        m_paused = true;
+        tapNode(play->getChildByTag(PlayLayer::TAG_PAUSE_BUTTON));
         return true;
     }
     setPhase("game");
@@ -217,6 +241,63 @@ void AutoPlayer::playResult(ResultLayer& result, float dt)
     }
 }
 
+bool AutoPlayer::tourTitle(zen::Node& node, float dt)
+{
+    auto& title = static_cast<TitleScene&>(node);
+    const int step = title.getStep();
+    // Each panel: opened from the title, looked at, closed; the next stage once the title is
+    // back to waiting with the panel seen.
+    auto panelStage = [&](int openStep, zen::Node* panel, bool open, const char* phase, zen::Node* close) {
+        if (step == openStep && panel != nullptr) {
+            m_tourPanelSeen = true;
+            setPhase(phase);
+            if (open && ready(panel, 0, dt, kPanelLook)) {
+                tapNode(close);
+            }
+        } else if (step == TitleScene::STEP_IDLE && m_tourPanelSeen) {
+            m_tourPanelSeen = false;
+            ++m_tourStage;
+        } else if (step == TitleScene::STEP_IDLE && ready(&title, 200 + m_tourStage, dt, kRetry)) {
+            --m_tourStage; // the opening tap went astray
+        }
+    };
+    switch (m_tourStage) {
+    case 0: // the menu, to reach the sound button
+        if (step == TitleScene::STEP_IDLE && ready(&title, 100, dt)) {
+            tapNode(title.getChildByTag(TitleScene::TAG_MENU));
+            m_tourStage = 1;
+        }
+        return true;
+    case 1:
+        if (step == TitleScene::STEP_IDLE && ready(&title, 101, dt)) {
+            tapNode(title.getChildByTag(TitleScene::TAG_SOUND));
+            m_tourStage = 2;
+        }
+        return true;
+    case 2: {
+        auto* sound = dynamic_cast<SoundLayer*>(title.getChildByTag(TitleScene::TAG_SOUND_PANEL));
+        panelStage(TitleScene::STEP_SOUND_WAIT, sound, sound != nullptr && sound->getStep() == SoundLayer::STEP_OPEN,
+                   "sound panel", sound != nullptr ? sound->getChildByTag(SoundLayer::TAG_BACK) : nullptr);
+        return true;
+    }
+    case 3:
+        setPhase("title");
+        if (step == TitleScene::STEP_IDLE && ready(&title, 103, dt)) {
+            tapNode(title.getChildByTag(TitleScene::TAG_DEVELOP));
+            m_tourStage = 4;
+        }
+        return true;
+    case 4: {
+        auto* maker = dynamic_cast<DevelopLayer*>(title.getChildByTag(TitleScene::TAG_DEVELOP_PANEL));
+        panelStage(TitleScene::STEP_DEVELOP_WAIT, maker, maker != nullptr && maker->getStep() == DevelopLayer::STEP_OPEN,
+                   "maker panel", maker != nullptr ? maker->getChildByTag(DevelopLayer::TAG_CLOSE) : nullptr);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 void AutoPlayer::step(float dt)
 {
     if (m_finished) {
@@ -248,15 +329,22 @@ void AutoPlayer::step(float dt)
             return;
         }
         bool typed = field->getText() == m_options.name;
+        zen::InputDispatcher& input = zen::Stage::instance().getInputDispatcher();
+        if (!typed && !field->getText().empty()) {
+            // Whatever stands there goes first, a character a frame, as a person would clear it.
+            // (GCC 12 takes the empty alternative's move into the variant for a read of
+            // uninitialised storage.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+            input.queue(zen::DeleteBackwardInput{});
+#pragma GCC diagnostic pop
+            return;
+        }
         if (!ready(reg, typed ? 1 : 0, dt)) {
             return;
         }
         if (!typed) {
-            // Whatever stands there goes first, as a person would clear it.
-            for (size_t i = 0; i < field->getText().size(); ++i) {
-                zen::Stage::instance().getInputDispatcher().queue(zen::DeleteBackwardInput{});
-            }
-            zen::Stage::instance().getInputDispatcher().queue(zen::TextInput{m_options.name});
+            input.queue(zen::TextInput{m_options.name});
         } else {
             tapNode(reg->getChildByTag(RegisterScene::TAG_ENTRY));
         }
@@ -271,6 +359,9 @@ void AutoPlayer::step(float dt)
                 ready(production, 0, dt)) {
                 tapNode(production->getChildByTag(ProductionLayer::TAG_CLOSE));
             }
+            return;
+        }
+        if (m_options.tour && m_games == 0 && tourTitle(*title, dt)) {
             return;
         }
         setPhase("title");

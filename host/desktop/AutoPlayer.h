@@ -28,6 +28,9 @@ public:
         // How a tap at a design point reaches the game; by default it is queued for the next
         // frame. The window sends it through the platform's own events instead.
         std::function<void(zen::Vec2 design, int id)> tap;
+        // Also visits what a round does not need: the sound panel and the maker's panel from the
+        // title, and the pause panel during the game (for screenshots of every screen).
+        bool tour = false;
     };
 
     AutoPlayer(Options options, zen::Platform& platform);
@@ -51,15 +54,18 @@ public:
     [[nodiscard]] int gamesPlayed() const { return m_games; }
 
 private:
-    // True once the situation `key` has held for the reaction time (and once after each further
-    // second, in case a tap went astray); a new key starts the wait again.
-    bool ready(const void* where, int what, float dt);
+    // True once the situation (`where`, `what`) has held for `hold` seconds (the reaction time by
+    // default), and again after each further second, in case a tap went astray; a new situation
+    // starts the wait again.
+    bool ready(const void* where, int what, float dt, double hold = -1);
     void setPhase(const std::string& phase);
     void settled();
     void tap(zen::Vec2 design, int id = 0);
     void tapNode(const zen::Node* node);
     bool playGame(float dt);
     void playResult(ResultLayer& result, float dt);
+    // One step of the title's tour; false once it is over.
+    bool tourTitle(zen::Node& title, float dt);
     void finish();
 
     Options m_options;
@@ -74,6 +80,9 @@ private:
     double m_shotWait = 0;
     int m_games = 0;
     int m_shots = 0;
+    int m_tourStage = 0;
+    bool m_tourPanelSeen = false;
+    bool m_paused = false;
     double m_rankingShown = 0;
 };
 

@@ -157,6 +157,9 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
             }
         } else if (arg == "--autoplay") {
             options.autoplay = true;
+        } else if (arg == "--autoplay-tour") {
+            options.autoplay = true;
+            options.autoplayTour = true;
         } else if (arg == "--autoplay-name") {
             if (!value(options.autoplayName)) {
                 return std::nullopt;
@@ -235,6 +238,7 @@ const char* desktopUsage()
            "  --autoplay     a scripted player plays the whole game through\n"
            "  --autoplay-name NAME  the name it registers (default AUTO, at most 8 characters)\n"
            "  --autoplay-interval MS  its reaction time per shot (default 120)\n"
+           "  --autoplay-tour  it also opens the sound, maker's and pause panels on its way\n"
            "  --shots DIR    the scripted player leaves a PNG of each screen it reaches there\n"
            "  --software     draw the window with the software renderer\n"
            "  --fullscreen   start in full screen\n"

@@ -35,6 +35,8 @@ struct DesktopOptions {
     bool autoplay = false;
     std::string autoplayName = "AUTO";
     long autoplayIntervalMs = 120;
+    // It also opens the sound, maker's and pause panels on its way (--autoplay-tour).
+    bool autoplayTour = false;
     // Where the scripted player leaves a screenshot of each screen it reaches (--shots DIR).
     std::string shotsDir;
     // Where to write the run's timing and memory figures as JSON on exit (--stats FILE).

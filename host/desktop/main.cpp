@@ -165,6 +165,7 @@ int main(int argc, char** argv)
         desktop::AutoPlayer::Options player;
         player.name = options->autoplayName;
         player.reaction = static_cast<double>(options->autoplayIntervalMs) / 1000.0;
+        player.tour = options->autoplayTour;
         if (auto* window = dynamic_cast<zen::SdlWindowPlatform*>(platform.get())) {
             // Through the window's own events, landing at a random moment of a frame as a finger
             // would, so that the press-to-present figures measure the whole path.
