@@ -67,6 +67,17 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
             out = args[++i];
             return true;
         };
+        // A value that must not be empty; `what` says what it should be.
+        auto nonEmpty = [&](std::string& out, const char* what) {
+            if (!value(out)) {
+                return false;
+            }
+            if (out.empty()) {
+                error = arg + " takes " + what;
+                return false;
+            }
+            return true;
+        };
         std::string v;
         if (arg == "--headless") {
             options.headless = true;
@@ -101,11 +112,7 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
         } else if (arg == "--no-java-host") {
             options.javaHost = false;
         } else if (arg == "--screenshot") {
-            if (!value(options.screenshot)) {
-                return std::nullopt;
-            }
-            if (options.screenshot.empty()) {
-                error = "--screenshot takes the path of a PNG file";
+            if (!nonEmpty(options.screenshot, "the path of a PNG file")) {
                 return std::nullopt;
             }
         } else if (arg == "--lang") {
@@ -119,11 +126,7 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
                 return std::nullopt;
             }
         } else if (arg == "--data") {
-            if (!value(options.dataDir)) {
-                return std::nullopt;
-            }
-            if (options.dataDir.empty()) {
-                error = "--data takes a directory";
+            if (!nonEmpty(options.dataDir, "a directory")) {
                 return std::nullopt;
             }
         } else if (arg == "--seed") {
@@ -148,11 +151,7 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
                 options.rankingUrl.pop_back();
             }
         } else if (arg == "--script") {
-            if (!value(options.script)) {
-                return std::nullopt;
-            }
-            if (options.script.empty()) {
-                error = "--script takes the path of a script file";
+            if (!nonEmpty(options.script, "the path of a script file")) {
                 return std::nullopt;
             }
         } else if (arg == "--autoplay") {
@@ -181,20 +180,12 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
             }
             options.autoplay = true;
         } else if (arg == "--shots") {
-            if (!value(options.shotsDir)) {
-                return std::nullopt;
-            }
-            if (options.shotsDir.empty()) {
-                error = "--shots takes a directory";
+            if (!nonEmpty(options.shotsDir, "a directory")) {
                 return std::nullopt;
             }
             options.autoplay = true;
         } else if (arg == "--stats") {
-            if (!value(options.stats)) {
-                return std::nullopt;
-            }
-            if (options.stats.empty()) {
-                error = "--stats takes the path of a JSON file";
+            if (!nonEmpty(options.stats, "the path of a JSON file")) {
                 return std::nullopt;
             }
         } else if (arg == "--software") {

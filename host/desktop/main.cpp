@@ -26,6 +26,7 @@
 
 #include <zindrel/Settings.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -180,14 +181,12 @@ int main(int argc, char** argv)
         // Its round ends at the ranking, and so does the program.
         autoPlayer->onFinished = [&platform] { platform->requestQuit(); };
         if (!options->shotsDir.empty()) {
-            autoPlayer->onSettled = [&platform, dir = options->shotsDir, count = 0](const std::string& phase) mutable {
-                char name[32];
-                std::snprintf(name, sizeof name, "%02d-", ++count);
-                std::string path = dir + "/" + name + phase + ".png";
-                for (char& c : path) {
-                    c = c == ' ' ? '-' : c;
-                }
-                desktop::saveScreenshot(*platform, path);
+            // "NN-<phase>.png", the phase's spaces as dashes.
+            autoPlayer->onSettled = [&platform, dir = options->shotsDir, count = 0](std::string phase) mutable {
+                std::replace(phase.begin(), phase.end(), ' ', '-');
+                char number[16];
+                std::snprintf(number, sizeof number, "%02d-", ++count);
+                desktop::saveScreenshot(*platform, dir + "/" + number + phase + ".png");
             };
         }
         autoPlayer->start();
