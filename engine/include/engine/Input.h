@@ -79,6 +79,9 @@ enum class KeyCode : int {
     Right = 51,
     Up = 52,
     Down = 53,
+    F = 60,
+    J = 61,
+    P = 62,
 };
 
 // Hears every touch of a frame's event at once.
