@@ -8,7 +8,7 @@
 //
 //   bench_ranking_service --benchmark_filter=Scaling
 #include "server/RankingServer.h"
-#include "support/PostgresCluster.h"
+#include "SeededStores.h"
 
 #include <benchmark/benchmark.h>
 #include <zindrel/Settings.h>
@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +25,10 @@
 
 namespace {
 
+using benchranking::cluster;
+using benchranking::seededScore;
+using benchranking::TempDir;
+
 using Figures = std::map<std::string, double>;
 
 // The scaling load: a few thousand requests of the four ranking operations, bounded in time too.
@@ -34,8 +37,6 @@ constexpr int kLoadRequests = 4000;
 constexpr int kLoadSeconds = 60;
 constexpr const char* kScalingMix = "top=25,around=25,submit=25,rank=25";
 constexpr const char* kScalingOperations[] = {"top", "around", "submit", "rank"};
-
-int64_t seededScore(int i) { return 10000 + (i * 7919LL) % 90000; }
 
 Figures runLoad(const std::string& urls, int players, int threads, int requests, const std::string& mix)
 {
@@ -55,30 +56,6 @@ Figures runLoad(const std::string& urls, int players, int threads, int requests,
     }
     pclose(pipe);
     return figures;
-}
-
-// A temporary folder, removed with what is in it.
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char pattern[] = "/tmp/zindrel-bench-XXXXXX";
-        if (mkdtemp(pattern) != nullptr) {
-            path = pattern;
-        }
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
-// The benchmark's one PostgreSQL server, with fsync on like a deployment's.
-testsupport::PostgresCluster& cluster()
-{
-    static testsupport::PostgresCluster instance(true);
-    return instance;
 }
 
 // Instances of the service over one database; the first seeds it.

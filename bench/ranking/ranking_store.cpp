@@ -4,11 +4,10 @@
 // player. The fitted growth (BigO) comes from the four sizes of each store.
 #include "server/RankingServer.h"
 #include "server/RankingStore.h"
-#include "support/PostgresCluster.h"
+#include "SeededStores.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -19,31 +18,11 @@
 
 namespace {
 
-int64_t seededScore(int i) { return 10000 + (i * 7919LL) % 90000; }
+using benchranking::cluster;
+using benchranking::seededScore;
+using benchranking::TempDir;
 
 enum class Kind { Sqlite, Postgres };
-
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char pattern[] = "/tmp/zindrel-bench-XXXXXX";
-        if (mkdtemp(pattern) != nullptr) {
-            path = pattern;
-        }
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
-testsupport::PostgresCluster& cluster()
-{
-    static testsupport::PostgresCluster instance(true);
-    return instance;
-}
 
 // The seeded store of each kind and size, made on first use and kept for the rest of the run, so
 // the own-rank and the neighbourhood benchmarks read the same one.
