@@ -158,6 +158,42 @@ void scalingArgs(benchmark::internal::Benchmark* b)
 }
 BENCHMARK(BM_Scaling)->Apply(scalingArgs)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// All six requests of the game at 10,000 players, the registrations unlimited: Arg 0 a SQLite
+// file with one instance, 1 a PostgreSQL database with four.
+void BM_AllSixOperations(benchmark::State& state)
+{
+    constexpr int kPlayers = 10000;
+    TempDir dir;
+    const bool postgres = state.range(0) != 0;
+    if (postgres && !cluster().running()) {
+        state.SkipWithError(cluster().error().c_str());
+        return;
+    }
+    Deployment deployment(postgres ? cluster().createDatabase("six" + std::to_string(getpid())) : dir.path + "/ranking.db",
+                          postgres ? 4 : 1, kPlayers);
+    if (!deployment.error.empty()) {
+        state.SkipWithError(deployment.error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        Figures f = runLoad(deployment.urls, kPlayers, kLoadThreads, kLoadRequests,
+                            "login=10,register=5,top=20,around=20,submit=25,rank=20");
+        if (f["requests"] == 0) {
+            state.SkipWithError("load generator failed");
+            return;
+        }
+        state.SetIterationTime(f["seconds"]);
+        state.counters["req_per_s"] = f["req_per_s"];
+        state.counters["p50_us"] = f["p50_us"];
+        state.counters["p99_us"] = f["p99_us"];
+        state.counters["errors"] = f["errors"];
+        for (const char* op : {"login", "register", "top", "around", "submit", "rank"}) {
+            state.counters[std::string(op) + "_per_s"] = f[std::string(op) + ".req_per_s"];
+        }
+    }
+}
+BENCHMARK(BM_AllSixOperations)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // Only submissions, to a store in a file: Arg 1 syncs every acknowledged commit to the disk, 0
 // syncs at checkpoints only (what a power loss may take back).
 void BM_SubmissionsToAFileStore(benchmark::State& state)
