@@ -97,7 +97,11 @@ void InputDispatcher::dispatchQueued(Node* root, Node* keyRoot, const View* view
             dispatchWheel(*wheel);
         } else if (m_textTarget != nullptr) {
             if (const auto* text = std::get_if<TextInput>(&queue[i])) {
-                m_textTarget->insertText(text->utf8);
+                if (text->composing) {
+                    m_textTarget->setComposition(text->utf8);
+                } else {
+                    m_textTarget->insertText(text->utf8);
+                }
             } else {
                 m_textTarget->deleteBackward();
             }

@@ -6,12 +6,14 @@
 #include "app/SceneRoot.h"
 #include "app/RankingData.h"
 #include "data/DataSystemManager.h"
+#include "localize/ConnectingText.h"
 #include "localize/DictDravik.h"
 #include "platform/GDPRDispatcher.h"
 #include "platform/MovieRewardDispatcher.h"
 #include "resources/AudioHelper.h"
 #include "scenes/InformationScene.h"
 #include "scenes/RegisterScene.h"
+#include "scenes/TitleScene.h"
 #include "scenes/htmlIcon.h"
 #include "scenes/htmlProduction.h"
 
@@ -106,19 +108,7 @@ void LogoScene::startConnectingTexts()
 {
     auto* status = getChildByTag<zen::SystemLabel>(TAG_STATUS);
     status->setVisible(true);
-    auto show = [status](const char* key) {
-        return zen::Call::create([status, key] { status->setString(DictDravik::getInstance()->Find(key)); });
-    };
-    auto cycle = zen::RepeatForever::create(zen::Sequence::create({
-        show("LogoSceneConnect1"),
-        zen::Delay::create(0.2),
-        show("LogoSceneConnect2"),
-        zen::Delay::create(0.5),
-        show("LogoSceneConnect3"),
-        zen::Delay::create(0.4),
-        show("LogoSceneConnect4"),
-        zen::Delay::create(0.2),
-    }));
+    zen::Ptr<zen::RepeatForever> cycle = ConnectingText::Cycle(status, "LogoSceneConnect");
     cycle->setTag(kConnectingAction);
     status->runAction(cycle);
 }
@@ -147,7 +137,7 @@ void LogoScene::updateGame(float dt)
             const int code = m_login_api->m_code;
             const int result = m_login_api->m_result;
             if (code == 0 || code == 3) {
-                chooseTitle();
+                chooseScene(TitleScene::scene());
             } else if (code == 2) {
                 chooseScene(RegisterScene::scene());
             } else if (result == 1) {
@@ -155,7 +145,7 @@ void LogoScene::updateGame(float dt)
             } else if (result == 3) {
                 chooseScene(RegisterScene::scene());
             } else {
-                chooseTitle();
+                chooseScene(TitleScene::scene());
             }
         }
         break;
@@ -171,7 +161,7 @@ void LogoScene::updateGame(float dt)
                 CommonGlobal::getInstance()->m_information_check = 1;
                 chooseScene(InformationScene::scene());
             } else {
-                chooseTitle();
+                chooseScene(TitleScene::scene());
             }
         }
         break;
@@ -231,12 +221,6 @@ void LogoScene::chooseScene(zen::Ptr<zen::Scene> scene)
     m_step = STEP_CONSENT_BEGIN;
 }
 
-void LogoScene::chooseTitle()
-{
-    // The title scene is wired here once it is part of the game.
-    zen::log("LogoScene: the title is next");
-    m_step = STEP_CONSENT_BEGIN;
-}
 
 void LogoScene::replaceScene()
 {

@@ -63,7 +63,6 @@ private:
     void startConnectingTexts();
     // Builds the scene now, behind a 0.5 s fade kept until the end of the logo.
     void chooseScene(zen::Ptr<zen::Scene> scene);
-    void chooseTitle();
 
     float m_housead_wait = kHouseAdWait;
     bool m_replaced = false;

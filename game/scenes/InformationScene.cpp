@@ -10,9 +10,9 @@
 #include "platform/BannerAdDispatcher.h"
 #include "ranking/RankingScene.h"
 #include "resources/AudioHelper.h"
+#include "scenes/TitleScene.h"
 
 #include "engine/Label.h"
-#include "engine/Log.h"
 #include "engine/Sprite.h"
 #include "engine/Stage.h"
 #include "engine/Transition.h"
@@ -404,8 +404,7 @@ void InformationScene::replaceScene()
     CommonGlobal* global = CommonGlobal::getInstance();
     if (global->m_information_check != 0) {
         global->m_information_check = 0;
-        // The title scene is wired here once it is part of the game.
-        zen::log("InformationScene: leaving for the title");
+        zen::Stage::instance().replaceScene(zen::FadeTransition::create(kFadeSeconds, TitleScene::scene()));
     } else {
         zen::Stage::instance().replaceScene(zen::FadeTransition::create(kFadeSeconds, RankingScene::scene()));
     }

@@ -6,6 +6,7 @@
 #include "localize/DictSystem.h"
 #include "platform/CommonDispatcher.h"
 #include "resources/AudioHelper.h"
+#include "scenes/TitleScene.h"
 
 #include "engine/Label.h"
 #include "engine/Log.h"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr const char* kFont = "Arial-BoldMT";
 constexpr zen::Size kFieldSize{268, 63};
+constexpr double kFadeSeconds = 0.5;
 
 } // namespace
 
@@ -114,17 +116,11 @@ bool RegisterScene::init()
     return true;
 }
 
-void RegisterScene::onTransitionInDone()
-{
-    zen::ColorLayer::onTransitionInDone();
-    m_entered = true;
-}
-
 void RegisterScene::updateGame(float dt)
 {
     switch (m_step) {
     case STEP_ENTER:
-        if (m_entered) {
+        if (isTransitionInDone()) {
             m_step = STEP_KEYBOARD;
         }
         break;
@@ -204,6 +200,5 @@ void RegisterScene::replaceScene()
     }
     m_step = STEP_LEAVING;
     m_leaving = true;
-    // The title scene is wired here once it is part of the game.
-    zen::log("RegisterScene: leaving for the title");
+    zen::Stage::instance().replaceScene(zen::FadeTransition::create(kFadeSeconds, TitleScene::scene()));
 }

@@ -53,8 +53,6 @@ public:
     [[nodiscard]] const std::string& getName() const { return m_name; }
     [[nodiscard]] zen::TextField* getNameField() const;
 
-    void onTransitionInDone() override;
-
     // TextFieldDelegate: nothing to do on any of them.
     void editBoxEditingDidBegin(zen::TextField*) override {}
     void editBoxEditingDidEnd(zen::TextField*) override {}
@@ -70,7 +68,6 @@ private:
     int m_step = STEP_ENTER;
     std::string m_name;
     bool m_leaving = false;
-    bool m_entered = false;
     float m_timer = 0.0f;
     std::unique_ptr<RegisterWebAPI> m_request;
 };

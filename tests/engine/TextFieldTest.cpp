@@ -82,6 +82,46 @@ TEST_F(TextFieldTest, MaximumLengthCountsCharactersNotBytes)
     EXPECT_EQ(field->getText(), "12");
 }
 
+TEST_F(TextFieldTest, AnInputMethodsCompositionShowsUntilItsResultIsTyped)
+{
+    field->setPlaceholder("Touch Input");
+    field->openKeyboard();
+    type("Zi");
+    auto compose = [&](const std::string& text) {
+        platform().composeText(text);
+        step();
+    };
+    compose("に");
+    compose("にほ");
+    EXPECT_EQ(field->getText(), "Zi") << "not typed yet";
+    EXPECT_EQ(field->getDisplayLabel()->getString(), "Ziにほ");
+    EXPECT_EQ(recorder.calls.back(), "changed:Zi") << "a composition is no change of the text";
+
+    // The result ends the composition; a composition longer than the room left shows cut.
+    type("日本");
+    EXPECT_EQ(field->getText(), "Zi日本");
+    EXPECT_EQ(field->getDisplayLabel()->getString(), "Zi日本");
+    compose("ごはんをたべる");
+    EXPECT_EQ(field->getDisplayLabel()->getString(), "Zi日本ごはんを");
+
+    // Given up: the field shows its text again; so it does when the keyboard closes mid-way.
+    compose("");
+    EXPECT_EQ(field->getDisplayLabel()->getString(), "Zi日本");
+    compose("ご");
+    field->closeKeyboard();
+    EXPECT_EQ(field->getComposition(), "");
+    EXPECT_EQ(field->getDisplayLabel()->getString(), "Zi日本");
+
+    // Over an empty field a composition hides the placeholder.
+    field->setText("");
+    field->openKeyboard();
+    compose("か");
+    EXPECT_EQ(field->getDisplayLabel()->getString(), "か");
+    compose("");
+    EXPECT_EQ(field->getDisplayLabel()->getString(), "Touch Input");
+    EXPECT_EQ(field->getTextInputArea(), field->getWorldBoundingBox());
+}
+
 TEST_F(TextFieldTest, DelegateHearsBeginChangesReturnAndEnd)
 {
     field->openKeyboard();

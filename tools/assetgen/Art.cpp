@@ -118,6 +118,17 @@ void showcase(Ctx& x)
     x.c.clearRect(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r - l), static_cast<int>(b - t));
 }
 
+// The sound panel, with a caption under each row of buttons: effects above, music below.
+void soundPanel(Ctx& x)
+{
+    panel(x);
+    const Rgba shade = x.colour(0).scaled(0.4f);
+    x.c.text(x.fonts, "EFFECTS", x.w / 2, x.h * 0.467f, x.w * 0.4f, x.h * 0.055f, kWhite.withAlpha(210), 2,
+             shade);
+    x.c.text(x.fonts, "MUSIC", x.w / 2, x.h * 0.905f, x.w * 0.4f, x.h * 0.055f, kWhite.withAlpha(210), 2,
+             shade);
+}
+
 void background(Ctx& x)
 {
     const Rgba col = x.colour(0);
@@ -428,6 +439,7 @@ const std::map<std::string, Style>& styles()
         {"icon", {2, [](Ctx& x) { button(x, true); }}},
         {"panel", {2, panel}},
         {"showcase", {6, showcase}},
+        {"soundpanel", {2, soundPanel}},
         {"bg", {2, background}},
         {"field", {0, field}},
         {"hud", {0, hud}},

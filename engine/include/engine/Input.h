@@ -138,9 +138,11 @@ struct KeyInput {
     KeyCode code = KeyCode::None;
     bool pressed = true;
 };
-// Typed text for the focused target.
+// Typed text for the focused target. With `composing` set it is what an input method is still
+// composing instead: shown by the target but not typed yet, empty once the composition ends.
 struct TextInput {
     std::string utf8;
+    bool composing = false;
 };
 // The delete key while a target has the focus.
 struct DeleteBackwardInput {};
@@ -160,6 +162,11 @@ public:
     virtual void deleteBackward() = 0;
     // Called when the target loses the focus (another target takes it, or the keyboard closes).
     virtual void endTextInput() {}
+    // What an input method is composing, shown where typed text goes; empty when it ends. Its
+    // result, if any, arrives through insertText.
+    virtual void setComposition(std::string_view utf8) {}
+    // Where the typed text goes, in design units; the input method puts its candidates by it.
+    [[nodiscard]] virtual Rect getTextInputArea() const { return {}; }
 
 protected:
     TextInputTarget() = default;

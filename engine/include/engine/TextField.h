@@ -1,7 +1,8 @@
 // A single-line text field on a nine-slice background: placeholder, maximum length in
 // characters, and a delegate told when editing begins and ends, when the text changes and when
 // the return key is pressed. Typed text arrives through the stage's text input: SDL text events
-// on the desktop, injected text when headless.
+// on the desktop, injected text when headless. While an input method composes (Japanese, say),
+// the composition shows after the text until the method types its result.
 #pragma once
 
 #include "engine/Input.h"
@@ -67,18 +68,25 @@ public:
     void insertText(std::string_view utf8) override;
     void deleteBackward() override;
     void endTextInput() override;
+    void setComposition(std::string_view utf8) override;
+    [[nodiscard]] Rect getTextInputArea() const override;
+    // What an input method is composing, shown after the text; empty when nothing is.
+    [[nodiscard]] const std::string& getComposition() const { return m_composition; }
 
     void onExit() override;
 
 private:
     void refreshLabel();
     void textChanged();
+    // Characters the maximum length still allows.
+    [[nodiscard]] size_t roomLeft() const;
 
     Ptr<NineSliceSprite> m_background;
     Ptr<SystemLabel> m_label;
     Ptr<TouchListener> m_listener;
     TextFieldDelegate* m_delegate = nullptr;
     std::string m_text;
+    std::string m_composition;
     std::string m_placeholder;
     std::string m_fontName = "Arial-BoldMT";
     float m_fontSize = 20;

@@ -100,10 +100,10 @@ void TextField::setMaxLength(int characters)
 
 void TextField::refreshLabel()
 {
-    bool placeholder = m_text.empty();
+    bool placeholder = m_text.empty() && m_composition.empty();
     m_label->setFontName(m_fontName);
     m_label->setFontSize(placeholder ? m_placeholderFontSize : m_fontSize);
-    m_label->setString(placeholder ? m_placeholder : m_text);
+    m_label->setString(placeholder ? m_placeholder : m_text + m_composition);
     m_label->setColor(placeholder ? m_placeholderColor : m_fontColor);
 }
 
@@ -135,9 +135,38 @@ void TextField::endTextInput()
         return;
     }
     m_editing = false;
+    // A composition the input method did not finish is dropped with the focus.
+    if (!m_composition.empty()) {
+        m_composition.clear();
+        refreshLabel();
+    }
     if (m_delegate) {
         m_delegate->editBoxEditingDidEnd(this);
     }
+}
+
+size_t TextField::roomLeft() const
+{
+    if (m_maxLength <= 0) {
+        return SIZE_MAX;
+    }
+    size_t have = utf8Length(m_text);
+    return have >= static_cast<size_t>(m_maxLength) ? 0 : static_cast<size_t>(m_maxLength) - have;
+}
+
+void TextField::setComposition(std::string_view utf8)
+{
+    // Shown after the text, cut to the room left: the field never shows more than it can take.
+    std::string shown = sanitizeUtf8(utf8, roomLeft());
+    if (shown != m_composition) {
+        m_composition = std::move(shown);
+        refreshLabel();
+    }
+}
+
+Rect TextField::getTextInputArea() const
+{
+    return getWorldBoundingBox();
 }
 
 void TextField::insertText(std::string_view utf8)
@@ -145,15 +174,15 @@ void TextField::insertText(std::string_view utf8)
     // A line break is the return key of a single-line field.
     size_t newline = utf8.find_first_of("\r\n");
     std::string_view typed = utf8.substr(0, newline);
-    size_t room = SIZE_MAX;
-    if (m_maxLength > 0) {
-        size_t have = utf8Length(m_text);
-        room = have >= static_cast<size_t>(m_maxLength) ? 0 : static_cast<size_t>(m_maxLength) - have;
-    }
-    std::string accepted = sanitizeUtf8(typed, room);
+    // Typed text ends any composition (it is usually the composition's result).
+    const bool composed = !m_composition.empty();
+    m_composition.clear();
+    std::string accepted = sanitizeUtf8(typed, roomLeft());
     if (!accepted.empty()) {
         m_text += accepted;
         textChanged();
+    } else if (composed) {
+        refreshLabel();
     }
     if (newline != std::string_view::npos) {
         if (m_delegate) {

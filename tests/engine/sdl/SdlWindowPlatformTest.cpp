@@ -164,6 +164,39 @@ TEST_F(SdlWindowPlatformTest, EscapeAndBackspaceAreTheBackKeyUnlessAFieldHasTheF
     EXPECT_EQ(field->getText(), "h\xC3\xA9") << "no focus, no text";
 }
 
+TEST_F(SdlWindowPlatformTest, AnInputMethodComposesAndItsKeysStayItsOwn)
+{
+    auto field = zen::TextField::create({200, 40}, nullptr);
+    field->setPosition(160, 300);
+    field->setMaxLength(8);
+    scene->addChild(field);
+    field->openKeyboard();
+    auto editing = [](const char* utf8) {
+        SDL_Event e{};
+        e.type = SDL_TEXTEDITING;
+        SDL_strlcpy(e.edit.text, utf8, sizeof e.edit.text);
+        return e;
+    };
+    SDL_Event result{};
+    result.type = SDL_TEXTINPUT;
+    SDL_strlcpy(result.text.text, "日本語", sizeof result.text.text);
+
+    // While composing, Backspace, Return and Escape belong to the input method.
+    deliver({editing("にほんご"), key(SDL_KEYDOWN, SDLK_BACKSPACE), key(SDL_KEYDOWN, SDLK_RETURN),
+             key(SDL_KEYDOWN, SDLK_ESCAPE)});
+    EXPECT_EQ(field->getText(), "");
+    EXPECT_EQ(field->getComposition(), "にほんご");
+    EXPECT_TRUE(field->isEditing());
+    EXPECT_TRUE(pressed.empty());
+
+    deliver({result, editing("")});
+    EXPECT_EQ(field->getText(), "日本語");
+    EXPECT_EQ(field->getDisplayLabel()->getString(), "日本語");
+    // Composition over: Backspace edits the text again.
+    deliver({key(SDL_KEYDOWN, SDLK_BACKSPACE)});
+    EXPECT_EQ(field->getText(), "日本");
+}
+
 struct QuitApp : zen::Application {
     bool onLaunch() override { return true; }
     void onEnterBackground() override { calls.push_back("background"); }

@@ -7,6 +7,7 @@
 #include "platform/GDPRDispatcher.h"
 #include "scenes/InformationScene.h"
 #include "scenes/RegisterScene.h"
+#include "scenes/TitleScene.h"
 #include "scenes/htmlIcon.h"
 #include "scenes/htmlProduction.h"
 #include "server/RankingServer.h"
@@ -105,6 +106,8 @@ TEST_F(LogoSceneTest, FirstStartLogsInThenTheTypedNameIsRegistered)
     game->runFrames(1);
     game->tapNode(reg->getChildByTag(RegisterScene::TAG_ENTRY));
     ASSERT_TRUE(game->runUntil([&] { return reg->getStep() == RegisterScene::STEP_LEAVING; }, 5.0));
+    EXPECT_NE(incoming<TitleScene>(dynamic_cast<zen::TransitionScene*>(game->runningScene())), nullptr)
+        << "then the title";
     std::string password;
     ASSERT_TRUE(DB_Login::getInstance()->GetPassword(password));
     EXPECT_EQ(game->rankingServer()->store().authenticate(kUuid, password), std::optional<std::string>("Zé & 名前"));
@@ -138,7 +141,43 @@ TEST_F(LogoSceneTest, AnUnchangedRankLeadsOnWithoutTheInformation)
     unsentBest(2500, 3);
     ASSERT_TRUE(game->runUntil([&] { return logo()->getStep() >= LogoScene::STEP_CONSENT_WAIT; }, 30));
     EXPECT_TRUE(game->rankingServer()->store().ownRank(kBoard, kUuid));
-    EXPECT_EQ(incoming<InformationScene>(dynamic_cast<zen::TransitionScene*>(logo()->getNextScene())), nullptr);
+    EXPECT_NE(incoming<TitleScene>(dynamic_cast<zen::TransitionScene*>(logo()->getNextScene())), nullptr);
+    EXPECT_NE(incoming<TitleScene>(runToTheChange()), nullptr);
+}
+
+TEST_F(LogoSceneTest, WithoutAnAnswerTheTitleFollows)
+{
+    registered();
+    for (bool silent : {true, false}) {
+        SCOPED_TRACE(silent ? "the service never answers" : "no service");
+        if (silent) {
+            game->rankingServer()->setFault({zsrv::kLoginPath, 1, 60000, false, 0, ""});
+        } else {
+            game->rankingServer()->stop();
+        }
+        show(LogoScene::scene());
+        LogoScene* scene = logo();
+        ASSERT_NE(scene, nullptr);
+        // Long frames, so that the 20 s watchdog comes round quickly.
+        double t = 0;
+        while (scene->getStep() <= LogoScene::STEP_LOGIN_WAIT && t < 30) {
+            if (!silent) {
+                testsupport::awaitPendingReply();
+            }
+            zen::Stage::instance().runFrame(0.25f);
+            t += 0.25;
+        }
+        EXPECT_EQ(scene->getStep(), LogoScene::STEP_CONSENT_BEGIN) << "the score request is skipped";
+        if (silent) {
+            EXPECT_GT(t, 20.0);
+            EXPECT_TRUE(game->log().contains("time out LoginWebAPI"));
+        } else {
+            EXPECT_LT(t, 20.0);
+        }
+        EXPECT_NE(incoming<TitleScene>(dynamic_cast<zen::TransitionScene*>(scene->getNextScene())), nullptr);
+        runToTheChange();
+        game->runSeconds(0.6);
+    }
 }
 
 TEST_F(LogoSceneTest, ARefusedLoginLeadsToTheRegisterScene)

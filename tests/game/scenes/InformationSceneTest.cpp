@@ -4,6 +4,7 @@
 #include "app/CommonGlobal.h"
 #include "data/MessagepackUtil.h"
 #include "ranking/RankingScene.h"
+#include "scenes/TitleScene.h"
 #include "scenes/InformationScene.h"
 #include "support/RenderCheck.h"
 
@@ -242,6 +243,7 @@ TEST_F(InformationSceneTest, NothingToTellLeavesOnTheFirstFrame)
     game->runFrames(1);
     EXPECT_TRUE(scene->isLeaving());
     EXPECT_EQ(CommonGlobal::getInstance()->m_information_check, 0) << "cleared on the way to the title";
+    EXPECT_TRUE(game->runUntil([&] { return game->runningLayer<TitleScene>() != nullptr; }, 0.6));
 }
 
 TEST_F(InformationSceneTest, BackKeyAsksForTheExitAd)

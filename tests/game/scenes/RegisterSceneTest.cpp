@@ -127,6 +127,12 @@ TEST_F(RegisterSceneTest, EmptyNamesAndANinthCharacterAreRefused)
     game->tapNode(entry);
     EXPECT_EQ(scene->getStep(), RegisterScene::STEP_INPUT) << "an empty name does nothing";
     EXPECT_TRUE(entry->isVisible());
+    // What an input method is still composing is not typed yet.
+    game->platform().composeText("にほ");
+    game->runFrames(1);
+    game->tapNode(entry);
+    EXPECT_EQ(scene->getStep(), RegisterScene::STEP_INPUT);
+    game->platform().composeText("");
 
     game->platform().typeText("一二三四五六七八九");
     game->runFrames(1);

@@ -108,6 +108,11 @@ void HeadlessPlatform::typeText(std::string utf8)
     inject(TextInput{std::move(utf8)});
 }
 
+void HeadlessPlatform::composeText(std::string utf8)
+{
+    inject(TextInput{std::move(utf8), true});
+}
+
 void HeadlessPlatform::deleteBackward()
 {
     inject(DeleteBackwardInput{});

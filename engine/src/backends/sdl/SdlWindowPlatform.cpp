@@ -4,6 +4,7 @@
 #include "engine/Application.h"
 #include "engine/Log.h"
 #include "engine/Stage.h"
+#include "engine/View.h"
 
 #include <SDL.h>
 
@@ -58,11 +59,36 @@ SdlWindowPlatform::~SdlWindowPlatform()
 void SdlWindowPlatform::setTextInputActive(bool active)
 {
     Platform::setTextInputActive(active);
+    m_composing = false;
     if (active) {
+        placeTextInput();
         SDL_StartTextInput();
     } else {
         SDL_StopTextInput();
     }
+}
+
+void SdlWindowPlatform::placeTextInput()
+{
+    // The input method shows its candidates by this rect, in window coordinates.
+    InputDispatcher* input = Platform::input();
+    Stage* installed = stage();
+    SDL_Window* window = SDL_GetWindowFromID(m_renderer->windowId());
+    if (input == nullptr || input->getTextTarget() == nullptr || installed == nullptr ||
+        installed->getView() == nullptr || window == nullptr) {
+        return;
+    }
+    Rect area = input->getTextTarget()->getTextInputArea();
+    const View* view = installed->getView();
+    Vec2 a = view->designToFrame({area.getMinX(), area.getMaxY()});
+    Vec2 b = view->designToFrame({area.getMaxX(), area.getMinY()});
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    const float sx = static_cast<float>(w) / m_options.frame.width;
+    const float sy = static_cast<float>(h) / m_options.frame.height;
+    SDL_Rect rect{static_cast<int>(std::min(a.x, b.x) * sx), static_cast<int>(std::min(a.y, b.y) * sy),
+                  static_cast<int>(std::abs(b.x - a.x) * sx), static_cast<int>(std::abs(b.y - a.y) * sy)};
+    SDL_SetTextInputRect(&rect);
 }
 
 SDL_GameController* SdlWindowPlatform::controller()
@@ -224,6 +250,11 @@ bool SdlWindowPlatform::pumpEvents()
         case SDL_KEYUP: {
             bool down = e.type == SDL_KEYDOWN;
             SDL_Keycode sym = e.key.keysym.sym;
+            if (typing() && m_composing &&
+                (sym == SDLK_BACKSPACE || sym == SDLK_RETURN || sym == SDLK_KP_ENTER || sym == SDLK_ESCAPE)) {
+                // The input method edits, commits or drops its composition with these.
+                break;
+            }
             if (typing() && (sym == SDLK_BACKSPACE || sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) {
                 // With a field focused these edit the text instead of meaning "back".
                 if (down) {
@@ -240,7 +271,15 @@ bool SdlWindowPlatform::pumpEvents()
             }
             break;
         }
+        case SDL_TEXTEDITING:
+            // The input method's composition so far (empty when it ends).
+            m_composing = e.edit.text[0] != '\0';
+            if (typing()) {
+                queue(TextInput{e.edit.text, true});
+            }
+            break;
         case SDL_TEXTINPUT:
+            m_composing = false;
             if (typing()) {
                 queue(TextInput{e.text.text});
             }

@@ -51,6 +51,8 @@ public:
     // Pressed and released in one frame.
     void pressKey(KeyCode code);
     void typeText(std::string utf8);
+    // What an input method shows while composing (empty ends it); typeText commits the result.
+    void composeText(std::string utf8);
     void deleteBackward();
 
     // Every vibration asked for, in seconds, in order.

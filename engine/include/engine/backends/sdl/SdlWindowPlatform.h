@@ -1,5 +1,6 @@
 // The desktop platform: an SDL2 window with a phone-shaped frame, mouse and finger input as
-// touches, Escape and Backspace as the back key, SDL text input for the focused text field, and
+// touches, Escape and Backspace as the back key, SDL text input for the focused text field (with
+// the input method's composition, so that Japanese can be typed), and
 // the frame loop at the stage's interval. Minimising the window sends the application to the
 // background and restoring it brings it back; closing the window ends run() normally.
 #pragma once
@@ -51,6 +52,8 @@ private:
     SdlWindowPlatform(const Options& options, std::unique_ptr<SdlRenderer> renderer);
     int fingerId(int64_t sdlFinger, bool allocate);
     void setBackground(bool background);
+    // Tells the input method where the focused field is.
+    void placeTextInput();
     // The first attached game controller, opened on first use; null when there is none.
     ::SDL_GameController* controller();
 
@@ -60,6 +63,7 @@ private:
     bool m_mouseDown = false;
     Vec2 m_mousePosition; // frame pixels, where the wheel turns
     bool m_background = false;
+    bool m_composing = false; // an input method is composing text
     Application* m_app = nullptr;
     ::SDL_GameController* m_controller = nullptr;
     bool m_controllersReady = false;
