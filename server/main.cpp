@@ -13,8 +13,9 @@
 
 namespace {
 
-const char* const kUsage = "usage: zindrel-ranking-server --port N --db FILE [--host ADDRESS]\n"
-                           "  --port 0 picks a free port and prints it; the host defaults to 127.0.0.1\n";
+const char* const kUsage = "usage: zindrel-ranking-server --port N --db FILE [--host ADDRESS] [--house-ads DIR]\n"
+                           "  --port 0 picks a free port and prints it; the host defaults to 127.0.0.1\n"
+                           "  --house-ads: where the house-ad pages' app icons (app_<id>.png) are read from\n";
 
 int usage()
 {
@@ -51,6 +52,8 @@ int main(int argc, char** argv)
             options.dbPath = argv[++i];
         } else if (arg == "--host") {
             options.host = argv[++i];
+        } else if (arg == "--house-ads") {
+            options.houseAdImageDir = argv[++i];
         } else {
             return usage();
         }

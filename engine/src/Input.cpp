@@ -227,7 +227,7 @@ template <class Listener>
 std::vector<std::pair<Ptr<Listener>, Ptr<Node>>>
 InputDispatcher::snapshot(const std::vector<Node*>& nodes, const std::vector<Ptr<Listener>>& list)
 {
-    uint32_t pass = ++m_pass;
+    uint64_t pass = ++m_pass;
     for (size_t i = 0; i < nodes.size(); ++i) {
         nodes[i]->m_inputPass = pass;
         nodes[i]->m_inputRank = static_cast<uint32_t>(i);

@@ -9,11 +9,15 @@
 
 namespace {
 
-std::string& hostClassName()
+// The host class and the ids of its methods, each looked up once (again after setHostClass).
+// Never destroyed: at exit the VM may already be going down under a static destructor.
+zen::jni::StaticMethodTable& host()
 {
-    static std::string name = settings::kHostClass;
-    return name;
+    static auto* table = new zen::jni::StaticMethodTable(settings::kHostClass);
+    return *table;
 }
+
+using HostMethod = zen::jni::StaticMethodTable::Entry;
 
 // The Java values of one call; the strings it creates are local references deleted with it.
 template <size_t N> class JavaArgs {
@@ -58,23 +62,22 @@ private:
     bool m_ok = true;
 };
 
-// Looks the method up on every call (the host class may be replaced at run time), converts the
-// arguments, calls, and answers `fallback` on any failure along the way.
-template <typename R, typename... Args>
-R callHost(const char* name, const char* signature, R fallback, Args... args)
+// Finds the method (looked up on its first call), converts the arguments, calls, and answers
+// `fallback` on any failure along the way.
+template <typename R, typename... Args> R callHost(HostMethod& method, R fallback, Args... args)
 {
-    auto method = zen::jni::findStaticMethod(hostClassName().c_str(), name, signature);
-    if (!method) {
+    auto bound = host().find(method);
+    if (!bound) {
         return fallback;
     }
-    JNIEnv* env = method->env();
+    JNIEnv* env = bound->env;
     JavaArgs<sizeof...(Args)> java(env);
     (java.add(args), ...);
     if (!java.ok()) {
         return fallback;
     }
-    jclass cls = method->cls();
-    jmethodID id = method->id();
+    jclass cls = bound->cls;
+    jmethodID id = bound->id;
     R result = fallback;
     if constexpr (std::is_same_v<R, bool>) {
         result = env->CallStaticBooleanMethodA(cls, id, java.values()) == JNI_TRUE;
@@ -94,162 +97,187 @@ R callHost(const char* name, const char* signature, R fallback, Args... args)
         static_assert(std::is_same_v<R, std::nullptr_t>, "unsupported host result type");
         env->CallStaticVoidMethodA(cls, id, java.values());
     }
-    if (zen::jni::clearPendingException(env, name)) {
+    if (zen::jni::clearPendingException(env, method.name())) {
         return fallback;
     }
     return result;
 }
 
-template <typename... Args> void callHostVoid(const char* name, const char* signature, Args... args)
+template <typename... Args> void callHostVoid(HostMethod& method, Args... args)
 {
-    callHost<std::nullptr_t>(name, signature, nullptr, args...);
+    callHost<std::nullptr_t>(method, nullptr, args...);
 }
 
 } // namespace
 
 void NativeControllerJni::setHostClass(std::string jniName)
 {
-    hostClassName() = std::move(jniName);
+    host().setClassName(std::move(jniName));
 }
 
 const std::string& NativeControllerJni::hostClass()
 {
-    return hostClassName();
+    return host().className();
 }
 
 void NativeControllerJni::openURL(const char* url)
 {
-    callHostVoid("openURL", "(Ljava/lang/String;)V", url);
+    static HostMethod method{"openURL", "(Ljava/lang/String;)V"};
+    callHostVoid(method, url);
 }
 
 void NativeControllerJni::review()
 {
-    callHostVoid("review", "()V");
+    static HostMethod method{"review", "()V"};
+    callHostVoid(method);
 }
 
 void NativeControllerJni::share(const char* title, const char* message, const char* extra)
 {
-    callHostVoid("share", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", title, message, extra);
+    static HostMethod method{"share", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V"};
+    callHostVoid(method, title, message, extra);
 }
 
 std::string NativeControllerJni::dravikUUID()
 {
-    return callHost<std::string>("dravikUUID", "()Ljava/lang/String;", std::string());
+    static HostMethod method{"dravikUUID", "()Ljava/lang/String;"};
+    return callHost<std::string>(method, std::string());
 }
 
 void NativeControllerJni::firebaseEventContentSelect(const char* contentType, const char* itemId)
 {
-    callHostVoid("firebaseEventContentSelect", "(Ljava/lang/String;Ljava/lang/String;)V", contentType,
-                 itemId);
+    static HostMethod method{"firebaseEventContentSelect", "(Ljava/lang/String;Ljava/lang/String;)V"};
+    callHostVoid(method, contentType, itemId);
 }
 
 void NativeControllerJni::firebaseEventLevel(long level, const char* character)
 {
-    callHostVoid("firebaseEventLevel", "(JLjava/lang/String;)V", level, character);
+    static HostMethod method{"firebaseEventLevel", "(JLjava/lang/String;)V"};
+    callHostVoid(method, level, character);
 }
 
 void NativeControllerJni::firebaseEventTutorialBegin()
 {
-    callHostVoid("firebaseEventTutorialBegin", "()V");
+    static HostMethod method{"firebaseEventTutorialBegin", "()V"};
+    callHostVoid(method);
 }
 
 void NativeControllerJni::firebaseEventTutorialComplete()
 {
-    callHostVoid("firebaseEventTutorialComplete", "()V");
+    static HostMethod method{"firebaseEventTutorialComplete", "()V"};
+    callHostVoid(method);
 }
 
 void NativeControllerJni::firebaseEventSpendCurrency(const char* itemName, const char* currency, long value)
 {
-    callHostVoid("firebaseEventSpendCurrency", "(Ljava/lang/String;Ljava/lang/String;J)V", itemName, currency,
-                 value);
+    static HostMethod method{"firebaseEventSpendCurrency", "(Ljava/lang/String;Ljava/lang/String;J)V"};
+    callHostVoid(method, itemName, currency, value);
 }
 
 void NativeControllerJni::bannerLoad()
 {
-    callHostVoid("bannerLoad", "()V");
+    static HostMethod method{"bannerLoad", "()V"};
+    callHostVoid(method);
 }
 
 void NativeControllerJni::bannerSetVisible(int visible)
 {
-    callHostVoid("bannerSetVisible", "(I)V", visible);
+    static HostMethod method{"bannerSetVisible", "(I)V"};
+    callHostVoid(method, visible);
 }
 
 void NativeControllerJni::interstitialLoad()
 {
-    callHostVoid("interstitialLoad", "()V");
+    static HostMethod method{"interstitialLoad", "()V"};
+    callHostVoid(method);
 }
 
 bool NativeControllerJni::interstitialIsLoaded()
 {
-    return callHost("interstitialIsLoaded", "()Z", false);
+    static HostMethod method{"interstitialIsLoaded", "()Z"};
+    return callHost(method, false);
 }
 
 bool NativeControllerJni::interstitialIsLoading()
 {
-    return callHost("interstitialIsLoading", "()Z", false);
+    static HostMethod method{"interstitialIsLoading", "()Z"};
+    return callHost(method, false);
 }
 
 void NativeControllerJni::interstitialDisplay()
 {
-    callHostVoid("interstitialDisplay", "()V");
+    static HostMethod method{"interstitialDisplay", "()V"};
+    callHostVoid(method);
 }
 
 bool NativeControllerJni::interstitialIsClose()
 {
-    return callHost("interstitialIsClose", "()Z", false);
+    static HostMethod method{"interstitialIsClose", "()Z"};
+    return callHost(method, false);
 }
 
 void NativeControllerJni::movieRewardLoad()
 {
-    callHostVoid("movieRewardLoad", "()V");
+    static HostMethod method{"movieRewardLoad", "()V"};
+    callHostVoid(method);
 }
 
 bool NativeControllerJni::movieRewardIsLoaded()
 {
-    return callHost("movieRewardIsLoaded", "()Z", false);
+    static HostMethod method{"movieRewardIsLoaded", "()Z"};
+    return callHost(method, false);
 }
 
 bool NativeControllerJni::movieRewardIsLoading()
 {
-    return callHost("movieRewardIsLoading", "()Z", false);
+    static HostMethod method{"movieRewardIsLoading", "()Z"};
+    return callHost(method, false);
 }
 
 void NativeControllerJni::movieRewardDisplay()
 {
-    callHostVoid("movieRewardDisplay", "()V");
+    static HostMethod method{"movieRewardDisplay", "()V"};
+    callHostVoid(method);
 }
 
 bool NativeControllerJni::movieRewardIsClose()
 {
-    return callHost("movieRewardIsClose", "()Z", false);
+    static HostMethod method{"movieRewardIsClose", "()Z"};
+    return callHost(method, false);
 }
 
 bool NativeControllerJni::movieRewardIsReward()
 {
-    return callHost("movieRewardIsReward", "()Z", false);
+    static HostMethod method{"movieRewardIsReward", "()Z"};
+    return callHost(method, false);
 }
 
 void NativeControllerJni::exitAdDisplay()
 {
-    callHostVoid("exitAdDisplay", "()V");
+    static HostMethod method{"exitAdDisplay", "()V"};
+    callHostVoid(method);
 }
 
 void NativeControllerJni::showConsentForm()
 {
-    callHostVoid("showConsentForm", "()V");
+    static HostMethod method{"showConsentForm", "()V"};
+    callHostVoid(method);
 }
 
 int NativeControllerJni::getPersonalizedAds()
 {
-    return callHost("getPersonalizedAds", "()I", 0);
+    static HostMethod method{"getPersonalizedAds", "()I"};
+    return callHost(method, 0);
 }
 
 bool NativeControllerJni::gdprIsEEArea()
 {
-    return callHost("gdprIsEEArea", "()Z", false);
+    static HostMethod method{"gdprIsEEArea", "()Z"};
+    return callHost(method, false);
 }
 
 float NativeControllerJni::getDensity()
 {
-    return callHost("getDensity", "()F", 1.0F);
+    static HostMethod method{"getDensity", "()F"};
+    return callHost(method, 1.0F);
 }

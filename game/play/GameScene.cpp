@@ -4,6 +4,7 @@
 #include "app/GameData.h"
 #include "data/DataSystemManager.h"
 #include "platform/ExitAdDispatcher.h"
+#include "scenes/TitleScene.h"
 
 #include "engine/Log.h"
 #include "engine/Stage.h"
@@ -65,6 +66,7 @@ void GameScene::update(float /*dt*/)
         return;
     }
     m_leaving = true;
+    zen::Stage::instance().replaceScene(zen::FadeTransition::create(0.6, TitleScene::scene(), zen::Color3B::BLACK));
 }
 
 void GameScene::onKeyPressed(zen::KeyCode code, zen::InputEvent& /*event*/)

@@ -6,10 +6,12 @@
 #include "data/DataRankingManager.h"
 #include "play/GameoverLayer.h"
 #include "play/PauseLayer.h"
+#include "play/ResultLayer.h"
 #include "play/TimeoverLayer.h"
 #include "resources/AudioHelper.h"
 
 #include "engine/Action.h"
+#include "engine/Device.h"
 #include "engine/Label.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
@@ -250,12 +252,6 @@ DataPlayer::DataKind PlayLayer::GetDataKind()
     return DataPlayer::DATA_KIND_MAIN;
 }
 
-void PlayLayer::onTransitionInDone()
-{
-    BasePlayLayer::onTransitionInDone();
-    m_entered = true;
-}
-
 PauseLayer* PlayLayer::getPauseLayer() const
 {
     return getChildByTag<PauseLayer>(TAG_PAUSE);
@@ -265,7 +261,7 @@ void PlayLayer::updateGame(float dt)
 {
     switch (m_state) {
     case STATE_WAIT_ENTER:
-        if (!m_entered) {
+        if (!isTransitionInDone()) {
             return;
         }
         m_timer = 0.0f;
@@ -314,6 +310,7 @@ void PlayLayer::updateGame(float dt)
         }
         break;
     case STATE_MISS: {
+        zen::vibrate(0.1f);
         m_state = STATE_MISS_WAIT;
         m_timer = 0.0f;
         AudioHelper* audio = AudioHelper::getInstance();
@@ -569,10 +566,14 @@ void PlayLayer::resumeGame(bool retry)
     }
 }
 
-void PlayLayer::slideInOverlay(zen::Node* overlay, int tag, std::function<void()> onArrived)
+void PlayLayer::overlayAtTop(zen::Node* overlay, int tag)
 {
     overlay->setPosition(0.0f, windowHeight());
     addChild(overlay, tag, tag);
+}
+
+void PlayLayer::slideIn(zen::Node* overlay, std::function<void()> onArrived)
+{
     overlay->runAction(zen::Sequence::create({
         zen::MoveTo::create(0.15, {0.0f, 0.0f}),
         zen::Call::create(std::move(onArrived)),
@@ -584,7 +585,8 @@ void PlayLayer::gameoverGame()
     pauseField();
     zen::Ptr<GameoverLayer> overlay = GameoverLayer::create();
     GameoverLayer* raw = overlay.get();
-    slideInOverlay(raw, TAG_GAMEOVER, [raw] { raw->setReady(true); });
+    overlayAtTop(raw, TAG_GAMEOVER);
+    slideIn(raw, [raw] { raw->setReady(true); });
     m_state = STATE_GAMEOVER;
 }
 
@@ -596,11 +598,20 @@ void PlayLayer::timeoverGame()
     pauseField();
     zen::Ptr<TimeoverLayer> overlay = TimeoverLayer::create();
     TimeoverLayer* raw = overlay.get();
-    slideInOverlay(raw, TAG_TIMEOVER, [raw] { raw->setReady(true); });
+    overlayAtTop(raw, TAG_TIMEOVER);
+    slideIn(raw, [raw] { raw->setReady(true); });
     m_state = STATE_TIMEOVER;
 }
 
 void PlayLayer::resultGame()
 {
     m_state = STATE_RESULT;
+    zen::Ptr<ResultLayer> result = ResultLayer::create();
+    if (!result) {
+        return;
+    }
+    ResultLayer* raw = result.get();
+    overlayAtTop(raw, TAG_RESULT);
+    raw->SetResultInfo(m_score, m_player_data->bestTime, m_new_record, GetMode(), 0.0f);
+    slideIn(raw, [raw] { raw->setReady(true); });
 }

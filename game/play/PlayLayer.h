@@ -120,8 +120,6 @@ public:
     // Where target slot k stands (k = 0 is the lowest), in the layer's space.
     [[nodiscard]] static zen::Vec2 SlotPosition(PlayLayerTargetKind side, int slot);
 
-    void onTransitionInDone() override;
-
 private:
     void onTouchesBegan(const std::vector<zen::Touch*>& touches);
     void showCountdown(const char* frameName, int nextState, bool go);
@@ -129,7 +127,9 @@ private:
     [[nodiscard]] bool inShotArea(int buttonTag, zen::Vec2 point) const;
     void pauseField();
     void resumeField();
-    void slideInOverlay(zen::Node* overlay, int tag, std::function<void()> onArrived);
+    // Overlays come in from above the window and slide down over the field in 0.15 s.
+    void overlayAtTop(zen::Node* overlay, int tag);
+    void slideIn(zen::Node* overlay, std::function<void()> onArrived);
     void setTimeLabel();
 
     DataPlayer* m_player_data = nullptr;
@@ -147,5 +147,4 @@ private:
     float m_elapsed = 0.0f;
     float m_time_limit = 100.0f;
     TextureLoadHelper m_texture_loader;
-    bool m_entered = false;
 };

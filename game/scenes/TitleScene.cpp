@@ -18,9 +18,12 @@
 #include "ranking/RankingScene.h"
 #include "resources/AudioHelper.h"
 #include "resources/TLHelperLoader.h"
+#include "scenes/DevelopLayer.h"
 #include "scenes/HowtoScene.h"
 #include "scenes/InformationScene.h"
+#include "scenes/ProductionLayer.h"
 #include "scenes/SoundLayer.h"
+#include "scenes/htmlIcon.h"
 
 #include "engine/Action.h"
 #include "engine/Label.h"
@@ -98,6 +101,11 @@ void playEffect(const char* path)
 zen::Ptr<zen::Action> pressPulse()
 {
     return zen::Sequence::create({zen::ScaleTo::create(0.0, 1.1f), zen::ScaleTo::create(0.05, 1.0f)});
+}
+
+void hideIcon()
+{
+    htmlIcon::getInstance()->setVisible(false);
 }
 
 void leaveFor(zen::Ptr<zen::Scene> scene)
@@ -223,7 +231,9 @@ void TitleScene::updateKind(GameData::GAME_KIND kind)
     if (GDPRDispatcher::getInstance()->IsEEArea()) {
         addSprite(this, "btn_gdpr.png", 27, 304, TAG_CONSENT);
     }
-    addSprite(this, "ad_loading.png", 160, 606, TAG_AD_PLACEHOLDER);
+    if (!htmlIcon::getInstance()->isVisible()) {
+        addSprite(this, "ad_loading.png", 160, 606, TAG_AD_PLACEHOLDER);
+    }
     if (zen::Sprite* loading = addSprite(this, "bg_loading.png", 160, 383, TAG_LOADING)) {
         loading->setScaleY(1.3f);
         loading->setVisible(false);
@@ -263,6 +273,12 @@ void TitleScene::updateGame(float dt)
         m_step = STEP_ARRIVAL;
         [[fallthrough]];
     case STEP_ARRIVAL: {
+        if (m_production_count == 0 && ProductionLayer::isReady()) {
+            // The house ad stands for this arrival's advert; the interstitial counter waits.
+            m_step = STEP_PRODUCTION_OPEN;
+            ++m_production_count;
+            break;
+        }
         BannerAdDispatcher::getInstance()->SetVisible(1);
         m_step = STEP_WAIT_TRANSITION;
         int& count = CommonGlobal::getInstance()->m_interstitial_count;
@@ -275,11 +291,45 @@ void TitleScene::updateGame(float dt)
         }
         break;
     }
+    case STEP_PRODUCTION_OPEN: {
+        BannerAdDispatcher::getInstance()->SetVisible(0);
+        playMusic(kSoundKachi, false);
+        m_timer = 0.0f;
+        m_step = STEP_PRODUCTION_WAIT;
+        zen::Ptr<ProductionLayer> production = ProductionLayer::create();
+        production->setPosition(0, 0);
+        addChild(production, TAG_PRODUCTION, TAG_PRODUCTION);
+        m_touch_enabled = false;
+        [[fallthrough]];
+    }
+    case STEP_PRODUCTION_WAIT: {
+        auto* production = getChildByTag<ProductionLayer>(TAG_PRODUCTION);
+        if (production == nullptr || production->getStep() == ProductionLayer::STEP_FINISHED) {
+            m_step = STEP_PRODUCTION_CLOSE;
+        }
+        break;
+    }
+    case STEP_PRODUCTION_CLOSE:
+        removeChildByTag(TAG_PRODUCTION);
+        BannerAdDispatcher::getInstance()->SetVisible(1);
+        BannerAdDispatcher::getInstance()->Load();
+        AudioHelper::getInstance()->StopBGM(true);
+        m_touch_enabled = true;
+        m_step = STEP_MUSIC;
+        break;
     case STEP_SOUND_WAIT: {
         auto* panel = getChildByTag<SoundLayer>(TAG_SOUND_PANEL);
         if (panel != nullptr && panel->getStep() == SoundLayer::STEP_FINISHED) {
             m_step = STEP_SOUND_CLOSING;
             endSoundSelect();
+        }
+        break;
+    }
+    case STEP_DEVELOP_WAIT: {
+        auto* panel = getChildByTag<DevelopLayer>(TAG_DEVELOP_PANEL);
+        if (panel != nullptr && panel->getStep() == DevelopLayer::STEP_FINISHED) {
+            m_step = STEP_DEVELOP_CLOSING;
+            endDevelop();
         }
         break;
     }
@@ -354,7 +404,21 @@ void TitleScene::decideInterstitial()
     }
 }
 
-void TitleScene::upkeepIcon() {}
+void TitleScene::upkeepIcon()
+{
+    htmlIcon* icon = htmlIcon::getInstance();
+    if (icon->isVisible()) {
+        return;
+    }
+    if (icon->isLoadSuccess()) {
+        icon->setVisible(true);
+        removeChildByTag(TAG_AD_PLACEHOLDER);
+    } else if (icon->isLoadFinish() && m_timer > 0.0f) {
+        // A page that failed is asked for again, at most once a second.
+        m_timer = -1.0f;
+        icon->load(CommonGlobal::getInstance()->m_icon_url);
+    }
+}
 
 void TitleScene::beginScoreSubmit()
 {
@@ -439,6 +503,7 @@ void TitleScene::onTouchesBegan(const std::vector<zen::Touch*>& touches)
             continue;
         }
         if (hits(getChildByTag(TAG_RANKING), touch)) {
+            hideIcon();
             playEffect(kSoundHit);
             m_step = STEP_SUBMIT_BEGIN;
             continue;
@@ -580,15 +645,50 @@ void TitleScene::endSoundSelect()
     }));
 }
 
-void TitleScene::startDevelop() {}
+void TitleScene::startDevelop()
+{
+    hideIcon();
+    AudioHelper::getInstance()->StopBGM(false);
+    playMusic(kDevelopMusic, true);
+    m_touch_enabled = false;
+    m_step = STEP_DEVELOP_WAIT;
+    zen::Ptr<DevelopLayer> panel = DevelopLayer::create();
+    panel->setPosition(0, -windowSize().height);
+    DevelopLayer* shown = panel.get();
+    panel->runAction(zen::Sequence::create({
+        zen::MoveTo::create(kPanelSlideSeconds, {0, 0}),
+        zen::Call::create([shown] { shown->setTouchEnabled(true); }),
+    }));
+    addChild(panel, TAG_DEVELOP_PANEL, TAG_DEVELOP_PANEL);
+}
 
-void TitleScene::endDevelop() {}
+void TitleScene::endDevelop()
+{
+    AudioHelper::getInstance()->StopBGM(false);
+    playMusic(kTitleMusic, true);
+    m_timer = 0.0f;
+    auto* panel = getChildByTag<DevelopLayer>(TAG_DEVELOP_PANEL);
+    if (panel == nullptr) {
+        return;
+    }
+    panel->setTouchEnabled(false);
+    panel->runAction(zen::Sequence::create({
+        zen::MoveTo::create(kPanelSlideSeconds, {0, -windowSize().height}),
+        zen::Hide::create(),
+        zen::Call::create([this] {
+            m_touch_enabled = true;
+            m_step = STEP_IDLE;
+        }),
+        zen::RemoveSelf::create(),
+    }));
+}
 
 void TitleScene::replaceGameScene()
 {
     if (m_leaving) {
         return;
     }
+    hideIcon();
     leaveFor(GameScene::scene(PlayLayer::create));
     AudioHelper::getInstance()->StopBGM(true);
     m_leaving = true;
@@ -600,6 +700,7 @@ void TitleScene::replaceRankingScene()
     if (m_leaving) {
         return;
     }
+    hideIcon();
     m_step = STEP_LEAVING;
     m_leaving = true;
     leaveFor(RankingScene::scene());
@@ -610,6 +711,7 @@ void TitleScene::replaceInformationScene()
     if (m_leaving) {
         return;
     }
+    hideIcon();
     m_step = STEP_LEAVING;
     m_leaving = true;
     CommonGlobal::getInstance()->m_information_check = 0;
@@ -621,12 +723,15 @@ void TitleScene::replaceHowtoScene(bool beforeFirstGame, const LayerFactory& fac
     if (m_leaving) {
         return;
     }
+    hideIcon();
     m_step = STEP_LEAVING;
     m_leaving = true;
     zen::Ptr<zen::Scene> next;
     if (beforeFirstGame && factory) {
         AudioHelper::getInstance()->StopBGM(true);
         next = HowtoScene::scene(HowtoScene::KIND_BEFORE_GAME, nullptr);
+        // The game's pause panel shows the strip: it comes loaded afresh.
+        htmlIcon::getInstance()->load(CommonGlobal::getInstance()->m_icon_url);
     } else {
         next = HowtoScene::scene(HowtoScene::KIND_FROM_TITLE, nullptr);
     }

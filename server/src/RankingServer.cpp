@@ -382,7 +382,7 @@ void RankingServer::Impl::routes()
         if (ok) {
             in.open(options.houseAdImageDir + "/app_" + std::string(digits) + ".png", std::ios::binary);
         }
-        if (!in) {
+        if (!in.is_open() || !in) {
             reply(res, 404);
             return;
         }

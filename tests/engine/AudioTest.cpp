@@ -1,7 +1,9 @@
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "engine/backends/headless/AudioRecorder.h"
+#if ZINDREL_ENGINE_HAS_SDL_AUDIO
 #include "engine/backends/sdl/SdlAudio.h"
+#endif
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +11,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 namespace {
 
+#if ZINDREL_ENGINE_HAS_SDL_AUDIO
 // A one-second 440 Hz tone as 16-bit mono WAV.
 void writeTone(const std::string& path)
 {
@@ -113,12 +117,16 @@ TEST_F(SdlAudio, MusicPlaysPausesAndStops)
     EXPECT_TRUE(m_player->isMusicPlaying());
     m_player->stopMusic(true);
 }
+#endif
 
 TEST(AudioVolumes, ClampedToTheUnitRangeByEveryBackend)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::unique_ptr<zen::AudioPlayer> players[] = {std::make_unique<zen::AudioRecorder>(),
-                                                   zen::createSdlAudioPlayer()};
+    std::vector<std::unique_ptr<zen::AudioPlayer>> players;
+    players.push_back(std::make_unique<zen::AudioRecorder>());
+#if ZINDREL_ENGINE_HAS_SDL_AUDIO
+    players.push_back(zen::createSdlAudioPlayer());
+#endif
     for (auto& p : players) {
         ASSERT_TRUE(p);
         p->setEffectsVolume(1.5f);

@@ -79,6 +79,22 @@ TEST_F(StageTest, FrameOrderIsRepliesInputActionsUpdatesSceneChangeDraw)
     EXPECT_EQ(platform().getNullRenderer().counts().frames, framesBefore + 1);
 }
 
+TEST_F(StageTest, APlatformQueuesInputOnlyWhileItIsInstalledOnTheStage)
+{
+    InputDispatcher& input = Stage::instance().getInputDispatcher();
+    HeadlessPlatform other;
+    other.tap({5, 5});
+    EXPECT_FALSE(other.stepFrame());
+    EXPECT_FALSE(input.hasQueued());
+    Stage::instance().setPlatform(&other); // takes the fixture's platform's place
+    platform().pressKey(KeyCode::Back);
+    EXPECT_FALSE(input.hasQueued());
+    other.pressKey(KeyCode::Back);
+    EXPECT_TRUE(input.hasQueued());
+    EXPECT_TRUE(other.stepFrame());
+    EXPECT_FALSE(input.hasQueued());
+}
+
 TEST_F(StageTest, StoppedLoopRunsNoFrames)
 {
     runScene();

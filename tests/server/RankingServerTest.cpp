@@ -352,13 +352,53 @@ TEST_F(RankingServerTest, StopCutsADelayedReplyShort)
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30));
 }
 
-TEST_F(RankingServerTest, ServesTheHouseAdPages)
+TEST_F(RankingServerTest, HouseAdPagesShowTheOtherAppsEachLinkedToItsStorePage)
 {
+    const std::string store = "https://zindrel.example/store/";
+    struct Case {
+        std::string query;
+        std::vector<const char*> shown;
+        std::vector<const char*> left_out;
+    };
+    const Case cases[] = {
+        {"?app_id=67", {"pebble-drop", "neon-sprint", "moon-miner", "tiny-chef", "sky-hopper"}, {"/zindrel\""}},
+        {"?app_id=63", {"pebble-drop", "zindrel\"", "sky-hopper"}, {"moon-miner"}},
+        {"", {"pebble-drop", "moon-miner", "zindrel\""}, {}},
+    };
     for (const char* path : {zsrv::kHouseAdScreenPath, zsrv::kHouseAdIconPath}) {
-        auto res = m_client->Get((std::string(path) + "?app_id=67").c_str());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(path) + c.query);
+            auto res = m_client->Get((path + c.query).c_str());
+            ASSERT_TRUE(res);
+            EXPECT_EQ(res->status, 200);
+            EXPECT_NE(res->get_header_value("Content-Type").find("text/html"), std::string::npos);
+            for (const char* slug : c.shown) {
+                EXPECT_NE(res->body.find("href=\"" + store + slug), std::string::npos) << slug;
+            }
+            for (const char* slug : c.left_out) {
+                EXPECT_EQ(res->body.find(store + slug), std::string::npos) << slug;
+            }
+            EXPECT_EQ(res->body.find("display: flex"), std::string::npos) << "laid out with inline blocks and tables";
+        }
+        auto bad = m_client->Get((std::string(path) + "?app_id=6x7").c_str());
+        ASSERT_TRUE(bad);
+        EXPECT_EQ(bad->status, 400);
+    }
+}
+
+TEST_F(RankingServerTest, HouseAdIconsArePicturesAndNothingElseIsServedFromTheirFolder)
+{
+    auto icon = m_client->Get("/api/production/icon/app_61.png");
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->status, 200);
+    EXPECT_EQ(icon->get_header_value("Content-Type"), "image/png");
+    ASSERT_GT(icon->body.size(), 8u);
+    EXPECT_EQ(icon->body.substr(1, 3), "PNG");
+    for (const char* path : {"/api/production/icon/app_99.png", "/api/production/icon/app_..%2F..%2Fapp_61.png",
+                             "/api/production/icon/../icon/app_61.png.bak", "/api/production/icon/icon_index.png"}) {
+        auto res = m_client->Get(path);
         ASSERT_TRUE(res) << path;
-        EXPECT_EQ(res->status, 200);
-        EXPECT_NE(res->body.find("<html>"), std::string::npos);
+        EXPECT_EQ(res->status, 404) << path;
     }
 }
 

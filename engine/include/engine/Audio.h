@@ -56,7 +56,8 @@ public:
 // Installs a player and hands back the previous one.
 std::unique_ptr<AudioPlayer> setAudioPlayer(std::unique_ptr<AudioPlayer> player);
 
-// The SDL2_mixer backend when a device opens, else the recorder.
+// The SDL2_mixer backend when a device opens (and the engine was built with it), else the
+// recorder.
 [[nodiscard]] std::unique_ptr<AudioPlayer> createAudioPlayer(bool headless);
 
 } // namespace zen

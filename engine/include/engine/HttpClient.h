@@ -1,19 +1,15 @@
 // The HTTP client: transfers run on one worker thread; every reply is handed back on the thread
-// that calls dispatchReplies() (the main thread, at the start of each frame).
+// that calls dispatchReplies() (the main thread, at the start of each frame). Neither side spins:
+// the worker sleeps until there is something to transfer, and a reply waits for its frame.
 #pragma once
 
 #include "engine/Ref.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <vector>
 
 namespace zen {
 
@@ -21,7 +17,7 @@ struct HttpResponse {
     bool succeeded = false; // the transfer completed (any HTTP status)
     long statusCode = 0;    // 0 when no HTTP reply arrived
     std::string body;
-    std::string error;      // what went wrong when the transfer did not complete
+    std::string error; // what went wrong when the transfer did not complete
 };
 
 class HttpRequest : public Ref {
@@ -96,13 +92,7 @@ private:
     int m_connectTimeout = 30;
     int m_readTimeout = 60;
     size_t m_pending = 0; // touched only by the dispatching thread
-
-    mutable std::mutex m_mutex;
-    std::condition_variable m_arrived;
-    std::vector<Finished> m_finished;
-    std::atomic<bool> m_waiting{false}; // m_finished is not empty
     std::unique_ptr<Worker> m_worker;
-    std::thread m_thread;
     bool m_shutDown = false;
 };
 

@@ -232,7 +232,7 @@ private:
     // In the order they were added; each knows its node.
     std::vector<Ptr<TouchListener>> m_touch;
     std::vector<Ptr<KeyListener>> m_keys;
-    uint32_t m_pass = 0; // counts the snapshots taken, to tell a node's rank in the current one
+    uint64_t m_pass = 0; // counts the snapshots taken, to tell a node's rank in the current one
     std::vector<QueuedInput> m_queue;
     std::vector<std::unique_ptr<Touch>> m_activeTouches;
     TextInputTarget* m_textTarget = nullptr;

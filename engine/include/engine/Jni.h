@@ -5,7 +5,10 @@
 
 #include <jni.h>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +55,58 @@ private:
 // (no VM, no class, no method) logs one line, leaves no exception pending and returns nullopt.
 [[nodiscard]] std::optional<StaticMethod> findStaticMethod(const char* className, const char* name,
                                                            const char* signature);
+
+// The static methods of a class named at run time (a host class the embedding program may
+// change). The class is looked up on first use and held by a global reference, so that it stays
+// loaded and valid on every thread; each method id is looked up once beside it. A new class name
+// or another VM makes every lookup happen again. A failed lookup is logged (as findStaticMethod
+// logs it) and not kept: the next call tries again. The class name is changed before calls
+// start, or on the thread that makes them.
+class StaticMethodTable {
+public:
+    // One method of the table, usually a static object beside the call that uses it.
+    class Entry {
+    public:
+        constexpr Entry(const char* name, const char* signature) : m_name(name), m_signature(signature) {}
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+        [[nodiscard]] const char* name() const { return m_name; }
+
+    private:
+        friend class StaticMethodTable;
+        const char* m_name;
+        const char* m_signature;
+        std::atomic<jmethodID> m_id{nullptr};
+        std::atomic<uint64_t> m_generation{0};
+    };
+    // Valid for the calling thread; the class reference is the table's own.
+    struct Bound {
+        JNIEnv* env;
+        jclass cls;
+        jmethodID id;
+    };
+
+    explicit StaticMethodTable(std::string className) : m_className(std::move(className)) {}
+    ~StaticMethodTable();
+    StaticMethodTable(const StaticMethodTable&) = delete;
+    StaticMethodTable& operator=(const StaticMethodTable&) = delete;
+
+    void setClassName(std::string className);
+    [[nodiscard]] const std::string& className() const { return m_className; }
+
+    // Nullopt when there is no VM or the class or the method cannot be found.
+    [[nodiscard]] std::optional<Bound> find(Entry& entry);
+
+private:
+    std::optional<Bound> lookUp(JNIEnv* env, Entry& entry);
+    void dropClass();
+
+    std::mutex m_mutex; // held while looking up and while the class changes
+    std::string m_className;
+    std::atomic<jclass> m_class{nullptr}; // a global reference of m_vm
+    std::atomic<JavaVM*> m_vm{nullptr};
+    std::atomic<uint64_t> m_generation{1}; // the entries' ids are good when they carry this
+};
 
 // A new local reference to a Java string made from UTF-8 (bytes that are not UTF-8 become U+FFFD).
 // Null for a null pointer; also null, with no exception left pending, when the VM cannot create it.

@@ -234,7 +234,7 @@ private:
     int m_scheduleCount = 0;
     bool m_hasListeners = false;
     // The input dispatcher's: this node's place in the snapshot of pass m_inputPass.
-    uint32_t m_inputPass = 0;
+    uint64_t m_inputPass = 0;
     uint32_t m_inputRank = 0;
 };
 

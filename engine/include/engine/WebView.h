@@ -72,4 +72,9 @@ WebViewFactory setWebViewFactory(WebViewFactory factory);
 void setWebViewDensity(float pixelsPerCssPixel);
 [[nodiscard]] float webViewDensity();
 
+// The host kind: every operation is a static call on `helperClass` (a JNI class name), and the
+// host reports loads and link taps back through that class's native methods; the reports take
+// effect at the start of the next frame. Null (logged) when the class cannot be reached.
+[[nodiscard]] std::unique_ptr<WebView> createHostWebView(const std::string& helperClass);
+
 } // namespace zen

@@ -1,6 +1,8 @@
 #include "engine/Audio.h"
 #include "engine/backends/headless/AudioRecorder.h"
+#if ZINDREL_ENGINE_HAS_SDL_AUDIO
 #include "engine/backends/sdl/SdlAudio.h"
+#endif
 
 #include <utility>
 
@@ -30,11 +32,13 @@ std::unique_ptr<AudioPlayer> setAudioPlayer(std::unique_ptr<AudioPlayer> player)
 
 std::unique_ptr<AudioPlayer> createAudioPlayer(bool headless)
 {
+#if ZINDREL_ENGINE_HAS_SDL_AUDIO
     if (!headless) {
         if (auto player = createSdlAudioPlayer()) {
             return player;
         }
     }
+#endif
     return std::make_unique<AudioRecorder>();
 }
 

@@ -168,6 +168,90 @@ std::optional<StaticMethod> findStaticMethod(const char* className, const char* 
     return StaticMethod(e, cls, id);
 }
 
+StaticMethodTable::~StaticMethodTable()
+{
+    dropClass();
+}
+
+void StaticMethodTable::dropClass()
+{
+    jclass cls = m_class.exchange(nullptr);
+    JavaVM* vm = m_vm.exchange(nullptr);
+    // A reference of a VM that has been replaced cannot be deleted through the new one.
+    if (cls != nullptr && vm != nullptr && vm == javaVm()) {
+        if (JNIEnv* e = env()) {
+            e->DeleteGlobalRef(cls);
+        }
+    }
+}
+
+void StaticMethodTable::setClassName(std::string className)
+{
+    std::lock_guard lock(m_mutex);
+    dropClass();
+    m_className = std::move(className);
+    m_generation.fetch_add(1, std::memory_order_acq_rel);
+}
+
+std::optional<StaticMethodTable::Bound> StaticMethodTable::find(Entry& entry)
+{
+    JNIEnv* e = env();
+    if (e == nullptr) {
+        return std::nullopt;
+    }
+    // The entry's generation first: it is stored after its id, so a current one vouches for the id.
+    if (entry.m_generation.load(std::memory_order_acquire) == m_generation.load(std::memory_order_acquire)) {
+        jmethodID id = entry.m_id.load(std::memory_order_acquire);
+        jclass cls = m_class.load(std::memory_order_acquire);
+        if (id != nullptr && cls != nullptr && m_vm.load(std::memory_order_acquire) == javaVm()) {
+            return Bound{e, cls, id};
+        }
+    }
+    std::lock_guard lock(m_mutex);
+    return lookUp(e, entry);
+}
+
+std::optional<StaticMethodTable::Bound> StaticMethodTable::lookUp(JNIEnv* e, Entry& entry)
+{
+    if (m_vm.load() != javaVm()) {
+        dropClass();
+        m_generation.fetch_add(1, std::memory_order_acq_rel);
+    }
+    jclass cls = m_class.load();
+    if (cls == nullptr) {
+        jclass local = e->FindClass(m_className.c_str());
+        if (local == nullptr) {
+            if (!clearPendingException(e, m_className.c_str())) {
+                log("JNI: class %s not found", m_className.c_str());
+            }
+            return std::nullopt;
+        }
+        cls = static_cast<jclass>(e->NewGlobalRef(local));
+        e->DeleteLocalRef(local);
+        if (cls == nullptr) {
+            clearPendingException(e, m_className.c_str());
+            return std::nullopt;
+        }
+        m_vm.store(javaVm());
+        m_class.store(cls, std::memory_order_release);
+    }
+    uint64_t generation = m_generation.load();
+    if (entry.m_generation.load() == generation && entry.m_id.load() != nullptr) {
+        return Bound{e, cls, entry.m_id.load()};
+    }
+    jmethodID id = e->GetStaticMethodID(cls, entry.m_name, entry.m_signature);
+    if (id == nullptr) {
+        std::string context = m_className + "." + entry.m_name + entry.m_signature;
+        if (!clearPendingException(e, context.c_str())) {
+            log("JNI: %s not found", context.c_str());
+        }
+        return std::nullopt;
+    }
+    entry.m_id.store(id, std::memory_order_release);
+    entry.m_generation.store(generation, std::memory_order_release);
+    return Bound{e, cls, id};
+}
+
 jstring newString(JNIEnv* env, const char* utf8)
 {
     if (env == nullptr || utf8 == nullptr) {

@@ -4,9 +4,10 @@
 
 #include <curl/curl.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace zen {
 
@@ -35,21 +36,6 @@ size_t appendBody(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
-// Watches `flag` for up to `limit` without sleeping; true as soon as it is set. Both sides of the
-// client use it where the other side usually answers within a fraction of a millisecond, so that
-// a round trip does not pay for two thread wake-ups.
-bool spinFor(const std::atomic<bool>& flag, std::chrono::microseconds limit)
-{
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (flag.load(std::memory_order_acquire)) {
-            return true;
-        }
-        std::this_thread::yield();
-    }
-    return false;
-}
-
 void initCurlOnce()
 {
     static std::once_flag once;
@@ -68,13 +54,18 @@ struct HttpClient::Worker {
     };
 
     CURLM* multi = nullptr;
-    std::mutex mutex;              // guards inbox and stop
+    std::mutex mutex; // guards inbox and stop
     std::vector<Outgoing> inbox;
     bool stop = false;
-    std::atomic<bool> mail{false}; // set with inbox, so that an idle worker can look without the lock
-    std::vector<Transfer*> active; // worker thread only
-    std::vector<CURL*> spare;      // finished handles, reused so that their caches stay warm
+    std::vector<Transfer*> active;       // worker thread only
+    std::vector<CURL*> spare;            // finished handles, reused so that their caches stay warm
     std::vector<HttpRequest*> abandoned; // left by the worker at shutdown, released by shutdown()
+    std::thread thread;
+
+    // Replies the worker has finished, waiting for dispatchReplies().
+    std::mutex repliesMutex;
+    std::condition_variable arrived;
+    std::vector<Finished> finished;
 
     Worker() { multi = curl_multi_init(); }
     ~Worker()
@@ -130,7 +121,8 @@ struct HttpClient::Worker {
         curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &response.statusCode);
         response.succeeded = code == CURLE_OK;
         if (!response.succeeded) {
-            response.error = t->tooLarge ? "reply too large" : (t->error[0] ? t->error : curl_easy_strerror(code));
+            response.error =
+                t->tooLarge ? "reply too large" : (t->error[0] ? t->error : curl_easy_strerror(code));
         }
         response.body = std::move(t->body);
         return response;
@@ -154,7 +146,6 @@ struct HttpClient::Worker {
                     break;
                 }
                 incoming.swap(inbox);
-                mail.store(false, std::memory_order_release);
             }
             for (const Outgoing& out : incoming) {
                 start(out);
@@ -176,11 +167,8 @@ struct HttpClient::Worker {
                 retire(t);
                 client.finish(request, std::move(response));
             }
-            // Requests come in bursts (a reply handled, the next request sent): an idle worker
-            // looks for one briefly before it sleeps.
-            if (active.empty() && spinFor(mail, std::chrono::microseconds(200))) {
-                continue;
-            }
+            // Sleeps until a socket is ready, a transfer's timer is due, or send() or shutdown()
+            // wakes it; an idle worker costs no CPU.
             curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
         for (Transfer* t : std::vector<Transfer*>(active)) {
@@ -199,10 +187,13 @@ HttpClient::HttpClient()
 {
     initCurlOnce();
     m_worker = std::make_unique<Worker>();
-    m_thread = std::thread([this] { m_worker->run(*this); });
+    m_worker->thread = std::thread([this] { m_worker->run(*this); });
 }
 
-HttpClient::~HttpClient() { shutdown(); }
+HttpClient::~HttpClient()
+{
+    shutdown();
+}
 
 HttpClient& HttpClient::shared()
 {
@@ -221,7 +212,6 @@ bool HttpClient::send(const Ptr<HttpRequest>& request)
     {
         std::lock_guard lock(m_worker->mutex);
         m_worker->inbox.push_back({request.get(), m_connectTimeout, m_readTimeout});
-        m_worker->mail.store(true, std::memory_order_release);
     }
     ++m_pending;
     m_worker->wake();
@@ -231,20 +221,18 @@ bool HttpClient::send(const Ptr<HttpRequest>& request)
 void HttpClient::finish(HttpRequest* request, HttpResponse response)
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_finished.push_back({request, std::move(response)});
-        m_waiting.store(true, std::memory_order_release);
+        std::lock_guard lock(m_worker->repliesMutex);
+        m_worker->finished.push_back({request, std::move(response)});
     }
-    m_arrived.notify_all();
+    m_worker->arrived.notify_all();
 }
 
 size_t HttpClient::dispatchReplies()
 {
     std::vector<Finished> ready;
     {
-        std::lock_guard lock(m_mutex);
-        ready.swap(m_finished);
-        m_waiting.store(false, std::memory_order_release);
+        std::lock_guard lock(m_worker->repliesMutex);
+        ready.swap(m_worker->finished);
     }
     for (Finished& f : ready) {
         --m_pending;
@@ -259,16 +247,15 @@ size_t HttpClient::dispatchReplies()
 
 bool HttpClient::waitForReplies(int timeoutMs)
 {
-    // Most replies on a near server come within a fraction of a millisecond: look for one briefly
-    // before paying for a sleep and a wake-up.
-    if (spinFor(m_waiting, std::chrono::microseconds(200))) {
-        return true;
-    }
-    std::unique_lock lock(m_mutex);
-    return m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !m_finished.empty(); });
+    std::unique_lock lock(m_worker->repliesMutex);
+    return m_worker->arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                      [this] { return !m_worker->finished.empty(); });
 }
 
-size_t HttpClient::pendingCount() const { return m_pending; }
+size_t HttpClient::pendingCount() const
+{
+    return m_pending;
+}
 
 void HttpClient::shutdown()
 {
@@ -281,8 +268,8 @@ void HttpClient::shutdown()
         m_worker->stop = true;
     }
     m_worker->wake();
-    if (m_thread.joinable()) {
-        m_thread.join();
+    if (m_worker->thread.joinable()) {
+        m_worker->thread.join();
     }
     for (HttpRequest* r : m_worker->abandoned) {
         r->release();
@@ -290,9 +277,8 @@ void HttpClient::shutdown()
     m_worker->abandoned.clear();
     std::vector<Finished> dropped;
     {
-        std::lock_guard lock(m_mutex);
-        dropped.swap(m_finished);
-        m_waiting.store(false, std::memory_order_release);
+        std::lock_guard lock(m_worker->repliesMutex);
+        dropped.swap(m_worker->finished);
     }
     for (Finished& f : dropped) {
         f.request->release();

@@ -278,6 +278,9 @@ TEST_F(HostBridge, InstalledAndroidImplementationsReachTheHostThroughTheDispatch
 TEST_F(HostBridge, OtherThreadsAreAttachedOnTheirFirstCall)
 {
     NCJ::setHostClass(kRecording);
+    // Looked up here first: what is kept of the lookup must hold on the other thread too.
+    EXPECT_EQ(NCJ::getDensity(), 2.5F);
+    takeCalls();
     float density = 0;
     bool ownEnv = false;
     JNIEnv* mainEnv = testjvm::env();

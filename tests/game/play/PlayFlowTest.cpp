@@ -3,8 +3,10 @@
 
 #include "app/CommonGlobal.h"
 #include "play/GameoverLayer.h"
+#include "play/ResultLayer.h"
 #include "play/TimeoverLayer.h"
 #include "platform/ExitAdDispatcher.h"
+#include "scenes/TitleScene.h"
 #include "scenes/htmlIcon.h"
 #include "server/RankingServer.h"
 
@@ -212,6 +214,20 @@ TEST_F(PlayFlow, TitleStopsAllSoundAndTheGameIsFinishedOnlyThen)
         // The hit sound comes after everything was stopped, so it is heard.
         ASSERT_FALSE(audio().calls().empty());
         EXPECT_EQ(audio().calls().back().path, "Sound/hit.wav");
+
+        // The game scene leaves once, through black, for the title.
+        GameScene* game = GameScene::m_g_GameSceneInstance;
+        EXPECT_TRUE(game->isLeaving());
+        harness->runFrames(1);
+        auto* fade = dynamic_cast<zen::FadeTransition*>(harness->runningScene());
+        ASSERT_NE(fade, nullptr);
+        EXPECT_DOUBLE_EQ(fade->getDuration(), 0.6);
+        EXPECT_EQ(fade->getColor(), zen::Color3B::BLACK);
+        harness->runSeconds(0.5);
+        EXPECT_EQ(harness->runningScene(), fade) << "no second change on the way out";
+        harness->runSeconds(0.15);
+        EXPECT_NE(harness->runningLayer<TitleScene>(), nullptr);
+        EXPECT_EQ(GameScene::m_g_GameSceneInstance, nullptr);
         harness.reset();
         SetUp();
     }

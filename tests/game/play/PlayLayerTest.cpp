@@ -158,6 +158,7 @@ TEST_F(PlayLayerTest, AWrongShotStopsTheMusicAndBringsTheGameOverLayer07SecondsL
     shootWrong();
     EXPECT_EQ(play()->getState(), PlayLayer::STATE_MISS_WAIT);
     EXPECT_EQ(play()->getHitCount(), 1);
+    EXPECT_EQ(harness->platform().getVibrations(), std::vector<float>{0.1f});
     EXPECT_FALSE(audio().isMusicPlaying());
     EXPECT_EQ(effectPlays("Sound/miss.wav"), 1);
     EXPECT_NE(play()->getChildByTag(PlayLayer::TAG_GAMEOVER_BG_0), nullptr);

@@ -31,30 +31,78 @@ protected:
     }
 };
 
-TEST_F(PlayScreen, MidGameShowsTheLowestTargetAndBothButtonsWhereTheLayoutPutsThem)
+// The sheets' colours as the game stores its sheets: four bits a channel.
+constexpr zen::Color4B stored(int r, int g, int b)
+{
+    auto q = [](int c) { return static_cast<uint8_t>((c >> 4) * 17); };
+    return {q(r), q(g), q(b), 255};
+}
+constexpr zen::Color4B kLeftBlue = stored(47, 128, 237);
+constexpr zen::Color4B kRightOrange = stored(242, 153, 74);
+
+TEST_F(PlayScreen, MidGameTheLowestTargetAndBothButtonsStandWhereTheLayoutPutsThem)
 {
     startGame();
     runToPlay();
     for (int i = 0; i < 10; ++i) {
         shootRight();
     }
-    harness->runSeconds(0.2);
-    render("play_midgame");
+    harness->runSeconds(1.0); // the column has settled, the fade-in and the buttons' flashes are over
+    const zen::Image frame = render("play_midgame");
+    ASSERT_GT(frame.width(), 0);
+
+    // The body of the lowest target, beside its bullseye, away from its arrow.
+    const bool left = play()->getTargets()[play()->getHitCount()] == PlayLayer::TARGET_LEFT;
+    const float slotY = layoutY(432.0f);
+    const zen::Vec2 body = left ? zen::Vec2{101.0f + 32.0f, slotY} : zen::Vec2{219.0f - 32.0f, slotY};
+    EXPECT_TRUE(testsupport::colorNear(testsupport::pixelAtDesign(frame, body), left ? kLeftBlue : kRightOrange, 4));
+    // The same place in the other lane holds no target.
+    const zen::Vec2 other{left ? 219.0f - 32.0f : 101.0f + 32.0f, slotY};
+    const zen::Color4B empty = testsupport::pixelAtDesign(frame, other);
+    EXPECT_FALSE(testsupport::colorNear(empty, kLeftBlue, 30));
+    EXPECT_FALSE(testsupport::colorNear(empty, kRightOrange, 30));
+
+    // The buttons' faces, above their arrows.
+    const float buttonY = layoutY(539.0f) + 25.0f;
+    EXPECT_TRUE(testsupport::colorNear(testsupport::pixelAtDesign(frame, {86.0f - 40.0f, buttonY}), kLeftBlue, 4));
+    EXPECT_TRUE(testsupport::colorNear(testsupport::pixelAtDesign(frame, {234.0f + 40.0f, buttonY}), kRightOrange, 4));
 }
 
-TEST_F(PlayScreen, Overlays)
+// The overlays over the field: the pause panel's continue button, the end overlays' buttons, and
+// the time-over veil that darkens the field (the game-over one lays its red over it instead).
+TEST_F(PlayScreen, PausedGameOverAndTimeOverShowTheirButtonsOverTheField)
 {
+    using testsupport::colorNear;
+    using testsupport::pixelAtDesign;
     startGame();
     runToPlay();
     shootRight();
-    play()->pauseGame();
-    harness->runFrames(2);
-    render("play_paused");
-    play()->ResumeGame(false);
-    harness->runFrames(2);
+    harness->runFrames(1);
+    tapNode(play()->getChildByTag(PlayLayer::TAG_PAUSE_BUTTON));
+    harness->runFrames(1);
+    const float middle = zen::Stage::instance().getDesignAreaSize().height / 2.0f;
+    zen::Image frame = render("play_paused");
+    EXPECT_TRUE(colorNear(pixelAtDesign(frame, {160.0f - 85.0f, middle + 38.0f}), stored(39, 174, 96)));
+
+    tapNode(play()->getPauseLayer()->getChildByTag(PauseLayer::TAG_CONTINUE));
     shootWrong();
-    harness->runSeconds(1.2);
-    render("play_gameover");
+    harness->runSeconds(1.0);
+    frame = render("play_gameover");
+    const zen::Vec2 retry{229.0f + 45.0f, layoutY(395.0f)};
+    const zen::Vec2 title{91.0f - 45.0f, layoutY(395.0f)};
+    EXPECT_TRUE(colorNear(pixelAtDesign(frame, retry), kLeftBlue));
+    EXPECT_TRUE(colorNear(pixelAtDesign(frame, title), stored(155, 81, 224)));
+
+    play()->RetryGame(0.0f);
+    runToPlay();
+    play()->addTime(99.99f);
+    harness->runSeconds(0.3);
+    frame = render("play_timeover");
+    EXPECT_TRUE(colorNear(pixelAtDesign(frame, retry), kLeftBlue));
+    // The left button's face under black at 200 of 255.
+    const auto veiled = [](uint8_t c) { return static_cast<uint8_t>(c * 55 / 255); };
+    EXPECT_TRUE(colorNear(pixelAtDesign(frame, {86.0f - 40.0f, layoutY(539.0f) + 25.0f}),
+                          {veiled(kLeftBlue.r), veiled(kLeftBlue.g), veiled(kLeftBlue.b), 255}));
 }
 
 } // namespace

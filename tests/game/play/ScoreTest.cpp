@@ -3,6 +3,7 @@
 
 #include "data/DB_Login.h"
 #include "data/DB_Ranking.h"
+#include "play/ResultLayer.h"
 
 #include <cmath>
 #include <filesystem>
@@ -71,6 +72,19 @@ TEST_F(Score, ANewBestTimeIsStoredSignedAndSavedAndTheTop100MarkedStale)
     EXPECT_EQ(ranking().submitKey, key);
     EXPECT_FALSE(key.empty());
     EXPECT_TRUE(DB_Ranking::getInstance()->GetNeedLoadRanking(DataRankingManager::RANKING_KIND_MAIN));
+
+    // The result slides in from above the window with what the game set.
+    auto* result = play()->getChildByTag<ResultLayer>(PlayLayer::TAG_RESULT);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->getScore(), score);
+    EXPECT_EQ(result->getBest(), score);
+    EXPECT_TRUE(result->isNewRecord());
+    EXPECT_FALSE(result->isReady());
+    EXPECT_GT(result->getPositionY(), 0.0f);
+    harness->runSeconds(0.15);
+    EXPECT_TRUE(result->isReady());
+    EXPECT_EQ(result->getPosition(), zen::Vec2(0.0f, 0.0f));
+    EXPECT_FALSE(play()->isPaused()) << "the field is not paused under the result";
 
     // What a new process would read.
     DataPlayerManager players;

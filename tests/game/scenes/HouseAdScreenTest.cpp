@@ -21,7 +21,8 @@ protected:
     static zen::Rect stripRect()
     {
         const ApplicationConfig* c = ApplicationConfig::getInstance();
-        float top = static_cast<float>(static_cast<int>(c->m_frame_height - 88.0f * c->m_frame_height / 667.0f));
+        float top =
+            static_cast<float>(static_cast<int>(c->m_frame_height - 88.0f * c->m_frame_height / 667.0f));
         return {0.0f, top, c->m_frame_width, c->m_frame_height - top};
     }
 };
@@ -87,7 +88,8 @@ TEST_F(HouseAdScreenTest, ATapOnAnIconOpensItsStorePageAndTheGameHearsNothing)
 
     // Above the strip the game hears the tap and nothing is opened; with the strip hidden, the
     // same point reaches the game too.
-    harness->platform().tap({strip.size.width / 2.0f, strip.getMinY() - 20.0f}, zen::HeadlessPlatform::Units::FramePixels);
+    harness->platform().tap({strip.size.width / 2.0f, strip.getMinY() - 20.0f},
+                            zen::HeadlessPlatform::Units::FramePixels);
     harness->runFrames(1);
     EXPECT_EQ(heard, 2);
     icon().setVisible(false);

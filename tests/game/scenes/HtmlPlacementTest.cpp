@@ -27,21 +27,46 @@ struct Shape {
 
 // Margins are truncated, as the float arithmetic leaves them (79.99997 becomes 79).
 const Shape kShapes[] = {
-    {"9:16 phone", {1080, 1920}, std::nullopt, "9:16 height html_scale = 2.878561",
-     "l = 0.000000, t = 1666.686646, r = 0.000000, b = 0.000000", {0, 1666, 0, 0},
-     "t = 0.000000, b = 0.000000, add_y = 1.499999", {0, 1, 0, 170}},
-    {"the desktop's 640 x 1136", {640, 1136}, std::nullopt, "9:16 height html_scale = 1.703148",
-     "l = 0.000000, t = 986.122925, r = 0.000000, b = 0.000000", {0, 986, 0, 0},
-     "t = 0.000000, b = 0.000000, add_y = 0.000000", {0, 0, 0, 100}},
-    {"long phone above 2:1 with a top cut-out", {1080, 2340}, SafeInsets::Values{{0, 0, 0, 80}},
-     "1:2 width html_scale = 2.880000", "l = 0.000000, t = 2086.560059, r = 0.000000, b = 0.000000",
-     {0, 2086, 0, 0}, "t = 40.000000, b = 0.000000, add_y = 39.999966", {0, 79, 0, 168}},
-    {"long phone under 2:1 with a bottom inset", {1080, 2100}, SafeInsets::Values{{40, 0, 0, 0}},
-     "1:2 height html_scale = 2.800000", "l = 0.000000, t = 1813.599976, r = 0.000000, b = 40.000000",
-     {0, 1813, 0, 40}, "t = 0.000000, b = 0.000000, add_y = 20.000040", {0, 20, 0, 188}},
-    {"wide frame with both insets", {1200, 1920}, SafeInsets::Values{{20, 0, 0, 30}},
-     "9:16 height html_scale = 2.878561", "l = 0.000000, t = 1646.686646, r = 0.000000, b = 20.000000",
-     {0, 1646, 0, 20}, "t = 30.000000, b = 20.000000, add_y = 0.000000", {59, 30, 59, 159}},
+    {"9:16 phone",
+     {1080, 1920},
+     std::nullopt,
+     "9:16 height html_scale = 2.878561",
+     "l = 0.000000, t = 1666.686646, r = 0.000000, b = 0.000000",
+     {0, 1666, 0, 0},
+     "t = 0.000000, b = 0.000000, add_y = 1.499999",
+     {0, 1, 0, 170}},
+    {"the desktop's 640 x 1136",
+     {640, 1136},
+     std::nullopt,
+     "9:16 height html_scale = 1.703148",
+     "l = 0.000000, t = 986.122925, r = 0.000000, b = 0.000000",
+     {0, 986, 0, 0},
+     "t = 0.000000, b = 0.000000, add_y = 0.000000",
+     {0, 0, 0, 100}},
+    {"long phone above 2:1 with a top cut-out",
+     {1080, 2340},
+     SafeInsets::Values{{0, 0, 0, 80}},
+     "1:2 width html_scale = 2.880000",
+     "l = 0.000000, t = 2086.560059, r = 0.000000, b = 0.000000",
+     {0, 2086, 0, 0},
+     "t = 40.000000, b = 0.000000, add_y = 39.999966",
+     {0, 79, 0, 168}},
+    {"long phone under 2:1 with a bottom inset",
+     {1080, 2100},
+     SafeInsets::Values{{40, 0, 0, 0}},
+     "1:2 height html_scale = 2.800000",
+     "l = 0.000000, t = 1813.599976, r = 0.000000, b = 40.000000",
+     {0, 1813, 0, 40},
+     "t = 0.000000, b = 0.000000, add_y = 20.000040",
+     {0, 20, 0, 188}},
+    {"wide frame with both insets",
+     {1200, 1920},
+     SafeInsets::Values{{20, 0, 0, 30}},
+     "9:16 height html_scale = 2.878561",
+     "l = 0.000000, t = 1646.686646, r = 0.000000, b = 20.000000",
+     {0, 1646, 0, 20},
+     "t = 30.000000, b = 20.000000, add_y = 0.000000",
+     {59, 30, 59, 159}},
 };
 
 void PrintTo(const Shape& shape, std::ostream* out)
@@ -79,14 +104,13 @@ TEST_P(HtmlPlacementTest, EachHolderPlacesItsViewFromTheLaunchFigures)
     EXPECT_TRUE(game.log().contains(shape.productionLog)) << shape.productionLog;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, HtmlPlacementTest, ::testing::ValuesIn(kShapes),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p != '\0'; ++p) {
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Shapes, HtmlPlacementTest, ::testing::ValuesIn(kShapes), [](const auto& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p != '\0'; ++p) {
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    }
+    return name;
+});
 
 TEST(HtmlPlacement, AFixedWidthPolicyGivesNeitherViewARect)
 {

@@ -17,6 +17,8 @@
 
 namespace {
 
+using titletest::kSheetTolerance;
+
 class SoundLayerTest : public titletest::TitleTest {
 protected:
     // The title's sound panel, open and taking touches.
@@ -93,7 +95,7 @@ TEST_F(SoundLayerTest, FreshRecordOpensAtTenAndTen)
     const zen::Rect back = panel->getChildByTag(SoundLayer::TAG_BACK)->getWorldBoundingBox();
     EXPECT_TRUE(testsupport::colorNear(
         testsupport::pixelAtDesign(image, {back.getMidX(), back.getMidY() - 0.32f * back.size.height}),
-        {0x6c, 0x75, 0x7d, 255}, 6));
+        {0x6c, 0x75, 0x7d, 255}, kSheetTolerance));
 }
 
 TEST_F(SoundLayerTest, LevelsStopAtTheEndsAndApplyAtOnce)

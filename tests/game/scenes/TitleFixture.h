@@ -14,6 +14,8 @@
 #include "platform/ShareDispatcher.h"
 #include "ranking/BaseWebAPI.h"
 #include "scenes/TitleScene.h"
+#include "scenes/htmlIcon.h"
+#include "scenes/htmlProduction.h"
 
 #include "engine/DeviceLanguage.h"
 #include "engine/Transition.h"
@@ -22,6 +24,9 @@
 #include <vector>
 
 namespace titletest {
+
+// The screens' sheets are kept at 4 bits a channel: a colour may come back up to one step off.
+constexpr int kSheetTolerance = 17;
 
 // What the title asked of the host.
 struct HostCalls {
@@ -127,6 +132,17 @@ protected:
         CommonGlobal::getInstance()->m_interstitial_count = 1;
         CommonGlobal::getInstance()->m_information_check = 1;
         BaseWebAPI::m_status_str = "待機中";
+        // Without web views unless a test makes them: no house ad and no icon page comes in
+        // while frames are stepped.
+        show(zen::Scene::create());
+        htmlIcon::getInstance()->destroy();
+        htmlProduction::getInstance()->destroy();
+    }
+
+    // Creates the holder's view with the page and runs until the page has loaded (or failed).
+    bool loadPage(BasehtmlHelper& holder, const std::string& url)
+    {
+        return holder.create(url) && game->runUntil([&] { return holder.isLoadFinish(); }, 10.0);
     }
 
     void TearDown() override

@@ -7,8 +7,10 @@
 #include "app/ApplicationConfig.h"
 #include "play/GameScene.h"
 #include "ranking/RankingScene.h"
+#include "scenes/DevelopLayer.h"
 #include "scenes/HowtoScene.h"
 #include "scenes/InformationScene.h"
+#include "scenes/ProductionLayer.h"
 #include "scenes/SoundLayer.h"
 
 #include "engine/Label.h"
@@ -16,14 +18,13 @@
 
 #include <zindrel/Settings.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 
 namespace {
 
-// The logo scene leaves every later sheet in 16 bits (4 a channel): a colour comes back within
-// one step of 17.
-constexpr int kSheetTolerance = 17;
-
+using titletest::kSheetTolerance;
 using titletest::TitleTest;
 
 float layoutY(float d)
@@ -87,8 +88,9 @@ TEST_F(TitleTest, SettledTitleStandsAtItsLayout)
     };
     for (const Colour& c : colours) {
         SCOPED_TRACE(c.tag);
-        EXPECT_TRUE(testsupport::colorNear(
-            testsupport::pixelAtDesign(image, faceOf(title->getChildByTag(c.tag))), c.colour, kSheetTolerance));
+        EXPECT_TRUE(
+            testsupport::colorNear(testsupport::pixelAtDesign(image, faceOf(title->getChildByTag(c.tag))),
+                                   c.colour, kSheetTolerance));
     }
     // The menu is closed: nothing of the sound button at its slot.
     EXPECT_FALSE(testsupport::colorNear(testsupport::pixelAtDesign(image, {182, layoutY(474)}),
@@ -172,13 +174,17 @@ TEST_F(TitleTest, InterstitialDependsOnHowTheTitleCameIn)
 TEST_F(TitleTest, TouchesCountOnlyWhileTheTitleWaits)
 {
     DataSystemManager::getInstance()->getData().howtoFlag = 0;
-    // While the title comes in.
+    // While an interstitial covers the title that has come in.
+    CommonGlobal::getInstance()->m_interstitial_count = 2;
+    host.interstitialLoaded = true;
     TitleScene* title = arrive();
+    ASSERT_TRUE(game->runUntil([&] { return !game->runningScene()->isTransition(); }, 1.0));
+    ASSERT_EQ(title->getStep(), TitleScene::STEP_INTERSTITIAL_WAIT);
     tapTag(title, TitleScene::TAG_GAME_START);
     tapTag(title, TitleScene::TAG_MENU);
-    EXPECT_NE(title->getStep(), TitleScene::STEP_IDLE);
     EXPECT_FALSE(title->isLeaving());
     EXPECT_FALSE(title->isMenuOpen());
+    host.interstitialClosed = true;
     ASSERT_TRUE(game->runUntil([&] { return title->getStep() == TitleScene::STEP_IDLE; }, 2.0));
 
     // While the sound panel is open, nothing under it answers.
@@ -244,6 +250,7 @@ TEST_F(TitleTest, GameStartOpensTheTutorialOnlyBeforeTheFirstGame)
             tapTag(title, TitleScene::TAG_MENU);
             game->runSeconds(0.3);
         }
+        const size_t logged = game->log().lines().size();
         tapTag(title, c.buttonTag);
         ASSERT_TRUE(title->isLeaving());
         ASSERT_TRUE(game->runUntil([&] { return !game->runningScene()->isTransition(); }, 1.0));
@@ -258,6 +265,14 @@ TEST_F(TitleTest, GameStartOpensTheTutorialOnlyBeforeTheFirstGame)
             << "the title leaves it";
         EXPECT_EQ(recorder()->isMusicPlaying(), c.buttonTag == TitleScene::TAG_TUTORIAL)
             << "the music stops only on the way to a game";
+        // The title went with the transition, telling what every screen held at that point.
+        const std::vector<std::string> lines = game->log().lines();
+        const auto start = std::find(lines.begin() + static_cast<std::ptrdiff_t>(logged), lines.end(),
+                                     "TLHelperLoader DebugPrint START++++++");
+        ASSERT_NE(start, lines.end());
+        const auto end = std::find(start, lines.end(), "TLHelperLoader DebugPrint END++++++");
+        ASSERT_NE(end, lines.end());
+        EXPECT_NE(std::find(start, end, "Image/title/title1@2x => 1"), end);
         recorder()->stopMusic(false);
     }
 }
@@ -363,7 +378,128 @@ TEST_F(TitleTest, BackKeyAsksForTheExitAdInEveryStep)
     tapTag(panel, SoundLayer::TAG_BACK);
     ASSERT_TRUE(game->runUntil([&] { return title->getStep() == TitleScene::STEP_IDLE; }, 1.0));
     title->replaceGameScene();
-    press("leaving");
+    press("leaving: one exit ad, from the screen coming in");
+}
+
+TEST_F(TitleTest, HouseAdComesOnceARunAndTakesNoInterstitialTurn)
+{
+    CommonGlobal& global = *CommonGlobal::getInstance();
+    ASSERT_TRUE(loadPage(*htmlProduction::getInstance(), global.m_production_url));
+    ASSERT_TRUE(ProductionLayer::isReady());
+    host.interstitialLoaded = true;
+
+    TitleScene* title = arrive();
+    game->runFrames(2);
+    ASSERT_EQ(title->getStep(), TitleScene::STEP_PRODUCTION_WAIT);
+    auto* production = title->getChildByTag<ProductionLayer>(TitleScene::TAG_PRODUCTION);
+    ASSERT_NE(production, nullptr);
+    EXPECT_EQ(TitleScene::m_production_count, 1);
+    EXPECT_EQ(global.m_interstitial_count, 1) << "the house ad is this arrival's advert";
+    EXPECT_EQ(host.bannerVisible, std::vector<int>{0});
+    EXPECT_EQ(recorder()->musicPath(), "Sound/kachi.mp3");
+    EXPECT_FALSE(recorder()->musicLoops());
+    EXPECT_FALSE(title->isTouchEnabled());
+    ASSERT_TRUE(game->runUntil([&] { return !game->runningScene()->isTransition(); }, 1.0));
+    tapTag(title, TitleScene::TAG_GAME_START);
+    EXPECT_FALSE(title->isLeaving());
+
+    tapTag(production, ProductionLayer::TAG_CLOSE);
+    ASSERT_TRUE(game->runUntil([&] { return title->getStep() == TitleScene::STEP_IDLE; }, 1.0));
+    EXPECT_EQ(title->getChildByTag(TitleScene::TAG_PRODUCTION), nullptr);
+    EXPECT_EQ(host.bannerVisible.back(), 1);
+    EXPECT_EQ(host.bannerLoads, 1);
+    EXPECT_EQ(recorder()->musicPath(), "Sound/title_bgm.mp3");
+    EXPECT_TRUE(title->isTouchEnabled());
+    EXPECT_EQ(host.interstitialShown, 0);
+
+    // A page ready again later is not shown again in this run; the interstitial turns resume.
+    ASSERT_TRUE(loadPage(*htmlProduction::getInstance(), global.m_production_url));
+    struct Arrival {
+        int countAfter;
+        int shown;
+    };
+    for (const Arrival& a : {Arrival{2, 0}, Arrival{0, 1}}) {
+        title = arrive();
+        game->runFrames(3);
+        EXPECT_EQ(title->getChildByTag(TitleScene::TAG_PRODUCTION), nullptr);
+        EXPECT_EQ(global.m_interstitial_count, a.countAfter);
+        EXPECT_EQ(host.interstitialShown, a.shown);
+        game->runSeconds(0.6);
+    }
+    EXPECT_EQ(TitleScene::m_production_count, 1);
+}
+
+TEST_F(TitleTest, IconStripShowsOnceItsPageHasLoadedAndIsRetriedOnceASecond)
+{
+    const std::string iconPath = "/api/production/icon/icon_index.php";
+    std::atomic<int> asked{0};
+    game->rankingServer()->setRequestObserver(
+        [&](const std::string& path, const std::string&) { asked += path == iconPath ? 1 : 0; });
+    zsrv::Fault broken;
+    broken.path = iconPath;
+    broken.status = 500;
+    broken.body = "down";
+    game->rankingServer()->setFault(broken);
+    htmlIcon& icon = *htmlIcon::getInstance();
+    ASSERT_TRUE(loadPage(icon, CommonGlobal::getInstance()->m_icon_url));
+    ASSERT_FALSE(icon.isLoadSuccess());
+    ASSERT_EQ(asked.load(), 1);
+
+    TitleScene* title = settle();
+    ASSERT_NE(title->getChildByTag(TitleScene::TAG_AD_PLACEHOLDER), nullptr);
+    EXPECT_FLOAT_EQ(title->getChildByTag(TitleScene::TAG_AD_PLACEHOLDER)->getPositionY(), layoutY(606));
+    // Frames that wait for each transfer, as a device's would go on while it is out.
+    (void)game->runUntil([] { return false; }, 3.5);
+    EXPECT_GE(asked.load(), 3);
+    EXPECT_LE(asked.load(), 5) << "at most once a second";
+    EXPECT_FALSE(icon.isVisible());
+    EXPECT_NE(title->getChildByTag(TitleScene::TAG_AD_PLACEHOLDER), nullptr) << "stays while the page fails";
+
+    game->rankingServer()->clearFaults();
+    ASSERT_TRUE(game->runUntil([&] { return icon.isVisible(); }, 3.0));
+    EXPECT_EQ(title->getChildByTag(TitleScene::TAG_AD_PLACEHOLDER), nullptr);
+    game->runSeconds(0.5);
+    (void)frame("title_with_icons");
+
+    // Every way off the title takes the strip away.
+    tapTag(title, TitleScene::TAG_RANKING);
+    EXPECT_FALSE(icon.isVisible());
+    game->rankingServer()->setRequestObserver(nullptr);
+}
+
+TEST_F(TitleTest, MakersPanelSlidesInWithItsMusicAndOutAgain)
+{
+    htmlIcon& icon = *htmlIcon::getInstance();
+    ASSERT_TRUE(loadPage(icon, CommonGlobal::getInstance()->m_icon_url));
+    TitleScene* title = settle();
+    ASSERT_TRUE(icon.isVisible());
+    const float height = zen::Stage::instance().getDesignAreaSize().height;
+
+    tapTag(title, TitleScene::TAG_DEVELOP);
+    EXPECT_EQ(title->getStep(), TitleScene::STEP_DEVELOP_WAIT);
+    auto* panel = title->getChildByTag<DevelopLayer>(TitleScene::TAG_DEVELOP_PANEL);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getPosition(), (zen::Vec2{0, -height}));
+    EXPECT_FALSE(icon.isVisible());
+    EXPECT_FALSE(title->isTouchEnabled());
+    EXPECT_EQ(recorder()->musicPath(), "Sound/bgm_develop.mp3");
+    EXPECT_TRUE(recorder()->musicLoops());
+    EXPECT_FALSE(panel->isTouchEnabled());
+    ASSERT_TRUE(game->runUntil([&] { return panel->isTouchEnabled(); }, 0.5));
+    EXPECT_EQ(panel->getPosition(), (zen::Vec2{0, 0}));
+    tapTag(title, TitleScene::TAG_GAME_START);
+    EXPECT_FALSE(title->isLeaving());
+
+    tapTag(panel, DevelopLayer::TAG_CLOSE);
+    game->runFrames(2);
+    EXPECT_EQ(title->getStep(), TitleScene::STEP_DEVELOP_CLOSING);
+    EXPECT_FALSE(panel->isTouchEnabled());
+    EXPECT_EQ(recorder()->musicPath(), "Sound/title_bgm.mp3");
+    ASSERT_TRUE(game->runUntil([&] { return title->getStep() == TitleScene::STEP_IDLE; }, 0.5));
+    EXPECT_EQ(title->getChildByTag(TitleScene::TAG_DEVELOP_PANEL), nullptr);
+    EXPECT_TRUE(title->isTouchEnabled());
+    game->runFrames(1);
+    EXPECT_TRUE(icon.isVisible()) << "the strip comes back with the idle title";
 }
 
 class TitleRankingTest : public TitleTest {

@@ -4,7 +4,9 @@
 #include "engine/Image.h"
 #include "engine/SpriteFrame.h"
 #include "engine/Texture.h"
+#if ZINDREL_ENGINE_HAS_SDL_AUDIO
 #include "engine/backends/sdl/SdlAudio.h"
+#endif
 #include "support/ResourceFixture.h"
 
 #include <gtest/gtest.h>
@@ -294,6 +296,9 @@ TEST_F(GeneratedAssets, LonePicturesHaveTheirListedSizes)
 
 TEST_F(GeneratedAssets, EverySoundDecodes)
 {
+#if !ZINDREL_ENGINE_HAS_SDL_AUDIO
+    GTEST_SKIP() << "the engine is built without its sound device backend";
+#else
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     std::unique_ptr<zen::AudioPlayer> player = zen::createSdlAudioPlayer();
     ASSERT_TRUE(player) << "no audio device, not even the dummy one";
@@ -314,6 +319,7 @@ TEST_F(GeneratedAssets, EverySoundDecodes)
             EXPECT_TRUE(id3 || sync) << sound.path << " is not MP3";
         }
     }
+#endif
 }
 
 // Every frame, font, picture, sound and sheet that the game's code names must have its asset.

@@ -76,6 +76,11 @@ void HeadlessPlatform::inject(QueuedInput event)
     }
 }
 
+void HeadlessPlatform::wheel(Vec2 framePixel, float dy)
+{
+    inject(WheelInput{framePixel, dy});
+}
+
 void HeadlessPlatform::touch(TouchPhase phase, int id, Vec2 point, Units units)
 {
     inject(TouchInput{phase, id, point, units});

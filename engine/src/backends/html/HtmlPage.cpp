@@ -448,7 +448,8 @@ Image HtmlPage::render(float scrollY, int pixelWidth, int pixelHeight)
     c.canvas = &out;
     c.clips.clear();
     int offset = static_cast<int>(std::lround(scrollY));
-    litehtml::position viewport(0, offset, static_cast<int>(c.cssSize.width), static_cast<int>(c.cssSize.height));
+    // The clip is in viewport coordinates: the document is drawn shifted up by the scroll.
+    litehtml::position viewport(0, 0, static_cast<int>(c.cssSize.width), static_cast<int>(c.cssSize.height));
     c.document->draw(0, 0, -offset, &viewport);
     c.canvas = nullptr;
     return out;

@@ -148,6 +148,7 @@ void HtmlWebView::setVisibility(bool visible)
     if (visible != m_visible) {
         m_visible = visible;
         m_touchId.reset();
+        m_otherTouches.clear();
     }
 }
 
@@ -211,12 +212,23 @@ bool HtmlWebView::takeTouch(TouchPhase phase, int id, Vec2 framePixel)
         return false;
     }
     if (phase == TouchPhase::Began) {
-        if (m_touchId || !frameRect().containsPoint(framePixel)) {
-            return m_touchId && *m_touchId == id;
+        if (!frameRect().containsPoint(framePixel)) {
+            return false;
+        }
+        if (m_touchId) {
+            // A second finger on the page: the page keeps it from the game, but follows the first.
+            m_otherTouches.insert(id);
+            return true;
         }
         m_touchId = id;
         m_touchStart = m_touchLast = framePixel;
         m_dragging = false;
+        return true;
+    }
+    if (m_otherTouches.count(id) != 0) {
+        if (phase != TouchPhase::Moved) {
+            m_otherTouches.erase(id);
+        }
         return true;
     }
     if (!m_touchId || *m_touchId != id) {
@@ -241,8 +253,14 @@ bool HtmlWebView::takeTouch(TouchPhase phase, int id, Vec2 framePixel)
         float d = density();
         Vec2 doc{(m_touchStart.x - r.origin.x) / d, (m_touchStart.y - r.origin.y) / d + m_scrollY};
         if (auto url = m_page->linkAt(doc)) {
-            log("WEBVIEW: link %s", url->c_str());
-            openLink(*url);
+            // The address goes on to the host, which may hand it to the system's opener: only
+            // web addresses leave the page, never files or other schemes a page might name.
+            if (url->starts_with("http://") || url->starts_with("https://")) {
+                log("WEBVIEW: link %s", url->c_str());
+                openLink(*url);
+            } else {
+                log("WEBVIEW: link %s ignored: not a web address", url->c_str());
+            }
         }
     }
     return true;

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace zen {
@@ -86,7 +87,8 @@ private:
     Ptr<Texture> m_texture;
     int m_textureBuilds = 0;
 
-    std::optional<int> m_touchId;
+    std::optional<int> m_touchId; // the finger the page follows
+    std::set<int> m_otherTouches; // further fingers that went down on the page
     Vec2 m_touchStart;
     Vec2 m_touchLast;
     bool m_dragging = false;

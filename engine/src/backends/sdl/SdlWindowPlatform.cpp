@@ -205,6 +205,9 @@ bool SdlWindowPlatform::pumpEvents()
             }
             break;
         case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID) {
+                m_mousePosition = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+            }
             if (e.motion.which != SDL_TOUCH_MOUSEID && m_mouseDown) {
                 queue(TouchInput{
                     TouchPhase::Moved, 0, {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}});
@@ -215,6 +218,13 @@ bool SdlWindowPlatform::pumpEvents()
                 m_mouseDown = false;
                 queue(TouchInput{
                     TouchPhase::Ended, 0, {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}});
+            }
+            break;
+        case SDL_MOUSEWHEEL:
+            if (e.wheel.which != SDL_TOUCH_MOUSEID && e.wheel.y != 0) {
+                // A notch moves the page by about three lines; wheel up shows what lies above.
+                int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+                queue(WheelInput{m_mousePosition, static_cast<float>(-notches) * 48.0f});
             }
             break;
         case SDL_FINGERDOWN:

@@ -45,6 +45,8 @@ public:
     void touch(TouchPhase phase, int id, Vec2 point, Units units = Units::Design);
     // Began and ended in one frame.
     void tap(Vec2 point, Units units = Units::Design, int id = 0);
+    // A turn of the mouse wheel over a frame pixel; positive dy scrolls the content up.
+    void wheel(Vec2 framePixel, float dy);
     void key(KeyCode code, bool pressed);
     // Pressed and released in one frame.
     void pressKey(KeyCode code);

@@ -1,4 +1,4 @@
-// The SDL2_mixer audio backend.
+// The SDL2_mixer audio backend; there when ZINDREL_ENGINE_HAS_SDL_AUDIO is 1.
 #pragma once
 
 #include "engine/Audio.h"
