@@ -7,6 +7,7 @@
 #include "engine/Renderer.h"
 #include "engine/Stage.h"
 #include "engine/Texture.h"
+#include "engine/View.h"
 #include "engine/backends/sdl/SdlRenderer.h"
 
 #include <SDL.h>
@@ -19,6 +20,17 @@
 #include <vector>
 
 namespace benchraw {
+
+// A fresh stage with the game's design resolution and content scale on a frame of w x h pixels.
+inline void resetStage(int frameW, int frameH)
+{
+    zen::Stage& stage = zen::Stage::instance();
+    stage.reset();
+    stage.setContentScale(2.0f);
+    auto view = zen::View::create("bench", {static_cast<float>(frameW), static_cast<float>(frameH)});
+    view->setDesignResolution(320, 568, zen::ResolutionPolicy::ShowAll);
+    stage.setView(view);
+}
 
 // Records what a walk draws, already in frame pixels, as runs of one texture between clip changes.
 class Recorder : public zen::Renderer {
@@ -145,6 +157,21 @@ struct RawTarget {
         }
         if (window) {
             SDL_DestroyWindow(window);
+        }
+    }
+    // Draws `ours` with a texture this program made itself (taking it over), as a program that
+    // rendered the same text would.
+    void useTexture(const zen::Texture* ours, SDL_Texture* raw)
+    {
+        forget(ours);
+        textures[ours] = raw;
+    }
+    void forget(const zen::Texture* ours)
+    {
+        auto it = textures.find(ours);
+        if (it != textures.end()) {
+            SDL_DestroyTexture(it->second);
+            textures.erase(it);
         }
     }
     SDL_Texture* texture(const zen::Texture* t)

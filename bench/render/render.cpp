@@ -128,12 +128,7 @@ std::string assetDir()
 void loadAssets()
 {
     zen::FileUtils::instance().setSearchPaths({assetDir()});
-    zen::Stage& stage = zen::Stage::instance();
-    stage.reset();
-    stage.setContentScale(2.0f);
-    auto view = zen::View::create("bench", {kFrameW, kFrameH});
-    view->setDesignResolution(320, 568, zen::ResolutionPolicy::ShowAll);
-    stage.setView(view);
+    benchraw::resetStage(kFrameW, kFrameH);
     auto& frames = zen::SpriteFrameCache::instance();
     if (!frames.isLoaded("game.plist") && !frames.addFrames("game.plist")) {
         std::fprintf(stderr, "bench: game sheet failed to load\n");

@@ -6,6 +6,7 @@
 #include "app/SceneRoot.h"
 #include "app/RankingData.h"
 #include "data/DataSystemManager.h"
+#include "localize/ConnectingText.h"
 #include "localize/DictDravik.h"
 #include "platform/GDPRDispatcher.h"
 #include "platform/MovieRewardDispatcher.h"
@@ -107,19 +108,7 @@ void LogoScene::startConnectingTexts()
 {
     auto* status = getChildByTag<zen::SystemLabel>(TAG_STATUS);
     status->setVisible(true);
-    auto show = [status](const char* key) {
-        return zen::Call::create([status, key] { status->setString(DictDravik::getInstance()->Find(key)); });
-    };
-    auto cycle = zen::RepeatForever::create(zen::Sequence::create({
-        show("LogoSceneConnect1"),
-        zen::Delay::create(0.2),
-        show("LogoSceneConnect2"),
-        zen::Delay::create(0.5),
-        show("LogoSceneConnect3"),
-        zen::Delay::create(0.4),
-        show("LogoSceneConnect4"),
-        zen::Delay::create(0.2),
-    }));
+    zen::Ptr<zen::RepeatForever> cycle = ConnectingText::Cycle(status, "LogoSceneConnect");
     cycle->setTag(kConnectingAction);
     status->runAction(cycle);
 }

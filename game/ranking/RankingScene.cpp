@@ -1,20 +1,25 @@
 #include "ranking/RankingScene.h"
 
 #include "app/ApplicationConfig.h"
+#include "app/CommonGlobal.h"
 #include "app/RankingData.h"
 #include "data/DB_Player.h"
 #include "data/DataRankingManager.h"
 #include "data/DataSystemManager.h"
+#include "localize/ConnectingText.h"
 #include "localize/DictDravik.h"
 #include "platform/ExitAdDispatcher.h"
 #include "ranking/BaseWebAPI.h"
 #include "ranking/WorldRankLayer.h"
 #include "resources/AudioHelper.h"
+#include "scenes/TitleScene.h"
+#include "scenes/htmlIcon.h"
 
 #include "engine/Action.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
 #include "engine/Stage.h"
+#include "engine/Transition.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -24,6 +29,7 @@ namespace {
 constexpr const char* kScoreFont = "Image/font/score.fnt";
 constexpr const char* kSystemFont = "Arial-BoldMT";
 constexpr const char* kHitSound = "Sound/hit.wav";
+constexpr double kFadeSeconds = 0.5;
 const zen::Color3B kButtonOff{40, 40, 40};
 // The own name keeps inside its plate.
 constexpr float kNameRoom = 170.0f;
@@ -94,6 +100,7 @@ bool RankingScene::init()
     setColor({color.r, color.g, color.b});
     setOpacity(color.a);
 
+    htmlIcon::getInstance()->load(CommonGlobal::getInstance()->m_icon_url);
     schedule([this](float dt) { updateGame(dt); }, "updateGame");
     zen::Ptr<zen::TouchListener> touches = zen::TouchListener::create();
     touches->onTouchStart = [this](const std::vector<zen::Touch*>& t, zen::InputEvent&) { onTouchesBegan(t); };
@@ -270,16 +277,7 @@ void RankingScene::displayConnecting(bool show)
     progress->setAnchorPoint({0, 0.5f});
     progress->setPosition(250, layoutY(405));
     addChild(progress, TAG_PROGRESS, TAG_PROGRESS);
-    zen::SystemLabel* label = progress.get();
-    auto say = [label](const char* key) {
-        return zen::Call::create([label, key] { label->setString(DictDravik::getInstance()->Find(key)); });
-    };
-    label->runAction(zen::RepeatForever::create(zen::Sequence::create({
-        say("RankingSceneScoreSubmit1"), zen::Delay::create(0.2),
-        say("RankingSceneScoreSubmit2"), zen::Delay::create(0.5),
-        say("RankingSceneScoreSubmit3"), zen::Delay::create(0.4),
-        say("RankingSceneScoreSubmit4"), zen::Delay::create(0.2),
-    })));
+    progress->runAction(ConnectingText::Cycle(progress.get(), "RankingSceneScoreSubmit"));
 }
 
 void RankingScene::updateGame(float dt)
@@ -401,6 +399,7 @@ void RankingScene::replaceScene()
     }
     m_leaving = true;
     m_step = STEP_LEAVING;
+    zen::Stage::instance().replaceScene(zen::FadeTransition::create(kFadeSeconds, TitleScene::scene()));
 }
 
 void RankingScene::onTouchesBegan(const std::vector<zen::Touch*>& touches)

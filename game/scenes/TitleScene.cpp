@@ -4,6 +4,7 @@
 #include "app/CommonGlobal.h"
 #include "app/RankingData.h"
 #include "data/DataSystemManager.h"
+#include "localize/ConnectingText.h"
 #include "localize/DictDravik.h"
 #include "platform/BannerAdDispatcher.h"
 #include "platform/CommonDispatcher.h"
@@ -429,20 +430,7 @@ void TitleScene::beginScoreSubmit()
     progress->setAnchorPoint({0, 0.5f});
     progress->setPosition(250, layoutY(405));
     addChild(progress, TAG_PROGRESS, TAG_PROGRESS);
-    zen::SystemLabel* label = progress.get();
-    auto say = [label](const char* key) {
-        return zen::Call::create([label, key] { label->setString(DictDravik::getInstance()->Find(key)); });
-    };
-    label->runAction(zen::RepeatForever::create(zen::Sequence::create({
-        say("TitleSceneScoreSubmit1"),
-        zen::Delay::create(0.2),
-        say("TitleSceneScoreSubmit2"),
-        zen::Delay::create(0.5),
-        say("TitleSceneScoreSubmit3"),
-        zen::Delay::create(0.4),
-        say("TitleSceneScoreSubmit4"),
-        zen::Delay::create(0.2),
-    })));
+    progress->runAction(ConnectingText::Cycle(progress.get(), "TitleSceneScoreSubmit"));
 
     setShown(this, TAG_DIM, true);
     setShown(this, TAG_LOADING, true);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using testsupport::colorNear;
@@ -75,6 +77,44 @@ TEST_F(ScrollViewTest, DrawsOnlyInsideTheViewWithTheBarOnTop)
     shot = zen::renderStage();
     EXPECT_TRUE(colorNear(pixelAtDesign(shot, {50, 125}), kBlue));
     EXPECT_TRUE(colorNear(pixelAtDesign(shot, {50, 151}), kBlack));
+}
+
+TEST_F(ScrollViewTest, ContentOutsideTheViewNeverReachesTheRenderer)
+{
+    scene->removeChild(view);
+    // A hundred rows of 10 units, row i in red i, row 0 at the top, in the same 100 x 50 view.
+    auto list = zen::ScrollView::create({100, 50});
+    list->setPosition(20, 100);
+    list->setScrollBarEnabled(false);
+    list->setInnerContainerSize({100, 1000});
+    auto rows = zen::Node::create();
+    rows->setContentSize({100, 1000});
+    for (int i = 0; i < 100; ++i) {
+        auto row = zen::ColorLayer::create({static_cast<uint8_t>(i), 0, 0, 255}, 100, 10);
+        row->setPosition(0, 990.0f - 10.0f * static_cast<float>(i));
+        rows->addChild(row);
+    }
+    list->getInnerContainer()->addChild(rows);
+    scene->addChild(list);
+    auto drawn = [&] {
+        step();
+        std::vector<int> red;
+        for (const auto& fill : platform().getNullRenderer().frameFills()) {
+            red.push_back(fill.color.r);
+        }
+        return red;
+    };
+
+    // Half a row down from the top, and half a row up from the bottom: the rows cut by an edge
+    // are drawn, and nothing else.
+    list->scrollToPercent(100.0f * 5 / 950);
+    EXPECT_EQ(drawn(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    list->scrollToPercent(100.0f - 100.0f * 5 / 950);
+    EXPECT_EQ(drawn(), (std::vector<int>{94, 95, 96, 97, 98, 99}));
+    zen::Image shot = zen::renderStage();
+    EXPECT_TRUE(colorNear(pixelAtDesign(shot, {50, 102}), {99, 0, 0, 255})) << "a row cut by the edge";
+    EXPECT_TRUE(colorNear(pixelAtDesign(shot, {50, 148}), {94, 0, 0, 255}));
+    EXPECT_TRUE(colorNear(pixelAtDesign(shot, {50, 98}), kBlack));
 }
 
 TEST_F(ScrollViewTest, JumpsToAVerticalPercentage)

@@ -1,5 +1,6 @@
 // A vertical scroll view: a window of fixed size onto an inner container that the player drags
-// up and down, with inertia and an optional bounce at the ends. Drawing is clipped to the view.
+// up and down, with inertia and an optional bounce at the ends. Drawing is clipped to the view,
+// and content wholly outside the view is not sent to the renderer at all.
 #pragma once
 
 #include "engine/Input.h"

@@ -17,6 +17,40 @@ constexpr float kSpringRate = 12.0f;
 constexpr float kStopSpeed = 4.0f;
 // A finger that rests this long before lifting throws nothing.
 constexpr double kFlingWindow = 0.1;
+
+// Stands between the view's content and the renderer and passes on only what can show through
+// the view: a quad or fill wholly outside it is dropped before the renderer sees it, so a long
+// list costs about what its visible rows cost. Nested views wrap it again and cull to their own.
+class ViewCuller final : public Renderer {
+public:
+    ViewCuller(Renderer& target, const Rect& viewPixels) : m_target(target), m_view(viewPixels) {}
+
+    void beginFrame(Size framePixels, Color4F clear) override { m_target.beginFrame(framePixels, clear); }
+    void endFrame() override { m_target.endFrame(); }
+    void fillRect(const AffineTransform& world, const Rect& rect, Color4B color) override
+    {
+        if (shows(world, rect)) {
+            m_target.fillRect(world, rect, color);
+        }
+    }
+    void drawTexturedQuad(const AffineTransform& world, const TexturedQuad& quad) override
+    {
+        if (shows(world, quad.dest)) {
+            m_target.drawTexturedQuad(world, quad);
+        }
+    }
+    void pushClip(const Rect& framePixels) override { m_target.pushClip(framePixels); }
+    void popClip() override { m_target.popClip(); }
+
+private:
+    [[nodiscard]] bool shows(const AffineTransform& world, const Rect& rect) const
+    {
+        return world.apply(rect).intersectsRect(m_view);
+    }
+
+    Renderer& m_target;
+    Rect m_view;
+};
 } // namespace
 
 ScrollView::ScrollView() : m_inner(Node::create()), m_listener(TouchListener::create())
@@ -229,8 +263,10 @@ void ScrollView::visit(Renderer& renderer, const AffineTransform& parent)
     }
     AffineTransform world = parentTransform().then(parent);
     Size view = getContentSize();
-    renderer.pushClip(world.apply(Rect{0, 0, view.width, view.height}));
-    Node::visit(renderer, parent);
+    Rect viewPixels = world.apply(Rect{0, 0, view.width, view.height});
+    renderer.pushClip(viewPixels);
+    ViewCuller culler(renderer, viewPixels);
+    Node::visit(culler, parent);
     Rect bar = getScrollBarRect();
     if (bar.size.height > 0 && m_barColor.a > 0) {
         Color4B c = m_barColor;

@@ -8,7 +8,10 @@ Image::Image(int width, int height, Color4B fill)
     : m_width(std::max(width, 0)), m_height(std::max(height, 0)),
       m_pixels(static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * 4)
 {
-    fillRect(0, 0, m_width, m_height, fill);
+    // The pixels start as transparent black.
+    if (fill != Color4B{0, 0, 0, 0}) {
+        fillRect(0, 0, m_width, m_height, fill);
+    }
 }
 
 Color4B Image::pixel(int x, int y) const
@@ -36,10 +39,20 @@ void Image::fillRect(int x, int y, int w, int h, Color4B c)
 {
     int x0 = std::max(x, 0), y0 = std::max(y, 0);
     int x1 = std::min(x + w, m_width), y1 = std::min(y + h, m_height);
-    for (int row = y0; row < y1; ++row) {
-        for (int col = x0; col < x1; ++col) {
-            setPixel(col, row, c);
-        }
+    if (x0 >= x1 || y0 >= y1) {
+        return;
+    }
+    // One row pixel by pixel, the others copied from it.
+    const size_t rowBytes = static_cast<size_t>(x1 - x0) * 4;
+    uint8_t* first = &m_pixels[(static_cast<size_t>(y0) * m_width + x0) * 4];
+    for (size_t i = 0; i < rowBytes; i += 4) {
+        first[i] = c.r;
+        first[i + 1] = c.g;
+        first[i + 2] = c.b;
+        first[i + 3] = c.a;
+    }
+    for (int row = y0 + 1; row < y1; ++row) {
+        std::copy(first, first + rowBytes, &m_pixels[(static_cast<size_t>(row) * m_width + x0) * 4]);
     }
 }
 

@@ -1,6 +1,16 @@
 // The ranking scene over the frame loop, against the reference service.
 #include "RankingSceneFixture.h"
 
+#include "support/RenderCheck.h"
+
+#include "game/scenes/RecordingWebView.h"
+
+#include "app/CommonGlobal.h"
+#include "scenes/TitleScene.h"
+#include "scenes/htmlIcon.h"
+
+#include "engine/Transition.h"
+
 #include <ctime>
 #include <mutex>
 #include <vector>
@@ -177,6 +187,7 @@ TEST_F(RankingFetchTest, ASuccessfulFetchReportsSuccessAndOpensTheFetchedList)
     rankedAmong(30, 12345, slowerThanMe);
     watchRequests();
     RS* layer = open();
+    drawFrame("own_known");
     FetchEnd end = fetch(layer, RS::TAG_BTN_TOP100);
     EXPECT_EQ(end.status, "Success");
     EXPECT_TRUE(end.connectingShown);
@@ -482,20 +493,154 @@ TEST_F(RankingFetchTest, TouchesDuringAFetchOrOnAnOpenPanelDoNothingAndBackKeyAl
     EXPECT_EQ(layer->getChildByTag(RS::TAG_LIST), nullptr);
 }
 
-TEST_F(RankingSceneTest, BackLeavesOnceAndASecondTapOnlySounds)
+TEST_F(RankingSceneTest, BackFadesToTheTitleOnceAndASecondTapOnlySounds)
 {
     RS* layer = open();
     ASSERT_NE(layer, nullptr);
-    game->tapNode(layer->getChildByTag(RS::TAG_BTN_BACK));
+    // Two fingers on back in one frame: the second arrives once leaving is set.
+    const zen::Rect back = layer->getChildByTag(RS::TAG_BTN_BACK)->getWorldBoundingBox();
+    game->platform().tap({back.getMidX(), back.getMidY()}, zen::HeadlessPlatform::Units::Design, 0);
+    game->platform().tap({back.getMidX() + 10, back.getMidY()}, zen::HeadlessPlatform::Units::Design, 1);
+    game->runFrames(1);
     EXPECT_TRUE(layer->IsLeaving());
     EXPECT_EQ(layer->GetStep(), RS::STEP_LEAVING);
-    EXPECT_EQ(hits(), 1);
-    game->tapNode(layer->getChildByTag(RS::TAG_BTN_BACK));
     EXPECT_EQ(hits(), 2);
-    EXPECT_EQ(layer->GetStep(), RS::STEP_LEAVING);
+    auto* fade = dynamic_cast<zen::TransitionScene*>(game->runningScene());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_DOUBLE_EQ(fade->getDuration(), 0.5);
+    EXPECT_EQ(zen::Stage::instance().getNextScene(), nullptr) << "no second transition";
+
+    // During the fade the back key still asks for the exit advert.
     game->platform().pressKey(zen::KeyCode::Back);
     game->runFrames(1);
     EXPECT_EQ(exitAds, 1);
+    EXPECT_EQ(game->runningScene(), fade);
+    EXPECT_TRUE(game->runUntil([&] { return game->runningLayer<TitleScene>() != nullptr; }, 1.0));
+}
+
+TEST_F(RankingSceneTest, ArrivingLoadsTheIconStripPage)
+{
+    RecordingWebViews views;
+    htmlIcon::getInstance()->destroy();
+    ASSERT_TRUE(htmlIcon::getInstance()->create("about:blank"));
+    CommonGlobal::getInstance()->m_icon_url = "http://127.0.0.1:9/icons";
+    open();
+    ASSERT_FALSE(views.calls.loads.empty());
+    EXPECT_EQ(views.calls.loads.back(), "http://127.0.0.1:9/icons");
+    htmlIcon::getInstance()->destroy();
+}
+
+// --- names from other players ----------------------------------------------------------------------
+
+TEST_F(RankingFetchTest, NamesInAnyScriptDrawAndKeepClearOfTheScores)
+{
+    const char* names[] = {
+        "山田太郎",                                  // Japanese
+        "😀🎮🔥👍🏽",                                  // emoji, one with a skin-tone modifier
+        "שלום עולם",                                 // Hebrew, right to left
+        "مرحبا بالعالم",                              // Arabic, right to left and joined
+        "ＷＷＷＷＷＷＷＷ",                          // eight full-width characters
+        "圖圖圖圖圖圖圖圖",                          // eight wide ideographs
+        "A much longer name than any game allows",  // from a service with other rules
+        "e\u0301\u0301\u0301 \xff\xfe broken",      // stacked marks and bytes that are not UTF-8
+    };
+    rankedAmong(0, 40000, slowerThanMe);
+    auto& store = game->rankingServer()->store();
+    int i = 0;
+    for (const char* name : names) {
+        const std::string uuid = "other-" + std::to_string(i);
+        ASSERT_TRUE(store.registerPlayer(uuid, name));
+        ASSERT_TRUE(store.submit(kBoard, uuid, 11000 + 1111 * i++));
+    }
+    RS* layer = open();
+    EXPECT_EQ(fetch(layer, RS::TAG_BTN_TOP100).status, "Success");
+    WorldRankLayer* panel = settled(layer);
+    ASSERT_NE(panel, nullptr);
+    auto* rows = dynamic_cast<Top100Layer*>(panel->GetScrollView()->getInnerContainer()->getChildren()[0].get());
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->GetRowCount(), 9);
+    for (int m = 0; m < 8; ++m) {
+        auto* name = child<zen::SystemLabel>(rows, Top100Layer::TAG_NAME + m);
+        auto* score = child<zen::BitmapLabel>(rows, Top100Layer::TAG_SCORE + m);
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(score, nullptr);
+        SCOPED_TRACE(name->getString());
+        EXPECT_EQ(name->getString(), names[m]);
+        EXPECT_GT(name->getContentSize().width, 0);
+        EXPECT_GE(name->getWorldBoundingBox().getMinX(), rows->nodeToWorld({Top100Layer::kNameLeft, 0}).x - 0.01f);
+        EXPECT_LT(name->getWorldBoundingBox().getMaxX(), score->getWorldBoundingBox().getMinX());
+    }
+    drawFrame("names");
+}
+
+// --- what the player sees -------------------------------------------------------------------------
+
+int64_t aroundMe(int i)
+{
+    // Three players ahead of the player's 12345 ms, the rest behind.
+    return i < 3 ? 10000 + 100 * i : 20000 + 10 * i;
+}
+
+TEST_F(RankingFetchTest, TheOpenTop100PanelShowsStripesAndTheOwnRowWhereTheyBelong)
+{
+    rankedAmong(30, 12345, aroundMe);
+    RS* layer = open();
+    fetch(layer, RS::TAG_BTN_TOP100);
+    WorldRankLayer* panel = settled(layer);
+    ASSERT_NE(panel, nullptr);
+    auto* rows = dynamic_cast<Top100Layer*>(panel->GetScrollView()->getInnerContainer()->getChildren()[0].get());
+    ASSERT_NE(rows, nullptr);
+    zen::Image frame = drawFrame("top100_open");
+    ASSERT_FALSE(frame.empty());
+
+    // Between the rank plate and the name, where only the row's background shows.
+    auto rowColor = [&](int m) { return testsupport::pixelAtDesign(frame, rows->nodeToWorld({90, rows->RowY(m)})); };
+    auto brightness = [](zen::Color4B c) { return c.r + c.g + c.b; };
+    const zen::Color4B plain = rowColor(1);
+    for (int m : {0, 2, 4, 6}) {
+        SCOPED_TRACE(m);
+        EXPECT_GT(brightness(rowColor(m)), brightness(plain) + 30) << "stripe";
+    }
+    for (int m : {1, 5, 7}) {
+        SCOPED_TRACE(m);
+        EXPECT_TRUE(testsupport::colorNear(rowColor(m), plain, 4));
+    }
+    // The player is fourth: a golden row on a row without a stripe.
+    const zen::Color4B own = rowColor(3);
+    EXPECT_GT(own.r, 140);
+    EXPECT_GT(own.g, 120);
+    EXPECT_LT(own.b, own.g - 40) << int(own.r) << "," << int(own.g) << "," << int(own.b);
+    // Nothing of the list shows outside the view.
+    zen::ScrollView* view = panel->GetScrollView();
+    const zen::Color4B below = testsupport::pixelAtDesign(frame, view->nodeToWorld({90, -6}));
+    EXPECT_LT(brightness(below), brightness(plain) + 10);
+}
+
+int64_t sixtyAhead(int i)
+{
+    return i < 60 ? 10000 + 10 * i : 20000 + 10 * i;
+}
+
+TEST_F(RankingFetchTest, TheNeighbourhoodOpensOnTheOwnRow)
+{
+    rankedAmong(150, 12345, sixtyAhead);
+    RS* layer = open();
+    EXPECT_EQ(fetch(layer, RS::TAG_BTN_MY).status, "Success");
+    WorldRankLayer* panel = settled(layer);
+    ASSERT_NE(panel, nullptr);
+    int own = -1;
+    ASSERT_TRUE(DB_MyRanking::getInstance()->GetMyIndex(own, kMain));
+    const int64_t count = DB_MyRanking::getInstance()->GetRankingNr(kMain);
+    ASSERT_GE(own, 4);
+    EXPECT_FLOAT_EQ(panel->GetScrollView()->getScrollPercent(), static_cast<float>((own + 1) * 100 / count));
+    // The own row is within the view.
+    auto* rows = dynamic_cast<Top100Layer*>(panel->GetScrollView()->getInnerContainer()->getChildren()[0].get());
+    ASSERT_NE(rows, nullptr);
+    zen::Rect view = panel->GetScrollView()->getWorldBoundingBox();
+    zen::Rect mine = rows->getChildByTag(Top100Layer::TAG_OWN_ROW)->getWorldBoundingBox();
+    EXPECT_GE(mine.getMinY(), view.getMinY());
+    EXPECT_LE(mine.getMaxY(), view.getMaxY());
+    drawFrame("neighbourhood");
 }
 
 } // namespace

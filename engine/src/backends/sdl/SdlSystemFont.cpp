@@ -235,20 +235,27 @@ Image renderSystemText(const std::string& fontName, float pixelSize, std::string
         RenderedLine& line = rendered[li];
         int x = (width - line.width) / 2;
         for (size_t k = 0; k < line.parts.size(); ++k) {
-            SDL_Surface* src = SDL_ConvertSurfaceFormat(line.parts[k], SDL_PIXELFORMAT_ABGR8888, 0);
-            SDL_FreeSurface(line.parts[k]);
-            if (!src) {
-                continue;
+            // Blended text comes as 32-bit ARGB; only its alpha carries the shape.
+            SDL_Surface* src = line.parts[k];
+            if (src->format->format != SDL_PIXELFORMAT_ARGB8888) {
+                src = SDL_ConvertSurfaceFormat(line.parts[k], SDL_PIXELFORMAT_ARGB8888, 0);
+                SDL_FreeSurface(line.parts[k]);
+                if (!src) {
+                    continue;
+                }
             }
             int y0 = static_cast<int>(li) * lineHeight + (ascent - line.ascents[k]);
+            int rows = std::min(src->h, out.height() - y0);
+            int cols = std::min(src->w, out.width() - x);
             SDL_LockSurface(src);
-            for (int y = 0; y < src->h; ++y) {
-                const uint8_t* row =
-                    static_cast<const uint8_t*>(src->pixels) + static_cast<size_t>(y) * src->pitch;
-                for (int col = 0; col < src->w; ++col) {
-                    const uint8_t* p = row + col * 4;
-                    if (p[3] != 0) {
-                        out.setPixel(x + col, y0 + y, {255, 255, 255, p[3]});
+            for (int y = std::max(0, -y0); y < rows; ++y) {
+                const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) +
+                                                                    static_cast<size_t>(y) * src->pitch);
+                uint8_t* dst = out.data() + (static_cast<size_t>(y0 + y) * out.width() + x) * 4;
+                for (int col = 0; col < cols; ++col, dst += 4) {
+                    if (auto alpha = static_cast<uint8_t>(row[col] >> 24)) {
+                        dst[0] = dst[1] = dst[2] = 255;
+                        dst[3] = alpha;
                     }
                 }
             }
