@@ -155,7 +155,8 @@ TEST_F(TitleTest, InterstitialDependsOnHowTheTitleCameIn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         show(zen::Scene::create());
-        zen::Scene* before = game->runningScene();
+        // Held: without a transition the outgoing scene is released at the change.
+        zen::Ptr<zen::Scene> before(game->runningScene());
         CommonGlobal::getInstance()->m_interstitial_count = 2;
         host.interstitialLoaded = true;
         host.interstitialShown = 0;
