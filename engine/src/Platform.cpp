@@ -24,6 +24,16 @@ Ptr<View> Platform::createView(const std::string& name)
     return View::create(name, getFrameSize());
 }
 
+void Platform::pushKey(KeyCode code, bool pressed)
+{
+    if (m_keyFilter && m_keyFilter(code, pressed)) {
+        return;
+    }
+    if (InputDispatcher* dispatcher = input()) {
+        dispatcher->queue(KeyInput{code, pressed});
+    }
+}
+
 bool Platform::launchApplication(Application& app)
 {
     Stage& stage = Stage::instance();

@@ -72,14 +72,24 @@ void Stage::runFrame(float dt)
         overlay->onFrameStart();
     }
     // 2. input; while a transition runs, keys go to its incoming scene and touches are dropped
-    // (overlays still hear them)
+    // (overlays still hear them). While the overlay node takes the input, it has all of it.
     Node* touchRoot = m_running.get();
     Node* keyRoot = touchRoot;
-    if (m_running && m_running->isTransition()) {
+    if (m_topLayerTakesInput && m_topLayer) {
+        touchRoot = m_topLayer.get();
+        keyRoot = m_topLayer.get();
+    } else if (m_running && m_running->isTransition()) {
         touchRoot = nullptr;
         keyRoot = static_cast<TransitionScene*>(m_running.get())->getIncomingScene();
     }
-    m_input.dispatchQueued(touchRoot, keyRoot, m_view.get());
+    if (m_topLayerTakesInput && m_topLayer) {
+        // Above the other overlays too: they hear nothing meanwhile.
+        m_input.setOverlays(nullptr);
+        m_input.dispatchQueued(touchRoot, keyRoot, m_view.get());
+        m_input.setOverlays(&m_overlays);
+    } else {
+        m_input.dispatchQueued(touchRoot, keyRoot, m_view.get());
+    }
     // 3. actions, then updates and timers
     m_actions.update(dt);
     m_scheduler.update(dt);
@@ -141,7 +151,24 @@ void Stage::draw()
     for (Overlay* overlay : m_overlays) {
         overlay->drawOverlay(*m_renderer);
     }
+    drawTopLayer(*m_renderer);
     m_renderer->endFrame();
+}
+
+void Stage::drawTopLayer(Renderer& renderer)
+{
+    if (m_topLayer && m_view) {
+        m_topLayer->visit(renderer, m_view->designToFrameTransform());
+    }
+}
+
+Node* Stage::getTopLayer()
+{
+    if (!m_topLayer) {
+        m_topLayer = Node::create();
+        m_topLayer->onEnter();
+    }
+    return m_topLayer.get();
 }
 
 void Stage::addOverlay(Overlay* overlay)
@@ -165,6 +192,12 @@ void Stage::reset()
         old->onExit();
         old->cleanup();
     }
+    if (m_topLayer) {
+        Ptr<Node> top = std::move(m_topLayer);
+        top->onExit();
+        top->cleanup();
+    }
+    m_topLayerTakesInput = false;
     m_input.clear();
     m_replyPump = nullptr;
     m_interval = 1.0 / 60.0;

@@ -67,6 +67,17 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
             out = args[++i];
             return true;
         };
+        // A value that must not be empty; `what` says what it should be.
+        auto nonEmpty = [&](std::string& out, const char* what) {
+            if (!value(out)) {
+                return false;
+            }
+            if (out.empty()) {
+                error = arg + " takes " + what;
+                return false;
+            }
+            return true;
+        };
         std::string v;
         if (arg == "--headless") {
             options.headless = true;
@@ -101,11 +112,7 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
         } else if (arg == "--no-java-host") {
             options.javaHost = false;
         } else if (arg == "--screenshot") {
-            if (!value(options.screenshot)) {
-                return std::nullopt;
-            }
-            if (options.screenshot.empty()) {
-                error = "--screenshot takes the path of a PNG file";
+            if (!nonEmpty(options.screenshot, "the path of a PNG file")) {
                 return std::nullopt;
             }
         } else if (arg == "--lang") {
@@ -119,11 +126,7 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
                 return std::nullopt;
             }
         } else if (arg == "--data") {
-            if (!value(options.dataDir)) {
-                return std::nullopt;
-            }
-            if (options.dataDir.empty()) {
-                error = "--data takes a directory";
+            if (!nonEmpty(options.dataDir, "a directory")) {
                 return std::nullopt;
             }
         } else if (arg == "--seed") {
@@ -147,29 +150,94 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
             while (!options.rankingUrl.empty() && options.rankingUrl.back() == '/') {
                 options.rankingUrl.pop_back();
             }
+        } else if (arg == "--script") {
+            if (!nonEmpty(options.script, "the path of a script file")) {
+                return std::nullopt;
+            }
+        } else if (arg == "--autoplay") {
+            options.autoplay = true;
+        } else if (arg == "--autoplay-tour") {
+            options.autoplay = true;
+            options.autoplayTour = true;
+        } else if (arg == "--autoplay-name") {
+            if (!value(options.autoplayName)) {
+                return std::nullopt;
+            }
+            // The register scene's field takes at most 8 characters.
+            if (options.autoplayName.empty() || options.autoplayName.size() > 8) {
+                error = "--autoplay-name takes a name of 1 to 8 characters (got \"" + options.autoplayName + "\")";
+                return std::nullopt;
+            }
+            options.autoplay = true;
+        } else if (arg == "--autoplay-interval") {
+            if (!value(v)) {
+                return std::nullopt;
+            }
+            if (!parseLong(v, options.autoplayIntervalMs) || options.autoplayIntervalMs < 1 ||
+                options.autoplayIntervalMs > 10000) {
+                error = "--autoplay-interval takes milliseconds from 1 to 10000 (got \"" + v + "\")";
+                return std::nullopt;
+            }
+            options.autoplay = true;
+        } else if (arg == "--shots") {
+            if (!nonEmpty(options.shotsDir, "a directory")) {
+                return std::nullopt;
+            }
+            options.autoplay = true;
+        } else if (arg == "--stats") {
+            if (!nonEmpty(options.stats, "the path of a JSON file")) {
+                return std::nullopt;
+            }
+        } else if (arg == "--software") {
+            options.softwareRenderer = true;
+        } else if (arg == "--fullscreen") {
+            options.fullscreen = true;
         } else {
             error = "unknown option \"" + arg + "\"";
             return std::nullopt;
         }
+    }
+    if (options.autoplay && !options.script.empty()) {
+        error = "--autoplay and --script cannot be used together";
+        return std::nullopt;
     }
     return options;
 }
 
 const char* desktopUsage()
 {
-    return "usage: zindrel [--headless] [--frame WxH] [--frames N] [--screenshot FILE] [--data DIR]\n"
-           "               [--lang en|ja|zh_cn|zh_tw] [--ranking-url URL] [--insets T,B,L,R] [--no-java-host]\n"
-           "               [--seed N]\n"
-           "  --headless     no window and no sound device\n"
+    return "usage: zindrel [options]\n"
+           "  --headless     no window and no sound device; frames run as fast as they go\n"
            "  --frame WxH    frame size in pixels (default 640x1136)\n"
            "  --frames N     run N frames, then exit\n"
            "  --screenshot FILE  write the last frame as a PNG on exit\n"
            "  --data DIR     where the save files live (default $XDG_DATA_HOME/zindrel,\n"
            "                 else ~/.local/share/zindrel)\n"
-           "  --lang LANG    language of the texts (default from LANGUAGE, LC_ALL,\n"
-           "                 LC_MESSAGES, LANG)\n"
-           "  --ranking-url URL  ranking service to use instead of the embedded local one\n"
+           "  --lang LANG    language of the texts: en, ja, zh_cn or zh_tw (default from LANGUAGE,\n"
+           "                 LC_ALL, LC_MESSAGES, LANG)\n"
+           "  --ranking-url URL  ranking service to use instead of the embedded local one (it serves\n"
+           "                 the house-ad pages too, unless the build gives them their own address)\n"
            "  --insets T,B,L,R  display cut-out insets in pixels (top, bottom, left, right)\n"
            "  --no-java-host    run without the Java host (every host service answers its default)\n"
-           "  --seed N       seeds the random targets: the same N plays the same games\n";
+           "  --seed N       seeds the random targets: the same N plays the same games\n"
+           "  --script FILE  replay timed input, one command a line:\n"
+           "                   tap X,D      a tap at x and at distance d from the top (design units)\n"
+           "                   type TEXT    text for the focused field\n"
+           "                   key NAME     back, enter, left, right, pause\n"
+           "                   wait SECONDS game time to let pass\n"
+           "                   screenshot FILE, quit; # starts a comment\n"
+           "  --autoplay     a scripted player plays the whole game through\n"
+           "  --autoplay-name NAME  the name it registers (default AUTO, at most 8 characters)\n"
+           "  --autoplay-interval MS  its reaction time per shot (default 120)\n"
+           "  --autoplay-tour  it also opens the sound, maker's and pause panels on its way\n"
+           "  --shots DIR    the scripted player leaves a PNG of each screen it reaches there\n"
+           "  --software     draw the window with the software renderer\n"
+           "  --fullscreen   start in full screen\n"
+           "  --stats FILE   write the run's frame, input and memory figures as JSON on exit\n"
+           "keys in the window:\n"
+           "  Left or F, Right or J  shoot left, shoot right\n"
+           "  Space or P             pause\n"
+           "  Escape or Backspace    back\n"
+           "  Enter                  confirm a question\n"
+           "  F11                    full screen on and off\n";
 }

@@ -29,6 +29,21 @@ struct DesktopOptions {
     std::string lang;
     // Base address of the ranking service; empty runs the embedded local service.
     std::string rankingUrl;
+    // Timed input to replay (--script FILE).
+    std::string script;
+    // The scripted player (--autoplay), the name it registers and its reaction time.
+    bool autoplay = false;
+    std::string autoplayName = "AUTO";
+    long autoplayIntervalMs = 120;
+    // It also opens the sound, maker's and pause panels on its way (--autoplay-tour).
+    bool autoplayTour = false;
+    // Where the scripted player leaves a screenshot of each screen it reaches (--shots DIR).
+    std::string shotsDir;
+    // Where to write the run's timing and memory figures as JSON on exit (--stats FILE).
+    std::string stats;
+    // The window's renderer: SDL's software renderer instead of the accelerated one.
+    bool softwareRenderer = false;
+    bool fullscreen = false;
     // Seeds the shared random engine (--seed N), so that a game's column can be played again.
     std::optional<uint32_t> seed;
 };

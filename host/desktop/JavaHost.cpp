@@ -1,5 +1,8 @@
 #include "JavaHost.h"
 
+#include "HostPanels.h"
+
+#include "engine/Jni.h"
 #include "engine/Log.h"
 #include "engine/backends/jvm/EmbeddedJavaVm.h"
 
@@ -52,6 +55,7 @@ bool startJavaHost(const JavaHostOptions& options, std::function<void()> onQuit)
         return false;
     }
     zen::jni::registerQuitHandler(settings::kHelperClass, std::move(onQuit));
+    registerHostPanelNatives(settings::kHelperClass);
     return true;
 }
 

@@ -35,8 +35,14 @@ void RankingServiceStopper::operator()(zsrv::RankingServer* server) const
 
 LocalRankingService startRankingService(const std::string& url)
 {
+    // Where one service is set to serve both the ranking and the house-ad pages, they move
+    // together.
+    const bool oneService = std::string(settings::kHouseAdUrl) == settings::kRankingUrl;
     if (!url.empty()) {
         VeskoNetInterfaceEngine::SetServiceUrl(url);
+        if (oneService) {
+            CommonGlobal::getInstance()->SetHouseAdBase(url);
+        }
         return nullptr;
     }
     zsrv::ServerOptions options;
@@ -49,7 +55,7 @@ LocalRankingService startRankingService(const std::string& url)
         if (server->start(&error)) {
             VeskoNetInterfaceEngine::SetServiceUrl(server->baseUrl());
             // The local service serves the house-ad pages too, wherever it found a port.
-            if (std::string(settings::kHouseAdUrl) == settings::kRankingUrl) {
+            if (oneService) {
                 CommonGlobal::getInstance()->SetHouseAdBase(server->baseUrl());
             }
             zen::log("zindrel: local ranking service at %s", server->baseUrl().c_str());

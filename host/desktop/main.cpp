@@ -1,7 +1,12 @@
 // The desktop edition of zindrel.
+#include "AutoPlayer.h"
 #include "DesktopOptions.h"
+#include "HostPanels.h"
 #include "JavaHost.h"
+#include "KeyboardPlay.h"
 #include "LocalRanking.h"
+#include "RunStats.h"
+#include "ScriptPlayer.h"
 
 #include "app/GameApp.h"
 #include "app/SafeInsets.h"
@@ -14,13 +19,17 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Stage.h"
+#include "engine/View.h"
 #include "engine/backends/headless/HeadlessPlatform.h"
 #include "engine/backends/sdl/SdlRenderer.h"
 #include "engine/backends/sdl/SdlWindowPlatform.h"
 
 #include <zindrel/Settings.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <random>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,20 +42,24 @@ std::unique_ptr<zen::Platform> makePlatform(const DesktopOptions& options)
         zen::SdlWindowPlatform::Options window;
         window.frame = options.frame;
         window.frameLimit = options.frames;
+        window.accelerated = !options.softwareRenderer;
+        window.fullscreen = options.fullscreen;
         if (auto platform = zen::SdlWindowPlatform::create(window)) {
             return platform;
         }
         zen::log("zindrel: no window can be opened here; running headless");
     }
     auto platform = std::make_unique<zen::HeadlessPlatform>(options.frame);
-    // Headless with no frame count: boot and draw one frame, then stop.
-    platform->setFrameLimit(options.frames > 0 ? options.frames : 1);
+    // Headless with no frame count: a script or the scripted player runs until it is done,
+    // otherwise one frame is booted and drawn.
+    bool played = options.autoplay || !options.script.empty();
+    platform->setFrameLimit(options.frames > 0 ? options.frames : played ? -1 : 1);
     return platform;
 }
 
 // The Java host answers the game's device services; the cut-out insets reach the game through
 // it too, or directly when there is no host.
-void startHost(const DesktopOptions& options, zen::Platform& platform)
+bool startHost(const DesktopOptions& options, zen::Platform& platform)
 {
     bool started = false;
     if (options.javaHost) {
@@ -61,12 +74,37 @@ void startHost(const DesktopOptions& options, zen::Platform& platform)
         const auto& i = *options.insets;
         SafeInsets::Set(std::array<int, 4>{i[1], i[2], i[3], i[0]});
     }
+    return started;
+}
+
+desktop::RunStats collectStats(zen::Platform& platform, bool javaHost, double runSeconds,
+                               std::chrono::steady_clock::time_point started)
+{
+    desktop::RunStats stats;
+    stats.platform = platform.getName();
+    stats.javaHost = javaHost;
+    stats.runSeconds = runSeconds;
+    stats.frames = static_cast<long>(zen::Stage::instance().getFrameCount());
+    if (auto* window = dynamic_cast<zen::SdlWindowPlatform*>(&platform)) {
+        const auto& timings = window->timings();
+        stats.renderer = window->getSdlRenderer().deviceName();
+        stats.frameSeconds = timings.frameSeconds;
+        stats.inputToPresent = timings.inputToPresent;
+        if (timings.firstPresent) {
+            stats.startupToFirstFrame = std::chrono::duration<double>(*timings.firstPresent - started).count();
+        }
+    } else {
+        stats.renderer = "null";
+    }
+    stats.peakRssKiB = desktop::peakResidentKiB();
+    return stats;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const auto started = std::chrono::steady_clock::now();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     std::optional<DesktopOptions> options = parseDesktopOptions(args, error);
@@ -77,6 +115,15 @@ int main(int argc, char** argv)
     if (options->help) {
         std::fputs(desktopUsage(), stdout);
         return 0;
+    }
+    std::vector<desktop::ScriptCommand> script;
+    if (!options->script.empty()) {
+        auto loaded = desktop::loadScript(options->script, error);
+        if (!loaded) {
+            std::fprintf(stderr, "zindrel: %s\n", error.c_str());
+            return 2;
+        }
+        script = std::move(*loaded);
     }
 
     // The save files go to the data directory; without one the engine falls back to a
@@ -102,14 +149,65 @@ int main(int argc, char** argv)
     LocalRankingService rankingService = startRankingService(options->rankingUrl);
 
     std::unique_ptr<zen::Platform> platform = makePlatform(*options);
-    startHost(*options, *platform);
+    bool javaHost = startHost(*options, *platform);
+    desktop::KeyboardPlay keyboard;
+    keyboard.install(*platform);
+    const bool headless = dynamic_cast<zen::HeadlessPlatform*>(platform.get()) != nullptr;
+    std::unique_ptr<desktop::ScriptPlayer> scriptPlayer;
+    if (!options->script.empty()) {
+        scriptPlayer = std::make_unique<desktop::ScriptPlayer>(std::move(script), *platform);
+        if (headless) {
+            scriptPlayer->onFinished = [&platform] { platform->requestQuit(); };
+        }
+        scriptPlayer->start();
+    }
+    std::unique_ptr<desktop::AutoPlayer> autoPlayer;
+    if (options->autoplay) {
+        desktop::AutoPlayer::Options player;
+        player.name = options->autoplayName;
+        player.reaction = static_cast<double>(options->autoplayIntervalMs) / 1000.0;
+        player.tour = options->autoplayTour;
+        if (auto* window = dynamic_cast<zen::SdlWindowPlatform*>(platform.get())) {
+            // Through the window's own events, landing at a random moment of a frame as a finger
+            // would, so that the press-to-present figures measure the whole path.
+            player.tap = [window, random = std::minstd_rand(19)](zen::Vec2 design, int) mutable {
+                const zen::View* view = zen::Stage::instance().getView();
+                if (view != nullptr) {
+                    window->postTap(view->designToFrame(design), 1 + random() % 16);
+                }
+            };
+        }
+        autoPlayer = std::make_unique<desktop::AutoPlayer>(player, *platform);
+        // Its round ends at the ranking, and so does the program.
+        autoPlayer->onFinished = [&platform] { platform->requestQuit(); };
+        if (!options->shotsDir.empty()) {
+            // "NN-<phase>.png", the phase's spaces as dashes.
+            autoPlayer->onSettled = [&platform, dir = options->shotsDir, count = 0](std::string phase) mutable {
+                std::replace(phase.begin(), phase.end(), ' ', '-');
+                char number[16];
+                std::snprintf(number, sizeof number, "%02d-", ++count);
+                desktop::saveScreenshot(*platform, dir + "/" + number + phase + ".png");
+            };
+        }
+        autoPlayer->start();
+    }
     GameApp* app = GameApp::NativeInit();
+    const auto runStart = std::chrono::steady_clock::now();
     int code = platform->run(*app);
+    const double runSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
+    if (!options->stats.empty() &&
+        !desktop::writeTextFile(options->stats, collectStats(*platform, javaHost, runSeconds, started).toJson())) {
+        std::fprintf(stderr, "zindrel: cannot write the figures to %s\n", options->stats.c_str());
+        code = code == 0 ? 1 : code;
+    }
     if (!options->screenshot.empty() && !zen::saveStageScreenshot(options->screenshot)) {
         std::fprintf(stderr, "zindrel: cannot write the screenshot %s\n", options->screenshot.c_str());
         code = code == 0 ? 1 : code;
     }
+    scriptPlayer.reset();
+    autoPlayer.reset();
     zen::Stage::instance().reset();
+    desktop::HostPanels::instance().clear();
     GameApp::NativeShutdown();
     zen::setAudioPlayer(nullptr);
     return code;

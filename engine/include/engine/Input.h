@@ -79,6 +79,9 @@ enum class KeyCode : int {
     Right = 51,
     Up = 52,
     Down = 53,
+    F = 60,
+    J = 61,
+    P = 62,
 };
 
 // Hears every touch of a frame's event at once.
@@ -187,7 +190,7 @@ public:
     [[nodiscard]] size_t listenerCount() const { return m_touch.size() + m_keys.size(); }
 
     // --- the queue, filled by the platform between frames -------------------------------------
-    void queue(QueuedInput input) { m_queue.push_back(std::move(input)); }
+    void queue(QueuedInput input);
     [[nodiscard]] bool hasQueued() const { return !m_queue.empty(); }
 
     // Delivers everything queued, in order: touches to the scene rooted at `touchRoot`, keys to

@@ -2,9 +2,11 @@
 // backend for tests and machines without a display.
 #pragma once
 
+#include "engine/Input.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
 
+#include <functional>
 #include <string>
 
 namespace zen {
@@ -36,6 +38,13 @@ public:
     virtual void setTextInputActive(bool active) { m_textInput = active; }
     [[nodiscard]] bool isTextInputActive() const { return m_textInput; }
 
+    // Sees every key before it is queued for the scene; a filter that returns true has taken the
+    // key, which then reaches no listener (the desktop turns keys into taps this way).
+    using KeyFilter = std::function<bool(KeyCode code, bool pressed)>;
+    void setKeyFilter(KeyFilter filter) { m_keyFilter = std::move(filter); }
+    // Queues a key for the next frame, unless the key filter takes it.
+    void pushKey(KeyCode code, bool pressed);
+
     // Vibrates for `seconds` (positive; zen::vibrate checks it). Without a vibrator, nothing.
     virtual void vibrate(float seconds) {}
 
@@ -55,6 +64,7 @@ private:
     Stage* m_stage = nullptr;
     bool m_quit = false;
     bool m_textInput = false;
+    KeyFilter m_keyFilter;
 };
 
 } // namespace zen

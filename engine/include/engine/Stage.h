@@ -5,7 +5,8 @@
 //   2. queued input goes to the listeners,
 //   3. actions advance, then per-frame updates and timers run,
 //   4. a requested scene change is carried out,
-//   5. the running scene is drawn (when a renderer is set), then the overlays above it.
+//   5. the running scene is drawn (when a renderer is set), then the overlays above it, then the
+//      overlay node above those.
 // Scene changes requested during a frame therefore never happen in the middle of an update.
 //
 // An action run at any point of frame N (a reply or input handler, an action's callback, an
@@ -26,6 +27,7 @@
 
 namespace zen {
 
+class Node;
 class Overlay;
 class Platform;
 class Renderer;
@@ -81,6 +83,16 @@ public:
     void setClearColor(Color4F color) { m_clearColor = color; }
     [[nodiscard]] Color4F getClearColor() const { return m_clearColor; }
 
+    // --- the top layer ------------------------------------------------------------------------
+    // A node above every scene and overlay, in design units, that lives across scene changes: the
+    // desktop draws its host's panels there. Created running on first use.
+    [[nodiscard]] Node* getTopLayer();
+    // While set, queued input goes to the top layer alone: not to the scene, nor to overlays.
+    void setTopLayerTakesInput(bool takes) { m_topLayerTakesInput = takes; }
+    [[nodiscard]] bool topLayerTakesInput() const { return m_topLayerTakesInput; }
+    // Draws the top layer through `renderer`, inside a frame it has begun.
+    void drawTopLayer(Renderer& renderer);
+
     // --- parts --------------------------------------------------------------------------------
     [[nodiscard]] ActionManager& getActionManager() { return m_actions; }
     [[nodiscard]] Scheduler& getScheduler() { return m_scheduler; }
@@ -112,6 +124,8 @@ private:
     Ptr<Scene> m_running;
     Ptr<Scene> m_next;
     Ptr<View> m_view;
+    Ptr<Node> m_topLayer;
+    bool m_topLayerTakesInput = false;
     std::function<void()> m_replyPump;
     double m_interval = 1.0 / 60.0;
     bool m_animating = true;

@@ -141,6 +141,61 @@ TEST_F(SdlWindowPlatformTest, MouseIsTouchZeroAndFingersKeepTheirOwnIds)
     EXPECT_EQ(platform->fingersDown(), 2u);
 }
 
+TEST_F(SdlWindowPlatformTest, AResizedWindowShowsTheWholeFrameAndMapsThePointerIntoIt)
+{
+    // Twice as wide as the frame's shape: the frame keeps its height, centred between two bars.
+    platform->getSdlRenderer().setWindowSize(640, 568);
+    SDL_PumpEvents();
+    zen::Letterbox box = platform->getSdlRenderer().letterbox();
+    ASSERT_FLOAT_EQ(box.scale, 1.0f);
+    ASSERT_FLOAT_EQ(box.offset.x, 160.0f);
+    deliver({mouse(SDL_MOUSEBUTTONDOWN, 260, 68), mouse(SDL_MOUSEBUTTONUP, 260, 68)});
+    deliver({finger(SDL_FINGERDOWN, 5, 0.75f, 0.5f)});
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(seen[0].at.fuzzyEquals({100, 500}, 0.01f)) << seen[0].at.x << "," << seen[0].at.y;
+    EXPECT_TRUE(seen[2].at.fuzzyEquals({320, 284}, 0.01f)) << "the finger at 3/4 across is the frame's right edge";
+
+    // Half the size: everything maps at half scale.
+    platform->getSdlRenderer().setWindowSize(160, 284);
+    SDL_PumpEvents();
+    seen.clear();
+    deliver({mouse(SDL_MOUSEBUTTONDOWN, 50, 34)});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].at.fuzzyEquals({100, 500}, 0.01f)) << seen[0].at.x << "," << seen[0].at.y;
+}
+
+TEST_F(SdlWindowPlatformTest, PlayKeysArriveOncePerPressAndTheKeyFilterCanTakeThem)
+{
+    auto press = [](SDL_Keycode sym, bool repeat = false) {
+        SDL_Event e = key(SDL_KEYDOWN, sym);
+        e.key.repeat = repeat ? 1 : 0;
+        return e;
+    };
+    deliver({press(SDLK_LEFT), press(SDLK_LEFT, true), press(SDLK_RIGHT), press(SDLK_f), press(SDLK_j),
+             press(SDLK_SPACE), press(SDLK_p), press(SDLK_RETURN), press(SDLK_F11), press(SDLK_q)});
+    using K = zen::KeyCode;
+    std::vector<int> expected;
+    for (K k : {K::Left, K::Right, K::F, K::J, K::Space, K::P, K::Enter}) {
+        expected.push_back(static_cast<int>(k));
+    }
+    EXPECT_EQ(pressed, expected) << "a held key does not repeat; F11 and other keys are not the game's";
+    EXPECT_TRUE(platform->getSdlRenderer().isFullscreen()) << "F11 turns full screen on";
+    deliver({press(SDLK_F11)});
+    EXPECT_FALSE(platform->getSdlRenderer().isFullscreen());
+
+    std::vector<int> filtered;
+    platform->setKeyFilter([&](zen::KeyCode code, bool down) {
+        if (down) {
+            filtered.push_back(static_cast<int>(code));
+        }
+        return code == zen::KeyCode::Left;
+    });
+    pressed.clear();
+    deliver({press(SDLK_LEFT), press(SDLK_ESCAPE)});
+    EXPECT_EQ(filtered, (std::vector<int>{50, 6}));
+    EXPECT_EQ(pressed, (std::vector<int>{6})) << "the filter took the left key";
+}
+
 TEST_F(SdlWindowPlatformTest, EscapeAndBackspaceAreTheBackKeyUnlessAFieldHasTheFocus)
 {
     deliver({key(SDL_KEYDOWN, SDLK_ESCAPE), key(SDL_KEYUP, SDLK_ESCAPE), key(SDL_KEYDOWN, SDLK_BACKSPACE),
@@ -154,9 +209,9 @@ TEST_F(SdlWindowPlatformTest, EscapeAndBackspaceAreTheBackKeyUnlessAFieldHasTheF
     SDL_Event text{};
     text.type = SDL_TEXTINPUT;
     SDL_strlcpy(text.text.text, "h\xC3\xA9!", sizeof text.text.text);
-    deliver({text, key(SDL_KEYDOWN, SDLK_BACKSPACE)});
+    deliver({text, key(SDL_KEYDOWN, SDLK_BACKSPACE), key(SDL_KEYDOWN, SDLK_f), key(SDL_KEYDOWN, SDLK_SPACE)});
     EXPECT_EQ(field->getText(), "h\xC3\xA9");
-    EXPECT_EQ(pressed.size(), 2u) << "backspace edited the text";
+    EXPECT_EQ(pressed.size(), 2u) << "backspace edited the text; letters and space typed, not played";
     deliver({key(SDL_KEYDOWN, SDLK_RETURN)});
     EXPECT_FALSE(field->isEditing()) << "return closes the keyboard";
     EXPECT_FALSE(SDL_IsTextInputActive());

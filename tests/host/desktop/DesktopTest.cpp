@@ -95,6 +95,39 @@ TEST(DesktopOptions, RankingUrl)
     }
 }
 
+TEST(DesktopOptions, ScriptedPlayers)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        bool autoplay;
+        std::string name;
+        long interval;
+    } cases[] = {
+        {{"--autoplay"}, true, true, "AUTO", 120},
+        {{"--autoplay-name", "Ann", "--autoplay-interval", "80"}, true, true, "Ann", 80},
+        {{"--autoplay-name", "NINECHARS"}, false, false, "", 0},
+        {{"--autoplay-name", ""}, false, false, "", 0},
+        {{"--autoplay-interval", "0"}, false, false, "", 0},
+        {{"--autoplay-interval", "fast"}, false, false, "", 0},
+        {{"--script"}, false, false, "", 0},
+        {{"--autoplay", "--script", "steps.txt"}, false, false, "", 0},
+        {{"--script", "steps.txt"}, true, false, "AUTO", 120},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto options = parseDesktopOptions(c.args, error);
+        ASSERT_EQ(options.has_value(), c.ok) << c.args.back() << ": " << error;
+        if (c.ok) {
+            EXPECT_EQ(options->autoplay, c.autoplay);
+            EXPECT_EQ(options->autoplayName, c.name);
+            EXPECT_EQ(options->autoplayIntervalMs, c.interval);
+        } else {
+            EXPECT_FALSE(error.empty());
+        }
+    }
+}
+
 struct ProcessResult {
     int code;
     std::string output;

@@ -1,6 +1,7 @@
 #include "engine/backends/headless/HeadlessPlatform.h"
 
 #include "engine/Application.h"
+#include "engine/HttpClient.h"
 #include "engine/Stage.h"
 
 #include <cmath>
@@ -38,8 +39,15 @@ int HeadlessPlatform::run(Application& app)
     if (!launch(app)) {
         return 1;
     }
-    for (long i = 0; i < m_frameLimit && !isQuitRequested(); ++i) {
-        stepFrame();
+    HttpClient& http = HttpClient::shared();
+    for (long i = 0; (m_frameLimit < 0 || i < m_frameLimit) && !isQuitRequested(); ++i) {
+        if (m_networkWaitMs > 0 && http.pendingCount() > 0) {
+            http.waitForReplies(m_networkWaitMs);
+        }
+        if (!stepFrame()) {
+            // The loop is stopped (the app is in the background): nothing to run until it starts.
+            break;
+        }
     }
     return 0;
 }
@@ -94,7 +102,7 @@ void HeadlessPlatform::tap(Vec2 point, Units units, int id)
 
 void HeadlessPlatform::key(KeyCode code, bool pressed)
 {
-    inject(KeyInput{code, pressed});
+    pushKey(code, pressed);
 }
 
 void HeadlessPlatform::pressKey(KeyCode code)

@@ -50,6 +50,9 @@ struct SdlRenderer::Impl {
     bool software = false;
     int logicalW = 0;
     int logicalH = 0;
+    bool vsync = false;
+    // The frame's fit into the output, taken at the start of each frame.
+    Letterbox box;
 
     const Texture* batchTexture = nullptr;
     std::vector<BatchVertex> vertices;
@@ -122,14 +125,15 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const SdlWindowConfig& co
         winH = std::max(1, static_cast<int>(config.height * scale));
     }
     Uint32 flags = (config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN) |
-                   (config.resizable ? SDL_WINDOW_RESIZABLE : 0);
+                   (config.resizable ? SDL_WINDOW_RESIZABLE : 0) | (config.highDpi ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
     impl->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     winW, winH, flags);
     if (!impl->window) {
         log("RENDER: cannot create a window: %s", SDL_GetError());
         return nullptr;
     }
-    Uint32 rflags = config.accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
+    Uint32 rflags = (config.accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE) |
+                    (config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     impl->renderer = SDL_CreateRenderer(impl->window, -1, rflags);
     if (!impl->renderer) {
         log("RENDER: cannot create the %s renderer: %s", config.accelerated ? "accelerated" : "software",
@@ -139,9 +143,11 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const SdlWindowConfig& co
     SDL_RendererInfo info;
     SDL_GetRendererInfo(impl->renderer, &info);
     impl->software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    impl->vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     impl->logicalW = config.width;
     impl->logicalH = config.height;
-    SDL_RenderSetLogicalSize(impl->renderer, config.width, config.height);
+    // The frame is fitted into the drawable by hand (see letterbox()), not by SDL's logical size,
+    // which would also rewrite mouse positions behind our back.
     SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
     return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));
 }
@@ -177,8 +183,83 @@ void SdlRenderer::setWindowSize(int width, int height)
     }
 }
 
+void SdlRenderer::setFullscreen(bool fullscreen)
+{
+    if (m_impl->window) {
+        SDL_SetWindowFullscreen(m_impl->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+}
+
+bool SdlRenderer::isFullscreen() const
+{
+    return m_impl->window && (SDL_GetWindowFlags(m_impl->window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+bool SdlRenderer::isVsync() const
+{
+    return m_impl->vsync;
+}
+
+void SdlRenderer::disableVsync()
+{
+    if (m_impl->vsync && SDL_RenderSetVSync(m_impl->renderer, 0) == 0) {
+        m_impl->vsync = false;
+    }
+}
+
+int SdlRenderer::refreshRate() const
+{
+    SDL_DisplayMode mode;
+    if (!m_impl->window || SDL_GetWindowDisplayMode(m_impl->window, &mode) != 0) {
+        return 0;
+    }
+    return mode.refresh_rate;
+}
+
+Letterbox SdlRenderer::letterbox() const
+{
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(m_impl->renderer, &w, &h) != 0) {
+        return {};
+    }
+    return Letterbox::fit(frameSize(), {static_cast<float>(w), static_cast<float>(h)});
+}
+
+namespace {
+
+// Output pixels per window point across and down: above 1 on a high-density display.
+Vec2 pixelsPerPoint(SDL_Window* window, SDL_Renderer* renderer)
+{
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    if (window == nullptr) {
+        return {1, 1};
+    }
+    SDL_GetWindowSize(window, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    if (ww <= 0 || wh <= 0 || ow <= 0 || oh <= 0) {
+        return {1, 1};
+    }
+    return {static_cast<float>(ow) / static_cast<float>(ww), static_cast<float>(oh) / static_cast<float>(wh)};
+}
+
+} // namespace
+
+Vec2 SdlRenderer::windowToFrame(Vec2 window) const
+{
+    Vec2 density = pixelsPerPoint(m_impl->window, m_impl->renderer);
+    return letterbox().toFrame({window.x * density.x, window.y * density.y});
+}
+
+Vec2 SdlRenderer::frameToWindow(Vec2 frame) const
+{
+    Vec2 density = pixelsPerPoint(m_impl->window, m_impl->renderer);
+    Vec2 output = letterbox().toOutput(frame);
+    return {output.x / density.x, output.y / density.y};
+}
+
 void SdlRenderer::beginFrame(Size, Color4F clearColor)
 {
+    m_impl->box = letterbox();
     auto channel = [](float v) {
         return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
     };
@@ -202,10 +283,12 @@ void SdlRenderer::drawQuads(const Texture* texture, const Quad* quads, size_t co
         flush();
     }
     m_impl->batchTexture = texture;
+    const Letterbox& box = m_impl->box;
     for (size_t q = 0; q < count; ++q) {
         for (const QuadVertex& v : quads[q].v) {
+            Vec2 out = box.toOutput(v.pos);
             m_impl->vertices.push_back(
-                {v.pos.x, v.pos.y, SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a}, v.uv.x, v.uv.y});
+                {out.x, out.y, SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a}, v.uv.x, v.uv.y});
         }
     }
     m_stats.quads += static_cast<int>(count);
@@ -281,9 +364,12 @@ void SdlRenderer::flush()
     verts.clear();
 }
 
-void SdlRenderer::pushClip(const Rect& px)
+void SdlRenderer::pushClip(const Rect& frame)
 {
     flush();
+    const Letterbox& box = m_impl->box;
+    Vec2 min = box.toOutput(frame.origin);
+    Rect px{min, Size{frame.size.width * box.scale, frame.size.height * box.scale}};
     SDL_Rect r;
     r.x = static_cast<int>(std::lround(px.getMinX()));
     r.y = static_cast<int>(std::lround(px.getMinY()));
@@ -324,9 +410,27 @@ void SdlRenderer::popClip()
     }
 }
 
+void SdlRenderer::captureNextFrame(std::string path, std::function<void(bool)> done)
+{
+    m_capturePath = std::move(path);
+    m_captureDone = std::move(done);
+}
+
 void SdlRenderer::endFrame()
 {
     flush();
+    if (!m_capturePath.empty()) {
+        // Before the present: what a window shows after it is no longer ours to read.
+        bool saved = saveScreenshot(m_capturePath);
+        if (!saved) {
+            log("RENDER: cannot write the frame to %s", m_capturePath.c_str());
+        }
+        m_capturePath.clear();
+        if (auto done = std::move(m_captureDone)) {
+            m_captureDone = nullptr;
+            done(saved);
+        }
+    }
     if (m_impl->window) {
         SDL_RenderPresent(m_impl->renderer);
     } else {
@@ -348,25 +452,23 @@ Image SdlRenderer::readPixels()
     flush();
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(m_impl->renderer, &w, &h);
-    // Read the whole output, whatever clip is in force.
+    // Read the frame's whole area, whatever clip is in force.
     SDL_Rect saved;
     bool clipped = SDL_RenderIsClipEnabled(m_impl->renderer);
     SDL_RenderGetClipRect(m_impl->renderer, &saved);
     SDL_RenderSetClipRect(m_impl->renderer, nullptr);
-    Image out(w, h);
-    SDL_Rect viewport;
-    SDL_RenderGetViewport(m_impl->renderer, &viewport);
-    float sx = 1, sy = 1;
-    SDL_RenderGetScale(m_impl->renderer, &sx, &sy);
-    // Logical sizes scale the output; reading back wants physical pixels.
-    SDL_RenderSetScale(m_impl->renderer, 1, 1);
-    SDL_RenderSetViewport(m_impl->renderer, nullptr);
-    if (SDL_RenderReadPixels(m_impl->renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, out.data(), w * 4) != 0) {
+    Rect content = m_impl->box.contentRect(frameSize());
+    SDL_Rect area;
+    area.x = std::clamp(static_cast<int>(std::lround(content.getMinX())), 0, w);
+    area.y = std::clamp(static_cast<int>(std::lround(content.getMinY())), 0, h);
+    area.w = std::clamp(static_cast<int>(std::lround(content.getMaxX())), area.x, w) - area.x;
+    area.h = std::clamp(static_cast<int>(std::lround(content.getMaxY())), area.y, h) - area.y;
+    Image out(area.w, area.h);
+    if (out.empty() ||
+        SDL_RenderReadPixels(m_impl->renderer, &area, SDL_PIXELFORMAT_ABGR8888, out.data(), area.w * 4) != 0) {
         log("RENDER: cannot read pixels: %s", SDL_GetError());
         out = Image();
     }
-    SDL_RenderSetScale(m_impl->renderer, sx, sy);
-    SDL_RenderSetViewport(m_impl->renderer, &viewport);
     if (clipped) {
         SDL_RenderSetClipRect(m_impl->renderer, &saved);
     }
@@ -403,6 +505,7 @@ Image renderStage()
     for (Overlay* overlay : stage.getOverlays()) {
         overlay->drawOverlay(*renderer);
     }
+    stage.drawTopLayer(*renderer);
     renderer->endFrame();
     return renderer->readPixels();
 }

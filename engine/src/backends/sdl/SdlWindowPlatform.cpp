@@ -2,6 +2,7 @@
 
 #include "backends/sdl/SdlVideo.h"
 #include "engine/Application.h"
+#include "engine/FramePacer.h"
 #include "engine/Log.h"
 #include "engine/Stage.h"
 #include "engine/View.h"
@@ -21,6 +22,9 @@ std::unique_ptr<SdlWindowPlatform> SdlWindowPlatform::create(const Options& opti
     config.height = static_cast<int>(options.frame.height);
     config.hidden = options.hidden;
     config.accelerated = options.accelerated;
+    config.resizable = options.resizable;
+    config.highDpi = options.highDpi;
+    config.vsync = options.vsync;
     auto renderer = SdlRenderer::createWindow(config);
     if (!renderer) {
         return nullptr;
@@ -38,6 +42,9 @@ SdlWindowPlatform::SdlWindowPlatform(const Options& options, std::unique_ptr<Sdl
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_StopTextInput();
+    if (options.fullscreen) {
+        m_renderer->setFullscreen(true);
+    }
 }
 
 SdlWindowPlatform::~SdlWindowPlatform()
@@ -48,6 +55,9 @@ SdlWindowPlatform::~SdlWindowPlatform()
     SDL_StopTextInput();
     if (m_controller != nullptr) {
         SDL_GameControllerClose(m_controller);
+    }
+    if (m_timerReady) {
+        SDL_QuitSubSystem(SDL_INIT_TIMER);
     }
     if (m_controllersReady) {
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -82,12 +92,10 @@ void SdlWindowPlatform::placeTextInput()
     const View* view = installed->getView();
     Vec2 a = view->designToFrame({area.getMinX(), area.getMaxY()});
     Vec2 b = view->designToFrame({area.getMaxX(), area.getMinY()});
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window, &w, &h);
-    const float sx = static_cast<float>(w) / m_options.frame.width;
-    const float sy = static_cast<float>(h) / m_options.frame.height;
-    SDL_Rect rect{static_cast<int>(std::min(a.x, b.x) * sx), static_cast<int>(std::min(a.y, b.y) * sy),
-                  static_cast<int>(std::abs(b.x - a.x) * sx), static_cast<int>(std::abs(b.y - a.y) * sy)};
+    a = m_renderer->frameToWindow(a);
+    b = m_renderer->frameToWindow(b);
+    SDL_Rect rect{static_cast<int>(std::min(a.x, b.x)), static_cast<int>(std::min(a.y, b.y)),
+                  static_cast<int>(std::abs(b.x - a.x)), static_cast<int>(std::abs(b.y - a.y))};
     SDL_SetTextInputRect(&rect);
 }
 
@@ -161,6 +169,121 @@ void SdlWindowPlatform::setBackground(bool background)
     }
 }
 
+void SdlWindowPlatform::queueKey(int sdlKey, bool down, bool repeat)
+{
+    // Held keys repeat on the desktop; a phone's keys and taps do not.
+    if (repeat) {
+        return;
+    }
+    KeyCode code = KeyCode::None;
+    switch (sdlKey) {
+    case SDLK_ESCAPE:
+    case SDLK_BACKSPACE:
+    case SDLK_AC_BACK:
+        code = KeyCode::Back;
+        break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        code = KeyCode::Enter;
+        break;
+    case SDLK_LEFT:
+        code = KeyCode::Left;
+        break;
+    case SDLK_RIGHT:
+        code = KeyCode::Right;
+        break;
+    case SDLK_SPACE:
+        code = KeyCode::Space;
+        break;
+    case SDLK_f:
+        code = KeyCode::F;
+        break;
+    case SDLK_j:
+        code = KeyCode::J;
+        break;
+    case SDLK_p:
+        code = KeyCode::P;
+        break;
+    default:
+        return;
+    }
+    pushKey(code, down);
+}
+
+void SdlWindowPlatform::notePress(uint32_t sdlTimestamp)
+{
+    // SDL stamps events in milliseconds of its own clock; carry the age over to ours.
+    auto now = std::chrono::steady_clock::now();
+    uint32_t age = SDL_GetTicks() - sdlTimestamp;
+    m_pressesThisFrame.push_back(now - std::chrono::milliseconds(age < 1000 ? age : 0));
+}
+
+void SdlWindowPlatform::noteFramePresented(double dt)
+{
+    auto now = std::chrono::steady_clock::now();
+    if (!m_timings.firstPresent) {
+        m_timings.firstPresent = now;
+    }
+    m_timings.frameSeconds.push_back(dt);
+    for (auto at : m_pressesThisFrame) {
+        m_timings.inputToPresent.push_back(std::chrono::duration<double>(now - at).count());
+    }
+    m_pressesThisFrame.clear();
+}
+
+namespace {
+
+struct PostedTap {
+    SDL_Event down;
+    SDL_Event up;
+};
+
+Uint32 sendPostedTap(Uint32, void* param)
+{
+    auto* tap = static_cast<PostedTap*>(param);
+    tap->down.tfinger.timestamp = SDL_GetTicks();
+    SDL_PushEvent(&tap->down);
+    tap->up.tfinger.timestamp = SDL_GetTicks();
+    SDL_PushEvent(&tap->up);
+    delete tap;
+    return 0;
+}
+
+} // namespace
+
+void SdlWindowPlatform::postTap(Vec2 framePixel, uint32_t delayMs)
+{
+    // Fingers are fractions of the window: the inverse of the mapping pumpEvents applies.
+    int ww = 0, wh = 0;
+    SDL_Window* window = SDL_GetWindowFromID(m_renderer->windowId());
+    if (window == nullptr) {
+        return;
+    }
+    SDL_GetWindowSize(window, &ww, &wh);
+    if (ww <= 0 || wh <= 0) {
+        return;
+    }
+    Vec2 point = m_renderer->frameToWindow(framePixel);
+    auto* tap = new PostedTap{};
+    for (SDL_Event* e : {&tap->down, &tap->up}) {
+        e->tfinger.touchId = 1;
+        e->tfinger.fingerId = ++m_postedFinger;
+        e->tfinger.x = point.x / static_cast<float>(ww);
+        e->tfinger.y = point.y / static_cast<float>(wh);
+        e->tfinger.pressure = 1;
+        e->tfinger.windowID = m_renderer->windowId();
+    }
+    tap->down.type = SDL_FINGERDOWN;
+    tap->up.type = SDL_FINGERUP;
+    tap->up.tfinger.fingerId = tap->down.tfinger.fingerId;
+    if (delayMs > 0 && !m_timerReady) {
+        m_timerReady = SDL_InitSubSystem(SDL_INIT_TIMER) == 0;
+    }
+    if (delayMs == 0 || !m_timerReady || SDL_AddTimer(delayMs, &sendPostedTap, tap) == 0) {
+        sendPostedTap(0, tap);
+    }
+}
+
 bool SdlWindowPlatform::pumpEvents()
 {
     // Without a stage to take it, input is read from SDL and dropped.
@@ -171,7 +294,7 @@ bool SdlWindowPlatform::pumpEvents()
         }
     };
     auto typing = [input] { return input != nullptr && input->getTextTarget() != nullptr; };
-    Size frame = m_options.frame;
+    auto toFrame = [this](float x, float y) { return m_renderer->windowToFrame({x, y}); };
     bool open = true;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -200,8 +323,9 @@ bool SdlWindowPlatform::pumpEvents()
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !m_mouseDown) {
                 m_mouseDown = true;
+                notePress(e.button.timestamp);
                 queue(TouchInput{
-                    TouchPhase::Began, 0, {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}});
+                    TouchPhase::Began, 0, toFrame(static_cast<float>(e.button.x), static_cast<float>(e.button.y))});
             }
             break;
         case SDL_MOUSEMOTION:
@@ -210,14 +334,14 @@ bool SdlWindowPlatform::pumpEvents()
             }
             if (e.motion.which != SDL_TOUCH_MOUSEID && m_mouseDown) {
                 queue(TouchInput{
-                    TouchPhase::Moved, 0, {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}});
+                    TouchPhase::Moved, 0, toFrame(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))});
             }
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
                 m_mouseDown = false;
                 queue(TouchInput{
-                    TouchPhase::Ended, 0, {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}});
+                    TouchPhase::Ended, 0, toFrame(static_cast<float>(e.button.x), static_cast<float>(e.button.y))});
             }
             break;
         case SDL_MOUSEWHEEL:
@@ -230,13 +354,18 @@ bool SdlWindowPlatform::pumpEvents()
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
-            // Finger positions are fractions of the window; the frame keeps its own size.
-            Vec2 pixel{e.tfinger.x * frame.width, e.tfinger.y * frame.height};
+            // Finger positions are fractions of the window.
+            int ww = 0, wh = 0;
+            if (SDL_Window* window = SDL_GetWindowFromID(m_renderer->windowId())) {
+                SDL_GetWindowSize(window, &ww, &wh);
+            }
+            Vec2 pixel = toFrame(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh));
             int id = fingerId(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
             if (id < 0) {
                 break; // motion or lift of a finger we never saw go down
             }
             if (e.type == SDL_FINGERDOWN) {
+                notePress(e.tfinger.timestamp);
                 queue(TouchInput{TouchPhase::Began, id, pixel});
             } else if (e.type == SDL_FINGERMOTION) {
                 queue(TouchInput{TouchPhase::Moved, id, pixel});
@@ -266,9 +395,20 @@ bool SdlWindowPlatform::pumpEvents()
                 }
                 break;
             }
-            if ((sym == SDLK_ESCAPE || sym == SDLK_BACKSPACE || sym == SDLK_AC_BACK) && e.key.repeat == 0) {
-                queue(KeyInput{KeyCode::Back, down});
+            if (sym == SDLK_F11) {
+                if (down && e.key.repeat == 0) {
+                    m_renderer->setFullscreen(!m_renderer->isFullscreen());
+                }
+                break;
             }
+            // While a field takes text, printable keys are typing, not play.
+            if (typing() && sym != SDLK_ESCAPE && sym != SDLK_AC_BACK) {
+                break;
+            }
+            if (down && e.key.repeat == 0) {
+                notePress(e.key.timestamp);
+            }
+            queueKey(sym, down, e.key.repeat != 0);
             break;
         }
         case SDL_TEXTEDITING:
@@ -298,27 +438,29 @@ int SdlWindowPlatform::run(Application& app)
         return 1;
     }
     Stage& stage = *Platform::stage();
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    Uint64 last = SDL_GetPerformanceCounter();
+    FramePacer pacer(m_renderer->isVsync(), m_renderer->refreshRate());
     long frames = 0;
     while (!isQuitRequested()) {
+        if (!stage.isFrameLoopRunning()) {
+            // In the background: wait for the window to come back without spinning.
+            SDL_WaitEventTimeout(nullptr, 100);
+            if (!pumpEvents()) {
+                break;
+            }
+            continue;
+        }
+        double dt = pacer.beginFrame(std::max(stage.getFrameInterval(), 1.0 / 240.0));
         if (!pumpEvents()) {
             break;
         }
-        double interval = std::max(stage.getFrameInterval(), 1.0 / 240.0);
-        Uint64 now = SDL_GetPerformanceCounter();
-        double elapsed = static_cast<double>(now - last) / frequency;
-        if (elapsed < interval) {
-            SDL_Delay(static_cast<Uint32>((interval - elapsed) * 1000.0));
-            continue;
+        stage.runFrame(static_cast<float>(dt));
+        pacer.endFrame();
+        noteFramePresented(dt);
+        if (pacer.takeVsyncLost()) {
+            m_renderer->disableVsync();
         }
-        last = now;
-        if (stage.isFrameLoopRunning()) {
-            // A long stall (a dragged window, a debugger) is not replayed as one huge step.
-            stage.runFrame(static_cast<float>(std::min(elapsed, 0.25)));
-            if (m_options.frameLimit > 0 && ++frames >= m_options.frameLimit) {
-                break;
-            }
+        if (m_options.frameLimit > 0 && ++frames >= m_options.frameLimit) {
+            break;
         }
     }
     return 0;

@@ -25,10 +25,14 @@ public:
     void setRenderer(Renderer* renderer);
     [[nodiscard]] NullRenderer& getNullRenderer() { return m_null; }
 
-    // Launch, then frames until the limit (or a quit request). Exit code 0, or 1 when the
-    // launch failed.
+    // Launch, then frames as fast as they go until the limit (or a quit request). While an HTTP
+    // transfer is out, each frame first waits a little for its reply, so that game time does not
+    // race ahead of a real service. Exit code 0, or 1 when the launch failed.
     int run(Application& app) override;
+    // A negative limit runs until a quit request.
     void setFrameLimit(long frames) { m_frameLimit = frames; }
+    // The most run() waits for a reply before each frame, in milliseconds; 0 never waits.
+    void setNetworkWait(int ms) { m_networkWaitMs = ms; }
 
     // Launch only; frames are then stepped by the caller.
     bool launch(Application& app);
@@ -67,6 +71,7 @@ private:
     Size m_frame;
     double m_dt;
     long m_frameLimit = 0;
+    int m_networkWaitMs = 20;
     NullRenderer m_null;
     Renderer* m_renderer = &m_null;
     Application* m_app = nullptr;

@@ -2,10 +2,12 @@
 #pragma once
 
 #include "engine/Image.h"
+#include "engine/Letterbox.h"
 #include "engine/Math.h"
 #include "engine/Quad.h"
 #include "engine/Renderer.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +20,8 @@ struct SdlWindowConfig {
     bool hidden = false;
     bool accelerated = true; // false asks for SDL's software renderer in the window
     bool resizable = false;
+    bool highDpi = false;    // a drawable at the display's own pixel density
+    bool vsync = false;      // presenting waits for the display's vertical sync
 };
 
 // Quads that follow each other with the same texture (and no clip change between them) are sent
@@ -40,6 +44,19 @@ public:
     [[nodiscard]] uint32_t windowId() const;
     // Resizes the window on the desktop; the frame size stays.
     void setWindowSize(int width, int height);
+    // Full screen at the desktop's resolution, or back to a window.
+    void setFullscreen(bool fullscreen);
+    [[nodiscard]] bool isFullscreen() const;
+    // Whether presenting waits for the display, and turning that off.
+    [[nodiscard]] bool isVsync() const;
+    void disableVsync();
+    // The refresh rate of the window's display in Hz, 0 when unknown.
+    [[nodiscard]] int refreshRate() const;
+    // The frame's fit into the current output (the window's drawable, in its own pixels).
+    [[nodiscard]] Letterbox letterbox() const;
+    // A point in window coordinates (SDL's mouse positions) to frame pixels.
+    [[nodiscard]] Vec2 windowToFrame(Vec2 window) const;
+    [[nodiscard]] Vec2 frameToWindow(Vec2 frame) const;
 
     // --- Renderer -------------------------------------------------------------------------------
     // The frame size given is that of the view; the output keeps its own size.
@@ -58,9 +75,13 @@ public:
     // the calls); for timing and before reading back.
     void finish();
 
-    // The pixels drawn so far in this frame (queued quads are flushed first).
+    // The pixels drawn so far in this frame, the frame's area at output resolution (queued quads
+    // are flushed first).
     [[nodiscard]] Image readPixels();
     [[nodiscard]] bool saveScreenshot(const std::string& path);
+    // Writes the next frame, as drawn into the window before it is presented, as a PNG; `done`
+    // hears whether that worked.
+    void captureNextFrame(std::string path, std::function<void(bool)> done = nullptr);
 
     struct Stats {
         int drawCalls = 0;
@@ -76,6 +97,8 @@ private:
 
     std::unique_ptr<Impl> m_impl;
     Stats m_stats;
+    std::string m_capturePath;
+    std::function<void(bool)> m_captureDone;
 };
 
 // Draws the stage's running scene and its overlays once more, as they stand, with the software renderer at the

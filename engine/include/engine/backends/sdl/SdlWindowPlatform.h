@@ -1,17 +1,23 @@
 // The desktop platform: an SDL2 window with a phone-shaped frame, mouse and finger input as
 // touches, Escape and Backspace as the back key, SDL text input for the focused text field (with
-// the input method's composition, so that Japanese can be typed), and
-// the frame loop at the stage's interval. Minimising the window sends the application to the
-// background and restoring it brings it back; closing the window ends run() normally.
+// the input method's composition, so that Japanese can be typed), and the frame loop paced by the
+// display's vertical sync where it holds, else at the stage's interval. The window can be resized
+// and F11 turns full screen on and off: the frame keeps its size and is shown whole, scaled to
+// fit and centred, and pointer positions are mapped back into it. Minimising the window sends the
+// application to the background and restoring it brings it back; closing the window ends run()
+// normally.
 #pragma once
 
 #include "engine/Platform.h"
 #include "engine/backends/sdl/SdlRenderer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 // SDL's own declaration, so that this header needs no SDL include.
 using SDL_GameController = struct _SDL_GameController;
@@ -25,7 +31,19 @@ public:
         std::string title = "zindrel";
         bool accelerated = true;
         bool hidden = false;
+        bool resizable = true;
+        bool highDpi = true;
+        bool vsync = true; // where the display offers it
+        bool fullscreen = false;
         long frameLimit = 0; // stop after this many frames; 0 runs until the window closes
+    };
+
+    // What the loop measured, for the figures of a run.
+    struct Timings {
+        std::vector<double> frameSeconds;   // the dt of every frame run
+        std::vector<double> inputToPresent; // seconds from a press (touch began, key down) to the
+                                            // present of the frame that handled it
+        std::optional<std::chrono::steady_clock::time_point> firstPresent;
     };
 
     // Null (logged) when no window can be created, e.g. without a display.
@@ -47,11 +65,20 @@ public:
     bool pumpEvents();
     // Mouse is touch 0; fingers get the lowest free id from 1 while they are down.
     [[nodiscard]] size_t fingersDown() const { return m_fingers.size(); }
+    [[nodiscard]] const Timings& timings() const { return m_timings; }
+
+    // A finger tap at a point of the frame, sent through SDL's own event queue `delayMs` from now
+    // (from SDL's timer thread), as a touch screen would: the scripted player's taps in a window
+    // take the whole path of a real one, and count in the press-to-present figures.
+    void postTap(Vec2 framePixel, uint32_t delayMs);
 
 private:
     SdlWindowPlatform(const Options& options, std::unique_ptr<SdlRenderer> renderer);
     int fingerId(int64_t sdlFinger, bool allocate);
     void setBackground(bool background);
+    void queueKey(int sdlKey, bool down, bool repeat);
+    void notePress(uint32_t sdlTimestamp);
+    void noteFramePresented(double dt);
     // Tells the input method where the focused field is.
     void placeTextInput();
     // The first attached game controller, opened on first use; null when there is none.
@@ -65,6 +92,10 @@ private:
     bool m_background = false;
     bool m_composing = false; // an input method is composing text
     Application* m_app = nullptr;
+    Timings m_timings;
+    int64_t m_postedFinger = 0;
+    bool m_timerReady = false;
+    std::vector<std::chrono::steady_clock::time_point> m_pressesThisFrame;
     ::SDL_GameController* m_controller = nullptr;
     bool m_controllersReady = false;
 };

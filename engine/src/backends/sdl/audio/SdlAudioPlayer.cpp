@@ -8,6 +8,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -43,20 +45,46 @@ Sound* loadCached(std::unordered_map<std::string, Sound*>& cache, const std::str
     return sound;
 }
 
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// The ALSA library prints every step of a failed device search to standard error, a page of it on
+// a machine without a sound card. SDL loads the library at run time, so its error printer is
+// silenced through the same shared copy; our one log line says what happened instead.
+void silenceAlsaErrors()
+{
+    static bool done = false;
+    if (done) {
+        return;
+    }
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (alsa == nullptr) {
+        return; // no ALSA here: nothing to silence
+    }
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set != nullptr) {
+        set(&ignoreAlsaError);
+    }
+    // Kept open for the life of the process: SDL's copy is this one.
+}
+
 class SdlAudioPlayer final : public AudioPlayer {
 public:
     SdlAudioPlayer() : m_channelIds(kChannels, 0), m_channelGain(kChannels, 1.0f) {}
 
     bool open()
     {
+        silenceAlsaErrors();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            log("AUDIO: no audio subsystem: %s", SDL_GetError());
+            log("AUDIO: no sound device (%s); the game runs silent", SDL_GetError());
             return false;
         }
         m_subsystem = true;
         Mix_Init(MIX_INIT_MP3);
         if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-            log("AUDIO: failed to open the output device: %s", Mix_GetError());
+            log("AUDIO: no sound device (%s); the game runs silent", Mix_GetError());
             return false;
         }
         m_open = true;

@@ -1,0 +1,53 @@
+// Paces a window's frame loop. Where presenting a frame waits for the display's vertical sync,
+// the display sets the pace and the pacer only measures it; otherwise the pacer sleeps until each
+// frame's deadline (a timed sleep to the exact instant, never a poll). A vertical sync that is
+// promised but does not hold (presents come back at once, as on a virtual display) is noticed
+// within a few frames, and the pacer falls back to sleeping.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace zen {
+
+class FramePacer {
+public:
+    using Clock = std::chrono::steady_clock;
+    // The clock and the sleep, replaceable by tests.
+    struct Timing {
+        std::function<Clock::time_point()> now;
+        std::function<void(Clock::time_point)> sleepUntil;
+    };
+
+    // `vsync`: presents are expected to wait for the display, whose refresh rate is `refreshHz`
+    // (0 when unknown).
+    FramePacer(bool vsync, double refreshHz) : FramePacer(vsync, refreshHz, Timing{}) {}
+    FramePacer(bool vsync, double refreshHz, Timing timing);
+
+    // Before a frame: waits until it is due when pacing by sleep, and returns its dt in seconds,
+    // the time since the previous frame began (the interval for the first frame), at most 0.25 so
+    // that a long stall is not replayed as one huge step.
+    double beginFrame(double interval);
+    // After the frame was presented.
+    void endFrame();
+
+    [[nodiscard]] bool isPacedByDisplay() const { return m_vsync; }
+    // True once, when the pacer has just given up on the display's vertical sync; the caller then
+    // switches presenting to not wait.
+    [[nodiscard]] bool takeVsyncLost();
+
+private:
+    Timing m_timing;
+    bool m_vsync;
+    bool m_vsyncLost = false;
+    double m_refreshPeriod;
+    bool m_started = false;
+    Clock::time_point m_deadline;
+    Clock::time_point m_frameStart;
+    std::vector<double> m_presentGaps;
+    Clock::time_point m_lastPresent;
+    bool m_presented = false;
+};
+
+} // namespace zen

@@ -1,0 +1,134 @@
+#include "engine/FramePacer.h"
+#include "engine/Letterbox.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+using namespace zen;
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(Letterbox, FitsTheFrameWholeAndCentredAndMapsPointsBack)
+{
+    struct Case {
+        Size frame, output;
+        float scale;
+        Vec2 offset;
+    } cases[] = {
+        {{640, 1136}, {640, 1136}, 1, {0, 0}},
+        // A wider window: bars left and right.
+        {{640, 1136}, {1280, 1136}, 1, {320, 0}},
+        // Half the height: half the scale, centred across.
+        {{640, 1136}, {640, 568}, 0.5f, {160, 0}},
+        // A high-density drawable of twice the pixels.
+        {{640, 1136}, {1280, 2272}, 2, {0, 0}},
+        // Taller: bars above and below.
+        {{640, 1136}, {320, 1000}, 0.5f, {0, 216}},
+        // Nothing to fit into.
+        {{640, 1136}, {0, 0}, 1, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.output.width << "x" << c.output.height);
+        Letterbox box = Letterbox::fit(c.frame, c.output);
+        EXPECT_FLOAT_EQ(box.scale, c.scale);
+        EXPECT_FLOAT_EQ(box.offset.x, c.offset.x);
+        EXPECT_FLOAT_EQ(box.offset.y, c.offset.y);
+        for (Vec2 p : {Vec2{0, 0}, Vec2{123, 456}, Vec2{640, 1136}}) {
+            EXPECT_TRUE(box.toFrame(box.toOutput(p)).fuzzyEquals(p, 1e-3f));
+        }
+    }
+}
+
+// A clock that moves only when the pacer sleeps or the test says so.
+struct FakeTime {
+    FramePacer::Clock::time_point now{};
+    std::vector<FramePacer::Clock::time_point> sleeps;
+    int reads = 0;
+
+    FramePacer::Timing timing()
+    {
+        return {[this] {
+                    ++reads;
+                    return now;
+                },
+                [this](FramePacer::Clock::time_point until) {
+                    sleeps.push_back(until);
+                    now = until;
+                }};
+    }
+};
+
+TEST(FramePacer, WithoutVsyncSleepsOnceToEachDeadlineAndNeverCatchesUpAfterAStall)
+{
+    FakeTime time;
+    FramePacer pacer(false, 0, time.timing());
+    const double interval = 1.0 / 60;
+    EXPECT_DOUBLE_EQ(pacer.beginFrame(interval), interval) << "the first frame runs at once";
+    EXPECT_TRUE(time.sleeps.empty());
+
+    // A frame that took 5 ms: one sleep to the deadline, and the dt is the whole interval.
+    time.now += 5ms;
+    time.reads = 0;
+    double dt = pacer.beginFrame(interval);
+    ASSERT_EQ(time.sleeps.size(), 1u);
+    EXPECT_NEAR(dt, interval, 1e-6);
+    EXPECT_LE(time.reads, 2) << "no polling of the clock while waiting";
+
+    // Deadlines follow the schedule, not the wake-ups: no drift.
+    for (int i = 0; i < 10; ++i) {
+        time.now += 3ms;
+        pacer.beginFrame(interval);
+    }
+    EXPECT_NEAR(std::chrono::duration<double>(time.now.time_since_epoch()).count(), 11 * interval, 1e-6);
+
+    // A stall of a second: the next frame runs at once with the dt capped, and the one after is
+    // a whole interval later, not a burst of frames to make up for the lost time.
+    time.sleeps.clear();
+    time.now += 1s;
+    EXPECT_DOUBLE_EQ(pacer.beginFrame(interval), 0.25);
+    EXPECT_TRUE(time.sleeps.empty());
+    dt = pacer.beginFrame(interval);
+    ASSERT_EQ(time.sleeps.size(), 1u);
+    EXPECT_NEAR(dt, interval, 1e-6);
+}
+
+TEST(FramePacer, FollowsAHoldingVsyncAndGivesUpOnOneThatReturnsAtOnce)
+{
+    for (double gap : {1.0 / 120, 1.0 / 60}) {
+        SCOPED_TRACE(gap);
+        FakeTime time;
+        FramePacer pacer(true, 1.0 / gap, time.timing());
+        double dt = 0;
+        for (int i = 0; i < 60; ++i) {
+            dt = pacer.beginFrame(1.0 / 60);
+            time.now += std::chrono::duration_cast<FramePacer::Clock::duration>(std::chrono::duration<double>(gap));
+            pacer.endFrame();
+        }
+        EXPECT_TRUE(time.sleeps.empty()) << "the display sets the pace";
+        EXPECT_NEAR(dt, gap, 1e-6) << "dt follows the display's refresh rate";
+        EXPECT_TRUE(pacer.isPacedByDisplay());
+        EXPECT_FALSE(pacer.takeVsyncLost());
+    }
+
+    FakeTime time;
+    FramePacer pacer(true, 60, time.timing());
+    bool lost = false;
+    for (int i = 0; i < 40 && !lost; ++i) {
+        pacer.beginFrame(1.0 / 60);
+        time.now += 200us; // presents that did not wait
+        pacer.endFrame();
+        lost = pacer.takeVsyncLost();
+    }
+    EXPECT_TRUE(lost);
+    EXPECT_FALSE(pacer.isPacedByDisplay());
+    EXPECT_FALSE(pacer.takeVsyncLost()) << "reported once";
+    time.sleeps.clear();
+    pacer.beginFrame(1.0 / 60);
+    pacer.beginFrame(1.0 / 60);
+    EXPECT_EQ(time.sleeps.size(), 2u) << "now paced by sleep";
+}
+
+} // namespace
