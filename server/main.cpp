@@ -1,4 +1,5 @@
-// zindrel-ranking-server --port N --db FILE [--host ADDRESS]: serves until interrupted.
+// zindrel-ranking-server --port N --db FILE|postgresql://... [--host ADDRESS]: serves until
+// interrupted.
 #include "server/RankingServer.h"
 
 #include <zindrel/Settings.h>
@@ -13,8 +14,9 @@
 
 namespace {
 
-const char* const kUsage = "usage: zindrel-ranking-server --port N --db FILE [--host ADDRESS] [--house-ads DIR]\n"
+const char* const kUsage = "usage: zindrel-ranking-server --port N --db FILE|postgresql://... [--host ADDRESS] [--house-ads DIR]\n"
                            "  --port 0 picks a free port and prints it; the host defaults to 127.0.0.1\n"
+                           "  --db: a SQLite file, or a PostgreSQL database (a libpq URI) several instances can share\n"
                            "  --house-ads: where the house-ad pages' app icons (app_<id>.png) are read from\n";
 
 int usage()

@@ -110,6 +110,10 @@ void InputDispatcher::dispatchQueued(Node* root, Node* keyRoot, const View* view
     }
 }
 
+// Out of line: inlined into its callers, GCC 12 reports the variant's moved-from members as
+// maybe uninitialised.
+void InputDispatcher::queue(QueuedInput input) { m_queue.push_back(std::move(input)); }
+
 bool InputDispatcher::overlayTakes(TouchPhase phase, int id, Vec2 framePixel) const
 {
     if (m_overlays == nullptr) {

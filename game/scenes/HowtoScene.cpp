@@ -13,6 +13,8 @@
 #include "engine/Transition.h"
 
 #include <cstdio>
+#include <string>
+#include <tuple>
 #include <utility>
 
 namespace {

@@ -98,7 +98,7 @@ std::string ownRankXml(const OwnRank& own)
 
 struct RankingServer::Impl {
     ServerOptions options;
-    RankingStore store;
+    std::unique_ptr<RankingStore> store;
     std::unique_ptr<HttpServer> http;
     int port = 0;
     bool started = false;
@@ -214,8 +214,9 @@ std::optional<FormFields> RankingServer::Impl::form(const HttpRequest& req, Http
 
 bool RankingServer::Impl::authenticated(const FormFields& fields, HttpResponse& res)
 {
-    if (!store.authenticate(field(fields, "uuid"), field(fields, "password"))) {
-        reply(res, 401);
+    bool down = false;
+    if (!store->authenticate(field(fields, "uuid"), field(fields, "password"), &down)) {
+        reply(res, down ? 503 : 401);
         return false;
     }
     return true;
@@ -284,9 +285,11 @@ void RankingServer::Impl::houseAdPage(const char* path, std::string (*make)(std:
 void RankingServer::Impl::routes()
 {
     postForm(kLoginPath, [this](const FormFields& fields, HttpResponse& res) {
-        auto name = store.authenticate(field(fields, "uuid"), field(fields, "password"));
+        bool down = false;
+        auto name = store->authenticate(field(fields, "uuid"), field(fields, "password"), &down);
         if (!name) {
-            reply(res, 401);
+            // A refused login makes the game register again: never say so when the store is down.
+            reply(res, down ? 503 : 401);
             return;
         }
         reply(res, 200, document(element("name", *name)));
@@ -309,9 +312,10 @@ void RankingServer::Impl::routes()
             reply(res, 429);
             return;
         }
-        auto password = store.registerPlayer(uuid, name);
+        bool down = false;
+        auto password = store->registerPlayer(uuid, name, &down);
         if (!password) {
-            reply(res, 500);
+            reply(res, down ? 503 : 500);
             return;
         }
         reply(res, 200, document(element("power", *password)));
@@ -320,14 +324,18 @@ void RankingServer::Impl::routes()
     postBoard(kTop100Path, false, [this](const FormFields& fields, const Board& b, HttpResponse& res) {
         // The list is public; the player's own row is marked only for matching credentials.
         std::string uuid = field(fields, "uuid");
-        if (!uuid.empty() && !store.authenticate(uuid, field(fields, "password"))) {
+        bool down = false;
+        if (!uuid.empty() && !store->authenticate(uuid, field(fields, "password"), &down)) {
             uuid.clear();
         }
-        reply(res, 200, listXml(store.top(b, uuid, kListLimit)));
+        auto rows = store->top(b, uuid, kListLimit, &down);
+        down ? reply(res, 503) : reply(res, 200, listXml(rows));
     });
 
     postBoard(kMyTop100Path, true, [this](const FormFields& fields, const Board& b, HttpResponse& res) {
-        reply(res, 200, listXml(store.around(b, field(fields, "uuid"), kListLimit)));
+        bool down = false;
+        auto rows = store->around(b, field(fields, "uuid"), kListLimit, &down);
+        down ? reply(res, 503) : reply(res, 200, listXml(rows));
     });
 
     postBoard(kScorePath, true, [this](const FormFields& fields, const Board& b, HttpResponse& res) {
@@ -343,18 +351,20 @@ void RankingServer::Impl::routes()
             reply(res, 403);
             return;
         }
-        auto own = store.submit(b, uuid, *score);
+        bool down = false;
+        auto own = store->submit(b, uuid, *score, &down);
         if (!own) {
-            reply(res, 500);
+            reply(res, down ? 503 : 500);
             return;
         }
         reply(res, 200, ownRankXml(*own));
     });
 
     postBoard(kOnlyRankPath, true, [this](const FormFields& fields, const Board& b, HttpResponse& res) {
-        auto own = store.ownRank(b, field(fields, "uuid"));
+        bool down = false;
+        auto own = store->ownRank(b, field(fields, "uuid"), &down);
         if (!own) {
-            reply(res, 400); // no score of this player on the board
+            reply(res, down ? 503 : 400); // 400: no score of this player on the board
             return;
         }
         reply(res, 200, ownRankXml(*own));
@@ -422,7 +432,8 @@ bool RankingServer::start(std::string* error)
         return false;
     }
     d.started = true;
-    if (!d.store.open(d.options.dbPath, error, d.options.durable)) {
+    d.store = RankingStore::open(d.options.dbPath, error, d.options.durable);
+    if (!d.store) {
         return false;
     }
     HttpLimits limits;
@@ -487,6 +498,6 @@ void RankingServer::setRequestObserver(RequestObserver observer)
     m_impl->observer = std::move(observer);
 }
 
-RankingStore& RankingServer::store() { return m_impl->store; }
+RankingStore& RankingServer::store() { return *m_impl->store; }
 
 } // namespace zsrv

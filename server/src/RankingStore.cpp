@@ -1,82 +1,15 @@
 #include "server/RankingStore.h"
 
+#include "PostgresStore.h"
+#include "SqliteStore.h"
+
 #include <openssl/rand.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 
 namespace zsrv {
 
 namespace {
-
-const char* kSchema = R"sql(
-PRAGMA journal_mode = WAL;
-CREATE TABLE IF NOT EXISTS players (
-    uuid TEXT PRIMARY KEY,
-    password TEXT NOT NULL,
-    name TEXT NOT NULL
-);
-CREATE TABLE IF NOT EXISTS scores (
-    kvs TEXT NOT NULL,
-    mode INTEGER NOT NULL,
-    uuid TEXT NOT NULL,
-    score INTEGER NOT NULL,
-    seq INTEGER NOT NULL,
-    PRIMARY KEY (kvs, mode, uuid)
-);
-CREATE INDEX IF NOT EXISTS scores_order ON scores (kvs, mode, score, seq);
-)sql";
-
-// A prepared statement that is reset and unbound whenever a use of it ends.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) { m_ok = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) == SQLITE_OK; }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    [[nodiscard]] bool ok() const { return m_ok; }
-    sqlite3_stmt* get() { return m_stmt; }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-    bool m_ok = false;
-};
-
-class Use {
-public:
-    explicit Use(Statement& s) : m_stmt(s.get()) {}
-    ~Use()
-    {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-    }
-    Use(const Use&) = delete;
-    Use& operator=(const Use&) = delete;
-
-    Use& text(const std::string& v)
-    {
-        sqlite3_bind_text(m_stmt, ++m_index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Use& integer(int64_t v)
-    {
-        sqlite3_bind_int64(m_stmt, ++m_index, v);
-        return *this;
-    }
-    bool step() { return sqlite3_step(m_stmt) == SQLITE_ROW; }
-    bool run() { return sqlite3_step(m_stmt) == SQLITE_DONE; }
-    int64_t column(int i) { return sqlite3_column_int64(m_stmt, i); }
-    std::string columnText(int i)
-    {
-        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
-        return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(m_stmt, i))) : std::string();
-    }
-
-private:
-    sqlite3_stmt* m_stmt;
-    int m_index = 0;
-};
 
 std::string newPassword()
 {
@@ -93,264 +26,205 @@ std::string newPassword()
     return out;
 }
 
+// Compares every byte, so that the time taken says nothing about where a guess went wrong.
+bool sameSecret(const std::string& stored, const std::string& given)
+{
+    unsigned char diff = stored.size() == given.size() ? 0 : 1;
+    for (size_t i = 0; i < stored.size() && i < given.size(); ++i) {
+        diff |= static_cast<unsigned char>(stored[i] ^ given[i]);
+    }
+    return diff == 0;
+}
+
+bool better(const Board& board, int64_t a, int64_t b) { return board.reverse ? a > b : a < b; }
+
 } // namespace
 
-// Ascending order for a time, descending for a reverse board: each ordered query exists twice.
-struct RankingStore::Statements {
-    explicit Statements(sqlite3* db)
-        : putPlayer(db, "INSERT INTO players (uuid, password, name) VALUES (?, ?, ?) "
-                        "ON CONFLICT (uuid) DO UPDATE SET password = excluded.password, name = excluded.name"),
-          getPlayer(db, "SELECT password, name FROM players WHERE uuid = ?"),
-          getScore(db, "SELECT score, seq FROM scores WHERE kvs = ? AND mode = ? AND uuid = ?"),
-          putScore(db, "INSERT INTO scores (kvs, mode, uuid, score, seq) VALUES (?, ?, ?, ?, ?) "
-                       "ON CONFLICT (kvs, mode, uuid) DO UPDATE SET score = excluded.score, seq = excluded.seq"),
-          countAll(db, "SELECT COUNT(*) FROM scores WHERE kvs = ? AND mode = ?"),
-          better{{db, "SELECT COUNT(*) FROM scores WHERE kvs = ? AND mode = ? AND score < ?"},
-                 {db, "SELECT COUNT(*) FROM scores WHERE kvs = ? AND mode = ? AND score > ?"}},
-          before{{db, "SELECT COUNT(*) FROM scores WHERE kvs = ?1 AND mode = ?2 AND "
-                      "(score < ?3 OR (score = ?3 AND seq < ?4))"},
-                 {db, "SELECT COUNT(*) FROM scores WHERE kvs = ?1 AND mode = ?2 AND "
-                      "(score > ?3 OR (score = ?3 AND seq < ?4))"}},
-          page{{db, "SELECT s.uuid, s.score, p.name FROM scores s JOIN players p ON p.uuid = s.uuid "
-                    "WHERE s.kvs = ? AND s.mode = ? ORDER BY s.score ASC, s.seq ASC LIMIT ? OFFSET ?"},
-               {db, "SELECT s.uuid, s.score, p.name FROM scores s JOIN players p ON p.uuid = s.uuid "
-                    "WHERE s.kvs = ? AND s.mode = ? ORDER BY s.score DESC, s.seq ASC LIMIT ? OFFSET ?"}}
-    {
-    }
-
-    [[nodiscard]] bool ok() const
-    {
-        return putPlayer.ok() && getPlayer.ok() && getScore.ok() && putScore.ok() && countAll.ok() && better[0].ok() &&
-               better[1].ok() && before[0].ok() && before[1].ok() && page[0].ok() && page[1].ok();
-    }
-
-    Statement putPlayer, getPlayer, getScore, putScore, countAll;
-    Statement better[2], before[2], page[2];
-};
-
-RankingStore::RankingStore() = default;
-
-RankingStore::~RankingStore()
+template <class Work> bool RankingStore::transact(SessionPtr s, bool write, bool* unavailable, Work work)
 {
-    m_st.reset();
-    if (m_db) {
-        sqlite3_close(m_db);
-    }
-}
-
-bool RankingStore::open(const std::string& path, std::string* error, bool durable)
-{
-    std::lock_guard lock(m_mutex);
-    auto fail = [&](const char* what) {
-        if (error) {
-            *error = std::string(what) + ": " + (m_db ? sqlite3_errmsg(m_db) : "out of memory");
+    bool ok = s && s->begin(write);
+    if (ok) {
+        ok = work(*s);
+        if (ok) {
+            ok = s->commit();
+        } else {
+            s->rollback();
         }
-        m_st.reset();
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        return false;
-    };
-    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
-        return fail("cannot open the database");
     }
-    if (sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        return fail("cannot create the tables");
+    if (!ok && unavailable) {
+        *unavailable = true;
     }
-    // In WAL mode NORMAL syncs only at checkpoints: a power loss may take back commits that were
-    // acknowledged. FULL syncs the log at every commit.
-    if (sqlite3_exec(m_db, durable ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL", nullptr, nullptr,
-                     nullptr) != SQLITE_OK) {
-        return fail("cannot set the durability");
-    }
-    m_st = std::make_unique<Statements>(m_db);
-    if (!m_st->ok()) {
-        return fail("cannot prepare the statements");
-    }
-    Statement maxSeq(m_db, "SELECT COALESCE(MAX(seq), 0) FROM scores");
-    Use use(maxSeq);
-    m_seq = use.step() ? use.column(0) : 0;
-    return true;
+    return ok;
 }
 
-std::optional<std::string> RankingStore::registerPlayer(const std::string& uuid, const std::string& name)
+RankingStore::~RankingStore() = default;
+RankingStore::Session::~Session() = default;
+
+bool RankingStore::isPostgresSpec(const std::string& spec)
+{
+    return spec.rfind("postgresql://", 0) == 0 || spec.rfind("postgres://", 0) == 0;
+}
+
+std::unique_ptr<RankingStore> RankingStore::open(const std::string& spec, std::string* error, bool durable)
+{
+    if (isPostgresSpec(spec)) {
+        return PostgresStore::open(spec, error);
+    }
+    return SqliteStore::open(spec, error, durable);
+}
+
+std::optional<std::string> RankingStore::registerPlayer(const std::string& uuid, const std::string& name,
+                                                        bool* unavailable)
 {
     std::string password = newPassword();
     if (password.empty()) {
         return std::nullopt;
     }
-    std::lock_guard lock(m_mutex);
-    if (!m_db || !Use(m_st->putPlayer).text(uuid).text(password).text(name).run()) {
-        return std::nullopt;
-    }
-    return password;
+    bool ok = transact(session(), true, unavailable,
+                       [&](Session& s) { return s.putPlayer(uuid, password, name); });
+    return ok ? std::optional<std::string>(password) : std::nullopt;
 }
 
-std::optional<std::string> RankingStore::authenticate(const std::string& uuid, const std::string& password)
+std::optional<std::string> RankingStore::authenticate(const std::string& uuid, const std::string& password,
+                                                      bool* unavailable)
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_db || uuid.empty() || password.empty()) {
+    if (uuid.empty() || password.empty()) {
         return std::nullopt;
     }
-    Use use(m_st->getPlayer);
-    if (!use.text(uuid).step()) {
+    std::optional<std::pair<std::string, std::string>> player;
+    if (!transact(session(), false, unavailable, [&](Session& s) { return s.getPlayer(uuid, player); })) {
         return std::nullopt;
     }
-    std::string stored = use.columnText(0);
-    // Compare every byte so that the time taken says nothing about where a guess went wrong.
-    unsigned char diff = stored.size() == password.size() ? 0 : 1;
-    for (size_t i = 0; i < stored.size() && i < password.size(); ++i) {
-        diff |= static_cast<unsigned char>(stored[i] ^ password[i]);
-    }
-    if (diff != 0) {
+    if (!player || !sameSecret(player->first, password)) {
         return std::nullopt;
     }
-    return use.columnText(1);
+    return player->second;
 }
 
-std::optional<OwnRank> RankingStore::standing(const Board& board, const std::string& uuid)
+std::optional<OwnRank> RankingStore::standing(Session& s, const Board& board, const std::string& uuid, bool& failed)
 {
-    int64_t score;
-    {
-        Use use(m_st->getScore);
-        if (!use.text(board.kvs).integer(board.mode).text(uuid).step()) {
-            return std::nullopt;
-        }
-        score = use.column(0);
-    }
+    std::optional<Key> key;
     OwnRank own;
-    own.score = score;
-    {
-        Use use(m_st->better[board.reverse]);
-        own.rank = use.text(board.kvs).integer(board.mode).integer(score).step() ? use.column(0) + 1 : 0;
+    failed = !s.getScore(board, uuid, key);
+    if (failed || !key) {
+        return std::nullopt;
     }
-    own.entries = entries(board);
+    own.score = key->score;
+    int64_t ahead = 0;
+    failed = !s.countAhead(board, key->score, ahead) || !s.countAll(board, own.entries);
+    if (failed) {
+        return std::nullopt;
+    }
+    own.rank = ahead + 1;
     return own;
 }
 
-int64_t& RankingStore::entries(const Board& board)
+std::optional<OwnRank> RankingStore::submit(const Board& board, const std::string& uuid, int64_t score,
+                                            bool* unavailable)
 {
-    auto key = std::make_pair(board.kvs, board.mode);
-    auto it = m_entries.find(key);
-    if (it == m_entries.end()) {
-        Use use(m_st->countAll);
-        int64_t count = use.text(board.kvs).integer(board.mode).step() ? use.column(0) : 0;
-        it = m_entries.emplace(std::move(key), count).first;
-    }
-    return it->second;
-}
-
-std::optional<OwnRank> RankingStore::submit(const Board& board, const std::string& uuid, int64_t score)
-{
-    std::lock_guard lock(m_mutex);
-    if (!m_db) {
-        return std::nullopt;
-    }
-    bool keep = false;
-    bool fresh = true;
-    {
-        Use use(m_st->getScore);
-        if (use.text(board.kvs).integer(board.mode).text(uuid).step()) {
-            int64_t stored = use.column(0);
-            keep = board.reverse ? stored >= score : stored <= score;
-            fresh = false;
+    std::optional<OwnRank> own;
+    transact(session(), true, unavailable, [&](Session& s) {
+        // The player's row lock orders submissions of one player across every service instance,
+        // so the counts move exactly once per change of best.
+        std::optional<Key> stored;
+        if (!s.lockPlayer(uuid) || !s.getScore(board, uuid, stored)) {
+            return false;
         }
-    }
-    if (!keep) {
-        int64_t& count = entries(board); // counted before the new row goes in
-        if (!Use(m_st->putScore).text(board.kvs).integer(board.mode).text(uuid).integer(score).integer(++m_seq).run()) {
-            return std::nullopt;
+        if (!stored || better(board, score, stored->score)) {
+            int64_t seq = 0;
+            if (!s.putScore(board, uuid, score, seq) || !s.addCount(board, score, 1) ||
+                (stored && !s.addCount(board, stored->score, -1))) {
+                return false;
+            }
         }
-        count += fresh ? 1 : 0;
-    }
-    return standing(board, uuid);
+        bool failed = false;
+        own = standing(s, board, uuid, failed);
+        return !failed;
+    });
+    return own;
 }
 
-std::optional<OwnRank> RankingStore::ownRank(const Board& board, const std::string& uuid)
+std::optional<OwnRank> RankingStore::ownRank(const Board& board, const std::string& uuid, bool* unavailable)
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_db) {
-        return std::nullopt;
-    }
-    return standing(board, uuid);
+    std::optional<OwnRank> own;
+    transact(session(), false, unavailable, [&](Session& s) {
+        bool failed = false;
+        own = standing(s, board, uuid, failed);
+        return !failed;
+    });
+    return own;
 }
 
-std::vector<RankRow> RankingStore::rows(const Board& board, const std::string& uuid, int64_t offset, int limit)
+bool RankingStore::rank(Session& s, const Board& board, std::vector<Row>& rows, int64_t position,
+                        const std::string& uuid, std::vector<RankRow>& out)
+{
+    out.clear();
+    if (rows.empty()) {
+        return true;
+    }
+    int64_t ahead = 0;
+    if (!s.countAhead(board, rows.front().score, ahead)) {
+        return false;
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        RankRow row;
+        row.score = rows[i].score;
+        row.name = std::move(rows[i].name);
+        row.mine = !uuid.empty() && rows[i].uuid == uuid;
+        row.rank = i == 0 ? ahead + 1
+                   : row.score == out.back().score ? out.back().rank
+                                                   : position + static_cast<int64_t>(i) + 1;
+        out.push_back(std::move(row));
+    }
+    return true;
+}
+
+std::vector<RankRow> RankingStore::top(const Board& board, const std::string& uuid, int limit, bool* unavailable)
 {
     std::vector<RankRow> out;
-    {
-        Use use(m_st->page[board.reverse]);
-        use.text(board.kvs).integer(board.mode).integer(limit).integer(offset);
-        while (use.step()) {
-            RankRow row;
-            row.mine = !uuid.empty() && use.columnText(0) == uuid;
-            row.score = use.column(1);
-            row.name = use.columnText(2);
-            out.push_back(std::move(row));
-        }
-    }
-    if (out.empty()) {
-        return out;
-    }
-    // Equal scores share a rank: one more than the number of strictly better scores.
-    {
-        Use use(m_st->better[board.reverse]);
-        out[0].rank = use.text(board.kvs).integer(board.mode).integer(out[0].score).step() ? use.column(0) + 1 : 1;
-    }
-    for (size_t i = 1; i < out.size(); ++i) {
-        out[i].rank = out[i].score == out[i - 1].score ? out[i - 1].rank : offset + static_cast<int64_t>(i) + 1;
-    }
+    transact(session(), false, unavailable, [&](Session& s) {
+        std::vector<Row> rows;
+        return s.rows(board, std::nullopt, false, limit, rows) && rank(s, board, rows, 0, uuid, out);
+    });
     return out;
 }
 
-std::vector<RankRow> RankingStore::top(const Board& board, const std::string& uuid, int limit)
+std::vector<RankRow> RankingStore::around(const Board& board, const std::string& uuid, int limit, bool* unavailable)
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_db) {
-        return {};
-    }
-    return rows(board, uuid, 0, limit);
-}
-
-std::vector<RankRow> RankingStore::around(const Board& board, const std::string& uuid, int limit)
-{
-    std::lock_guard lock(m_mutex);
-    if (!m_db) {
-        return {};
-    }
-    int64_t score, seq;
-    {
-        Use use(m_st->getScore);
-        if (!use.text(board.kvs).integer(board.mode).text(uuid).step()) {
-            return {};
+    std::vector<RankRow> out;
+    transact(session(), false, unavailable, [&](Session& s) {
+        std::optional<Key> key;
+        if (!s.getScore(board, uuid, key)) {
+            return false;
         }
-        score = use.column(0);
-        seq = use.column(1);
-    }
-    int64_t position, total;
-    {
-        Use use(m_st->before[board.reverse]);
-        position = use.text(board.kvs).integer(board.mode).integer(score).integer(seq).step() ? use.column(0) : 0;
-    }
-    total = entries(board);
-    int64_t offset = std::max<int64_t>(0, std::min<int64_t>(position - limit / 2, total - limit));
-    return rows(board, uuid, offset, limit);
+        if (!key) {
+            return true;
+        }
+        int64_t ahead = 0, ties = 0, total = 0;
+        if (!s.countAhead(board, key->score, ahead) || !s.countTiesBefore(board, *key, ties) || !s.countAll(board, total)) {
+            return false;
+        }
+        // The player's place in board order, and a window of `limit` rows around it that stays
+        // inside the board.
+        const int64_t position = ahead + ties;
+        const int64_t first = std::max<int64_t>(0, std::min<int64_t>(position - limit / 2, total - limit));
+        const int before = static_cast<int>(position - first);
+        std::vector<Row> rows, after;
+        if (!s.rows(board, key, true, before, rows) || !s.rows(board, key, false, limit - before, after)) {
+            return false;
+        }
+        std::reverse(rows.begin(), rows.end());
+        const int64_t start = position - static_cast<int64_t>(rows.size());
+        rows.insert(rows.end(), std::make_move_iterator(after.begin()), std::make_move_iterator(after.end()));
+        return rank(s, board, rows, start, uuid, out);
+    });
+    return out;
 }
 
 bool RankingStore::seed(const Board& board, int count, int64_t (*scoreOf)(int index))
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_db || sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        return false;
-    }
-    bool ok = true;
-    for (int i = 0; i < count && ok; ++i) {
-        std::string uuid = "seed-" + std::to_string(i);
-        ok = Use(m_st->putPlayer).text(uuid).text("pw" + std::to_string(i)).text("p" + std::to_string(i)).run() &&
-             Use(m_st->putScore).text(board.kvs).integer(board.mode).text(uuid).integer(scoreOf(i)).integer(++m_seq).run();
-    }
-    m_entries.clear();
-    return sqlite3_exec(m_db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    return transact(session(), true, nullptr,
+                    [&](Session& s) { return s.seedRows(board, count, scoreOf) && s.recount(board); });
 }
 
 } // namespace zsrv

@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -248,4 +249,22 @@ TEST_F(HttpServerTest, MalformedRequestsAreRefusedAndTheConnectionClosed)
         EXPECT_EQ(reply.rfind(std::string("HTTP/1.1 ") + c.status, 0), 0u) << c.what << ": " << reply;
         EXPECT_TRUE(client.closed()) << c.what;
     }
+}
+
+TEST(RankingServerProgram, HelpPrintsTheUsageOnStandardOutputAndSucceeds)
+{
+    const std::string program = ZINDREL_SERVER_PATH;
+    for (const char* flag : {"--help", "-h"}) {
+        std::string printed;
+        if (FILE* pipe = popen((program + " " + flag + " 2>/dev/null").c_str(), "r")) {
+            char buffer[512];
+            while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) {
+                printed.append(buffer, n);
+            }
+            int status = pclose(pipe);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << flag;
+        }
+        EXPECT_EQ(printed.rfind("usage: zindrel-ranking-server", 0), 0u) << flag << ": " << printed;
+    }
+    EXPECT_NE(std::system((program + " --bogus >/dev/null 2>&1").c_str()) >> 8, 0) << "an unknown option fails";
 }

@@ -3,6 +3,8 @@
 #include "server/RankingServer.h"
 #include "server/SubmitKeyCheck.h"
 
+#include "PostgresDatabase.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <tinyxml2.h>
@@ -51,12 +53,17 @@ struct Reply {
     }
 };
 
-class RankingServerTest : public ::testing::Test {
+// Every case runs against SQLite in memory and against PostgreSQL.
+class RankingServerTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
         zsrv::ServerOptions options;
         options.submitKeyAddend = kAddend;
+        if (GetParam()) {
+            ASSERT_TRUE(postgresCluster().running()) << postgresCluster().error();
+            options.dbPath = freshPostgresDatabase();
+        }
         m_server = std::make_unique<zsrv::RankingServer>(options);
         std::string error;
         ASSERT_TRUE(m_server->start(&error)) << error;
@@ -89,7 +96,7 @@ protected:
     std::unique_ptr<httplib::Client> m_client;
 };
 
-TEST_F(RankingServerTest, RegisteredPlayerLogsInAndOthersAreRejected)
+TEST_P(RankingServerTest, RegisteredPlayerLogsInAndOthersAreRejected)
 {
     std::string password = join("device-1", "あいうえおかきく");
     ASSERT_GE(password.size(), 16u);
@@ -109,7 +116,7 @@ TEST_F(RankingServerTest, RegisteredPlayerLogsInAndOthersAreRejected)
     EXPECT_EQ(post(zsrv::kLoginPath, "uuid=device-1&password=" + second).text("name"), "Bob");
 }
 
-TEST_F(RankingServerTest, RefusesBadInput)
+TEST_P(RankingServerTest, RefusesBadInput)
 {
     struct Case {
         const char* path;
@@ -140,7 +147,7 @@ TEST_F(RankingServerTest, RefusesBadInput)
     EXPECT_EQ(post(zsrv::kLoginPath, "uuid=device-q&password=" + pw).text("name"), "x'); --");
 }
 
-TEST_F(RankingServerTest, SubmissionNeedsTheRightKeyAndKeepsTheBest)
+TEST_P(RankingServerTest, SubmissionNeedsTheRightKeyAndKeepsTheBest)
 {
     std::string pw = join("device-1", "Ann");
 
@@ -173,7 +180,7 @@ TEST_F(RankingServerTest, SubmissionNeedsTheRightKeyAndKeepsTheBest)
 
 // Scores the game cannot produce are refused and nothing is stored: a negative one would take
 // first place, and one past 32 bits would pass with the key of the score it wraps to.
-TEST_F(RankingServerTest, ImpossibleScoresAndUnknownBoardsAreRefused)
+TEST_P(RankingServerTest, ImpossibleScoresAndUnknownBoardsAreRefused)
 {
     std::string pw = join("device-s", "Sam");
     ASSERT_EQ(submit("device-s", pw, 30000).status, 200);
@@ -214,7 +221,7 @@ TEST_F(RankingServerTest, ImpossibleScoresAndUnknownBoardsAreRefused)
 
 // Registering again for a known identifier is how a refused player recovers, so it stays open,
 // but one address gets only so many registrations a minute.
-TEST_F(RankingServerTest, RegistrationsAreLimitedPerAddress)
+TEST_P(RankingServerTest, RegistrationsAreLimitedPerAddress)
 {
     zsrv::ServerOptions options;
     options.submitKeyAddend = kAddend;
@@ -235,7 +242,7 @@ TEST_F(RankingServerTest, RegistrationsAreLimitedPerAddress)
     EXPECT_EQ(login->status, 401) << "other requests are not limited";
 }
 
-TEST_F(RankingServerTest, ListsRankEqualScoresAlikeAndMarkThePlayer)
+TEST_P(RankingServerTest, ListsRankEqualScoresAlikeAndMarkThePlayer)
 {
     // Ann and Cid tie for second place behind Bob; Dan is fourth.
     std::string ann = join("d-ann", "Ann"), bob = join("d-bob", "Bob"), cid = join("d-cid", "Cid"),
@@ -274,7 +281,7 @@ TEST_F(RankingServerTest, ListsRankEqualScoresAlikeAndMarkThePlayer)
     EXPECT_EQ(rows[3].name, "Dan");
 }
 
-TEST_F(RankingServerTest, NeighbourhoodIsAWindowAroundThePlayer)
+TEST_P(RankingServerTest, NeighbourhoodIsAWindowAroundThePlayer)
 {
     const zsrv::Board board = zsrv::gameBoards().front();
     ASSERT_TRUE(m_server->store().seed(board, 300, [](int i) { return int64_t(1000 + i * 10); }));
@@ -314,7 +321,7 @@ TEST_F(RankingServerTest, NeighbourhoodIsAWindowAroundThePlayer)
     EXPECT_TRUE(none.rows().empty());
 }
 
-TEST_F(RankingServerTest, FaultsAnswerAsToldThenNormally)
+TEST_P(RankingServerTest, FaultsAnswerAsToldThenNormally)
 {
     std::vector<std::string> bodies;
     m_server->setRequestObserver([&](const std::string& path, const std::string& body) {
@@ -334,7 +341,7 @@ TEST_F(RankingServerTest, FaultsAnswerAsToldThenNormally)
     EXPECT_EQ(bodies, (std::vector<std::string>{"uuid=a&password=b", "uuid=a&password=b", "uuid=a&password=b"}));
 }
 
-TEST_F(RankingServerTest, StopCutsADelayedReplyShort)
+TEST_P(RankingServerTest, StopCutsADelayedReplyShort)
 {
     m_server->setFault({"", -1, 60000, false, 0, ""});
     std::thread caller([this] { post(zsrv::kLoginPath, "uuid=a&password=b"); });
@@ -352,7 +359,7 @@ TEST_F(RankingServerTest, StopCutsADelayedReplyShort)
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30));
 }
 
-TEST_F(RankingServerTest, HouseAdPagesShowTheOtherAppsEachLinkedToItsStorePage)
+TEST_P(RankingServerTest, HouseAdPagesShowTheOtherAppsEachLinkedToItsStorePage)
 {
     const std::string store = "https://zindrel.example/store/";
     struct Case {
@@ -386,7 +393,7 @@ TEST_F(RankingServerTest, HouseAdPagesShowTheOtherAppsEachLinkedToItsStorePage)
     }
 }
 
-TEST_F(RankingServerTest, HouseAdIconsArePicturesAndNothingElseIsServedFromTheirFolder)
+TEST_P(RankingServerTest, HouseAdIconsArePicturesAndNothingElseIsServedFromTheirFolder)
 {
     auto icon = m_client->Get("/api/production/icon/app_61.png");
     ASSERT_TRUE(icon);
@@ -415,3 +422,6 @@ TEST(SubmitKeyCheck, MatchesTheClientRecipe)
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(EveryStore, RankingServerTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Postgres" : "Sqlite"; });

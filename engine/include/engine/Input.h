@@ -190,7 +190,7 @@ public:
     [[nodiscard]] size_t listenerCount() const { return m_touch.size() + m_keys.size(); }
 
     // --- the queue, filled by the platform between frames -------------------------------------
-    void queue(QueuedInput input) { m_queue.push_back(std::move(input)); }
+    void queue(QueuedInput input);
     [[nodiscard]] bool hasQueued() const { return !m_queue.empty(); }
 
     // Delivers everything queued, in order: touches to the scene rooted at `touchRoot`, keys to

@@ -21,6 +21,7 @@ namespace zsrv {
 struct ServerOptions {
     std::string host = "127.0.0.1"; // loopback unless told otherwise
     int port = 0;                   // 0 picks a free port; port() tells which
+    // A SQLite file (":memory:" for none), or a PostgreSQL database as "postgresql://...".
     std::string dbPath = ":memory:";
     int32_t submitKeyAddend = 0;
     size_t maxBodyBytes = 4096;
@@ -74,6 +75,7 @@ public:
     void clearFaults();
     void setRequestObserver(RequestObserver observer);
 
+    // The store, once start() has opened it.
     [[nodiscard]] RankingStore& store();
 
 private:

@@ -1,15 +1,22 @@
-// The service's storage: players and their best scores per ranking, in one SQLite database.
+// The service's storage: players and their best scores per ranking. Two kinds of database keep
+// it with the same meaning: an embedded SQLite file (the default, and the tests'), and a
+// PostgreSQL server that several service processes can share. No state that matters lives in a
+// process: registrations, best scores, the tie-break order and the counts behind every rank are in
+// the database.
+//
+// Ranks never walk the players ahead: beside the scores, the database keeps how many players
+// hold each score and each block of 1024 score values, so counting the players ahead reads at
+// most one block of per-score counts and the block counts below it, however many players there
+// are. Lists start from a player's (score, tie-break) key instead of skipping rows.
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
-
-struct sqlite3;
 
 namespace zsrv {
 
@@ -35,52 +42,115 @@ struct OwnRank {
     int64_t entries = 0;
 };
 
-// Every method is safe to call from several threads; calls are serialised on one connection.
-// Every statement is prepared with bound parameters.
+// Every method is safe to call from several threads at once. Every statement is prepared with
+// bound parameters. A method that could not reach its database answers nothing and, when asked,
+// sets `*unavailable` (the service then answers 503, not "no such player").
 class RankingStore {
 public:
-    RankingStore();
-    ~RankingStore();
+    // "postgresql://..." or "postgres://..." (a libpq connection URI) for a PostgreSQL database;
+    // anything else names a SQLite file, ":memory:" one that lives as long as the store. A durable
+    // store syncs every commit to stable storage before it returns, so what it acknowledged
+    // survives a power loss; otherwise (SQLite only) a power loss may take back the last commits.
+    [[nodiscard]] static std::unique_ptr<RankingStore> open(const std::string& spec, std::string* error = nullptr,
+                                                            bool durable = true);
+    [[nodiscard]] static bool isPostgresSpec(const std::string& spec);
+
+    virtual ~RankingStore();
     RankingStore(const RankingStore&) = delete;
     RankingStore& operator=(const RankingStore&) = delete;
 
-    // ":memory:" for a store that lives only as long as the object. A durable store syncs every
-    // commit to stable storage before it returns, so what it acknowledged survives a power loss;
-    // otherwise a crash of the process still loses nothing, but a power loss may lose the last
-    // commits.
-    [[nodiscard]] bool open(const std::string& path, std::string* error = nullptr, bool durable = true);
-
     // Registers the device (or re-registers it under a new name) and returns the password issued.
-    [[nodiscard]] std::optional<std::string> registerPlayer(const std::string& uuid, const std::string& name);
+    [[nodiscard]] std::optional<std::string> registerPlayer(const std::string& uuid, const std::string& name,
+                                                            bool* unavailable = nullptr);
     // The registered name when the credentials match, else nothing.
-    [[nodiscard]] std::optional<std::string> authenticate(const std::string& uuid, const std::string& password);
+    [[nodiscard]] std::optional<std::string> authenticate(const std::string& uuid, const std::string& password,
+                                                          bool* unavailable = nullptr);
 
     // Keeps the better of the stored and the given score and answers the player's standing after it.
-    [[nodiscard]] std::optional<OwnRank> submit(const Board& board, const std::string& uuid, int64_t score);
+    [[nodiscard]] std::optional<OwnRank> submit(const Board& board, const std::string& uuid, int64_t score,
+                                                bool* unavailable = nullptr);
     // Nothing when the player has no score on the board.
-    [[nodiscard]] std::optional<OwnRank> ownRank(const Board& board, const std::string& uuid);
+    [[nodiscard]] std::optional<OwnRank> ownRank(const Board& board, const std::string& uuid,
+                                                 bool* unavailable = nullptr);
     // The best `limit` rows; `uuid` (may be empty) marks the player's own row.
-    [[nodiscard]] std::vector<RankRow> top(const Board& board, const std::string& uuid, int limit);
+    [[nodiscard]] std::vector<RankRow> top(const Board& board, const std::string& uuid, int limit,
+                                           bool* unavailable = nullptr);
     // Up to `limit` rows with the player's row near the middle; empty when the player has no score.
-    [[nodiscard]] std::vector<RankRow> around(const Board& board, const std::string& uuid, int limit);
+    [[nodiscard]] std::vector<RankRow> around(const Board& board, const std::string& uuid, int limit,
+                                              bool* unavailable = nullptr);
 
-    // Bulk load for tests and benchmarks: `count` players "p<i>" with scores from `scoreOf`.
+    // Bulk load for tests and benchmarks: `count` players "seed-<i>" (password "pw<i>", name
+    // "p<i>") with scores from `scoreOf`, added to what is there.
     bool seed(const Board& board, int count, int64_t (*scoreOf)(int index));
 
+protected:
+    RankingStore() = default;
+
+    struct Row {
+        std::string uuid;
+        std::string name;
+        int64_t score = 0;
+        int64_t seq = 0;
+    };
+    struct Key {
+        int64_t score = 0;
+        int64_t seq = 0;
+    };
+
+    // One connection for the length of one call. Every primitive returns false when the
+    // database failed (an error, or a lost connection); its out-parameters are then unspecified.
+    class Session {
+    public:
+        virtual ~Session();
+        // A transaction: a writing one takes the write lock at once (so a read-modify-write
+        // cannot interleave with another); a reading one sees one snapshot.
+        virtual bool begin(bool write) = 0;
+        virtual bool commit() = 0;
+        virtual void rollback() = 0;
+
+        virtual bool putPlayer(const std::string& uuid, const std::string& password, const std::string& name) = 0;
+        // The stored password and name, or nothing.
+        virtual bool getPlayer(const std::string& uuid, std::optional<std::pair<std::string, std::string>>& out) = 0;
+        // Locks the player's row until the transaction ends (the player must exist).
+        virtual bool lockPlayer(const std::string& uuid) = 0;
+        virtual bool getScore(const Board& board, const std::string& uuid, std::optional<Key>& out) = 0;
+        // Sets the player's score with a new tie-break number from the database; `seq` gets it.
+        virtual bool putScore(const Board& board, const std::string& uuid, int64_t score, int64_t& seq) = 0;
+        // Adds `delta` to the counts of the score and of its block.
+        virtual bool addCount(const Board& board, int64_t score, int64_t delta) = 0;
+        // Players with a strictly better score: the blocks ahead, then the scores ahead within
+        // the score's own block.
+        virtual bool countAhead(const Board& board, int64_t score, int64_t& out) = 0;
+        // Players with this very score whose tie-break number is lower.
+        virtual bool countTiesBefore(const Board& board, Key key, int64_t& out) = 0;
+        virtual bool countAll(const Board& board, int64_t& out) = 0;
+        // Rows in board order from the best (`from` empty) or from `from` on (included), or the
+        // rows just ahead of `from` (excluded), nearest first when `backwards`.
+        virtual bool rows(const Board& board, std::optional<Key> from, bool backwards, int limit,
+                          std::vector<Row>& out) = 0;
+        // Recounts the board's per-score and per-block counts from its scores (after a bulk load).
+        virtual bool recount(const Board& board) = 0;
+        // A bulk insert of seeded players, inside the caller's transaction.
+        virtual bool seedRows(const Board& board, int count, int64_t (*scoreOf)(int index)) = 0;
+    };
+
+    // A session on a connection of its own, handed back to its pool when the pointer goes; null
+    // when the database cannot be reached.
+    using SessionPtr = std::unique_ptr<Session, std::function<void(Session*)>>;
+    [[nodiscard]] virtual SessionPtr session() = 0;
+
+    // The block of 1024 score values a score belongs to.
+    static int64_t blockOf(int64_t score) { return score >> 10; }
+
 private:
-    struct Statements;
-    std::optional<OwnRank> standing(const Board& board, const std::string& uuid);
-    std::vector<RankRow> rows(const Board& board, const std::string& uuid, int64_t offset, int limit);
-
-    // Entries per board, counted once and then kept up to date: a COUNT over every row of a
-    // board on each submission would dominate the service's time.
-    int64_t& entries(const Board& board);
-    std::map<std::pair<std::string, int64_t>, int64_t> m_entries;
-
-    std::mutex m_mutex;
-    sqlite3* m_db = nullptr;
-    std::unique_ptr<Statements> m_st;
-    int64_t m_seq = 0;
+    // Runs `work` in a transaction on the session. False, and `*unavailable` set, when the
+    // database failed; `work` returns false for that too.
+    template <class Work> static bool transact(SessionPtr s, bool write, bool* unavailable, Work work);
+    std::optional<OwnRank> standing(Session& s, const Board& board, const std::string& uuid, bool& failed);
+    // Ranks the rows, the first of which is `position` (0-based) in board order: equal scores
+    // share a rank, one more than the number of players strictly ahead.
+    bool rank(Session& s, const Board& board, std::vector<Row>& rows, int64_t position, const std::string& uuid,
+              std::vector<RankRow>& out);
 };
 
 } // namespace zsrv

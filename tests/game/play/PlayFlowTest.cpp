@@ -233,6 +233,24 @@ TEST_F(PlayFlow, TitleStopsAllSoundAndTheGameIsFinishedOnlyThen)
     }
 }
 
+TEST_F(PlayFlow, ASecondGameSceneWhileOneIsCurrentIsEmpty)
+{
+    startGame();
+    GameScene* current = GameScene::m_g_GameSceneInstance;
+    int built = 0;
+    zen::Ptr<zen::Scene> second = GameScene::scene([&built] {
+        ++built;
+        return PlayLayer::create();
+    });
+    ASSERT_EQ(second->childCount(), 1u);
+    auto* empty = dynamic_cast<GameScene*>(second->getChildren()[0].get());
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->getPlayLayer(), nullptr);
+    EXPECT_EQ(built, 0);
+    second = nullptr;
+    EXPECT_EQ(GameScene::m_g_GameSceneInstance, current) << "the empty one going away leaves the current one";
+}
+
 class RecordingExitAd : public ExitAdInterface {
 public:
     explicit RecordingExitAd(int& shown) : m_shown(shown) {}

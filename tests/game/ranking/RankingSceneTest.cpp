@@ -117,7 +117,7 @@ TEST_F(RankingSceneTest, AnUnknownRankShowsTheStoredBestAndGreyButtonsThatIgnore
         EXPECT_EQ(layer->GetStep(), RS::STEP_IDLE);
     }
     EXPECT_EQ(hits(), 0);
-    drawFrame("own_unknown");
+    frame("own_unknown");
 }
 
 int64_t slowerThanMe(int i)
@@ -187,7 +187,7 @@ TEST_F(RankingFetchTest, ASuccessfulFetchReportsSuccessAndOpensTheFetchedList)
     rankedAmong(30, 12345, slowerThanMe);
     watchRequests();
     RS* layer = open();
-    drawFrame("own_known");
+    frame("own_known");
     FetchEnd end = fetch(layer, RS::TAG_BTN_TOP100);
     EXPECT_EQ(end.status, "Success");
     EXPECT_TRUE(end.connectingShown);
@@ -570,7 +570,7 @@ TEST_F(RankingFetchTest, NamesInAnyScriptDrawAndKeepClearOfTheScores)
         EXPECT_GE(name->getWorldBoundingBox().getMinX(), rows->nodeToWorld({Top100Layer::kNameLeft, 0}).x - 0.01f);
         EXPECT_LT(name->getWorldBoundingBox().getMaxX(), score->getWorldBoundingBox().getMinX());
     }
-    drawFrame("names");
+    frame("names");
 }
 
 // --- what the player sees -------------------------------------------------------------------------
@@ -590,11 +590,11 @@ TEST_F(RankingFetchTest, TheOpenTop100PanelShowsStripesAndTheOwnRowWhereTheyBelo
     ASSERT_NE(panel, nullptr);
     auto* rows = dynamic_cast<Top100Layer*>(panel->GetScrollView()->getInnerContainer()->getChildren()[0].get());
     ASSERT_NE(rows, nullptr);
-    zen::Image frame = drawFrame("top100_open");
-    ASSERT_FALSE(frame.empty());
+    const zen::Image shot = frame("top100_open");
+    ASSERT_FALSE(shot.empty());
 
     // Between the rank plate and the name, where only the row's background shows.
-    auto rowColor = [&](int m) { return testsupport::pixelAtDesign(frame, rows->nodeToWorld({90, rows->RowY(m)})); };
+    auto rowColor = [&](int m) { return testsupport::pixelAtDesign(shot, rows->nodeToWorld({90, rows->RowY(m)})); };
     auto brightness = [](zen::Color4B c) { return c.r + c.g + c.b; };
     const zen::Color4B plain = rowColor(1);
     for (int m : {0, 2, 4, 6}) {
@@ -612,7 +612,7 @@ TEST_F(RankingFetchTest, TheOpenTop100PanelShowsStripesAndTheOwnRowWhereTheyBelo
     EXPECT_LT(own.b, own.g - 40) << int(own.r) << "," << int(own.g) << "," << int(own.b);
     // Nothing of the list shows outside the view.
     zen::ScrollView* view = panel->GetScrollView();
-    const zen::Color4B below = testsupport::pixelAtDesign(frame, view->nodeToWorld({90, -6}));
+    const zen::Color4B below = testsupport::pixelAtDesign(shot, view->nodeToWorld({90, -6}));
     EXPECT_LT(brightness(below), brightness(plain) + 10);
 }
 
@@ -640,7 +640,7 @@ TEST_F(RankingFetchTest, TheNeighbourhoodOpensOnTheOwnRow)
     zen::Rect mine = rows->getChildByTag(Top100Layer::TAG_OWN_ROW)->getWorldBoundingBox();
     EXPECT_GE(mine.getMinY(), view.getMinY());
     EXPECT_LE(mine.getMaxY(), view.getMaxY());
-    drawFrame("neighbourhood");
+    frame("neighbourhood");
 }
 
 } // namespace

@@ -116,7 +116,7 @@ TEST_F(TitleTest, ArrivalsAdvanceTheInterstitialCounter)
         SCOPED_TRACE(++n);
         host.interstitialLoaded = a.loaded;
         host.interstitialClosed = false;
-        zen::Scene* before = game->runningScene();
+        const zen::Ptr<zen::Scene> before(game->runningScene());
         TitleScene* title = arrive();
         ASSERT_NE(title, nullptr);
         game->runFrames(3);
@@ -154,8 +154,8 @@ TEST_F(TitleTest, InterstitialDependsOnHowTheTitleCameIn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        show(zen::Scene::create());
-        zen::Scene* before = game->runningScene();
+        zen::Ptr<zen::Scene> before = zen::Scene::create(); // held: without a transition it goes at once
+        show(before);
         CommonGlobal::getInstance()->m_interstitial_count = 2;
         host.interstitialLoaded = true;
         host.interstitialShown = 0;
@@ -275,6 +275,33 @@ TEST_F(TitleTest, GameStartOpensTheTutorialOnlyBeforeTheFirstGame)
         EXPECT_NE(std::find(start, end, "Image/title/title1@2x => 1"), end);
         recorder()->stopMusic(false);
     }
+}
+
+TEST_F(TitleTest, FirstGameGoesThroughTheTutorialOnceAndBackToTheTitle)
+{
+    auto settled = [&] {
+        TitleScene* title = titleOf(game->runningScene());
+        return title != nullptr && title->getStep() == TitleScene::STEP_IDLE ? title : nullptr;
+    };
+    TitleScene* title = settle();
+    tapTag(title, TitleScene::TAG_GAME_START);
+    ASSERT_TRUE(game->runUntil([&] { return !game->runningScene()->isTransition(); }, 1.0));
+    auto* howto = game->runningLayer<HowtoScene>();
+    ASSERT_NE(howto, nullptr);
+    game->runSeconds(0.2);
+    game->tap({160, 300});
+    ASSERT_TRUE(game->runUntil([&] { return !game->runningScene()->isTransition(); }, 1.0));
+    ASSERT_NE(game->runningLayer<GameScene>(), nullptr);
+    EXPECT_EQ(DataSystemManager::getInstance()->getData().howtoFlag, 0);
+
+    // The game gives up; the title comes back, and game start now goes straight into a game.
+    ASSERT_NE(GameScene::m_g_GameSceneInstance, nullptr);
+    GameScene::m_g_GameSceneInstance->getPlayLayer()->ReturnTitle();
+    ASSERT_TRUE(game->runUntil([&] { return settled() != nullptr; }, 3.0));
+    tapTag(settled(), TitleScene::TAG_GAME_START);
+    ASSERT_TRUE(game->runUntil([&] { return !game->runningScene()->isTransition(); }, 1.0));
+    EXPECT_NE(game->runningLayer<GameScene>(), nullptr);
+    EXPECT_EQ(game->runningLayer<HowtoScene>(), nullptr);
 }
 
 TEST_F(TitleTest, MenuOpensToItsSlotsAndCloses)

@@ -335,7 +335,21 @@ void SdlRenderer::drawTexturedQuad(const AffineTransform& world, const TexturedQ
     for (QuadVertex& v : q.v) {
         v.color = quad.color;
     }
+    SDL_Texture* device = nullptr;
+    if (quad.opaque && quad.color.a == 255 && !m_impl->clipEmpty) {
+        device = sdl::deviceTexture(*quad.texture, m_impl->renderer);
+    }
+    if (device == nullptr) {
+        drawQuads(quad.texture, &q, 1);
+        return;
+    }
+    // A copy is much cheaper than a blend for the software renderer; the batch around it keeps
+    // its blending.
+    flush();
+    SDL_SetTextureBlendMode(device, SDL_BLENDMODE_NONE);
     drawQuads(quad.texture, &q, 1);
+    flush();
+    SDL_SetTextureBlendMode(device, SDL_BLENDMODE_BLEND);
 }
 
 void SdlRenderer::flush()

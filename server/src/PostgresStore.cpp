@@ -1,0 +1,392 @@
+#include "PostgresStore.h"
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace zsrv {
+
+namespace {
+
+constexpr int kConnections = 8;
+
+// Creation is serialised between service processes starting at once: CREATE ... IF NOT EXISTS
+// alone may race in the catalogue.
+const char* kSchema = R"sql(
+SET LOCAL client_min_messages = warning;
+SELECT pg_advisory_xact_lock(73519001);
+CREATE TABLE IF NOT EXISTS players (
+    uuid TEXT PRIMARY KEY,
+    password TEXT NOT NULL,
+    name TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS scores (
+    kvs TEXT NOT NULL,
+    mode BIGINT NOT NULL,
+    uuid TEXT NOT NULL,
+    score BIGINT NOT NULL,
+    seq BIGINT NOT NULL,
+    PRIMARY KEY (kvs, mode, uuid)
+);
+CREATE INDEX IF NOT EXISTS scores_order ON scores (kvs, mode, score, seq);
+CREATE TABLE IF NOT EXISTS score_counts (
+    kvs TEXT NOT NULL,
+    mode BIGINT NOT NULL,
+    score BIGINT NOT NULL,
+    n BIGINT NOT NULL,
+    PRIMARY KEY (kvs, mode, score)
+);
+CREATE TABLE IF NOT EXISTS block_counts (
+    kvs TEXT NOT NULL,
+    mode BIGINT NOT NULL,
+    block BIGINT NOT NULL,
+    n BIGINT NOT NULL,
+    PRIMARY KEY (kvs, mode, block)
+);
+CREATE SEQUENCE IF NOT EXISTS score_seq;
+)sql";
+
+struct Prepared {
+    const char* name;
+    const char* sql;
+};
+
+// Ordered queries once per direction of a board (suffix _r: reverse, higher is better).
+const Prepared kStatements[] = {
+    {"put_player", "INSERT INTO players (uuid, password, name) VALUES ($1, $2, $3) "
+                   "ON CONFLICT (uuid) DO UPDATE SET password = excluded.password, name = excluded.name"},
+    {"get_player", "SELECT password, name FROM players WHERE uuid = $1"},
+    {"lock_player", "SELECT 1 FROM players WHERE uuid = $1 FOR UPDATE"},
+    {"get_score", "SELECT score, seq FROM scores WHERE kvs = $1 AND mode = $2 AND uuid = $3"},
+    {"put_score", "INSERT INTO scores (kvs, mode, uuid, score, seq) VALUES ($1, $2, $3, $4, nextval('score_seq')) "
+                  "ON CONFLICT (kvs, mode, uuid) DO UPDATE SET score = excluded.score, seq = excluded.seq "
+                  "RETURNING seq"},
+    {"add_score_count", "INSERT INTO score_counts (kvs, mode, score, n) VALUES ($1, $2, $3, $4) "
+                        "ON CONFLICT (kvs, mode, score) DO UPDATE SET n = score_counts.n + excluded.n"},
+    {"add_block_count", "INSERT INTO block_counts (kvs, mode, block, n) VALUES ($1, $2, $3, $4) "
+                        "ON CONFLICT (kvs, mode, block) DO UPDATE SET n = block_counts.n + excluded.n"},
+    {"ahead", "SELECT (SELECT COALESCE(SUM(n), 0) FROM block_counts WHERE kvs = $1 AND mode = $2 AND block < $3) + "
+              "(SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE kvs = $1 AND mode = $2 "
+              "AND score >= $3 * 1024 AND score < $4)"},
+    {"ahead_r", "SELECT (SELECT COALESCE(SUM(n), 0) FROM block_counts WHERE kvs = $1 AND mode = $2 AND block > $3) + "
+                "(SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE kvs = $1 AND mode = $2 "
+                "AND score < ($3 + 1) * 1024 AND score > $4)"},
+    {"ties_before", "SELECT COUNT(*) FROM scores WHERE kvs = $1 AND mode = $2 AND score = $3 AND seq < $4"},
+    {"count_all", "SELECT COALESCE(SUM(n), 0) FROM block_counts WHERE kvs = $1 AND mode = $2"},
+    {"rows_first", "SELECT s.uuid, p.name, s.score, s.seq FROM scores s JOIN players p ON p.uuid = s.uuid "
+                   "WHERE s.kvs = $1 AND s.mode = $2 ORDER BY s.score ASC, s.seq ASC LIMIT $3"},
+    {"rows_first_r", "SELECT s.uuid, p.name, s.score, s.seq FROM scores s JOIN players p ON p.uuid = s.uuid "
+                     "WHERE s.kvs = $1 AND s.mode = $2 ORDER BY s.score DESC, s.seq ASC LIMIT $3"},
+    {"rows_from", "SELECT s.uuid, p.name, s.score, s.seq FROM scores s JOIN players p ON p.uuid = s.uuid "
+                  "WHERE s.kvs = $1 AND s.mode = $2 AND (s.score, s.seq) >= ($3, $4) "
+                  "ORDER BY s.score ASC, s.seq ASC LIMIT $5"},
+    {"rows_from_r", "SELECT s.uuid, p.name, s.score, s.seq FROM scores s JOIN players p ON p.uuid = s.uuid "
+                    "WHERE s.kvs = $1 AND s.mode = $2 AND (s.score < $3 OR (s.score = $3 AND s.seq >= $4)) "
+                    "ORDER BY s.score DESC, s.seq ASC LIMIT $5"},
+    {"rows_before", "SELECT s.uuid, p.name, s.score, s.seq FROM scores s JOIN players p ON p.uuid = s.uuid "
+                    "WHERE s.kvs = $1 AND s.mode = $2 AND (s.score, s.seq) < ($3, $4) "
+                    "ORDER BY s.score DESC, s.seq DESC LIMIT $5"},
+    {"rows_before_r", "SELECT s.uuid, p.name, s.score, s.seq FROM scores s JOIN players p ON p.uuid = s.uuid "
+                      "WHERE s.kvs = $1 AND s.mode = $2 AND (s.score > $3 OR (s.score = $3 AND s.seq < $4)) "
+                      "ORDER BY s.score ASC, s.seq DESC LIMIT $5"},
+    {"clear_score_counts", "DELETE FROM score_counts WHERE kvs = $1 AND mode = $2"},
+    {"clear_block_counts", "DELETE FROM block_counts WHERE kvs = $1 AND mode = $2"},
+    {"fill_score_counts", "INSERT INTO score_counts (kvs, mode, score, n) SELECT kvs, mode, score, COUNT(*) "
+                          "FROM scores WHERE kvs = $1 AND mode = $2 GROUP BY kvs, mode, score"},
+    {"fill_block_counts", "INSERT INTO block_counts (kvs, mode, block, n) SELECT kvs, mode, score / 1024, SUM(n) "
+                          "FROM score_counts WHERE kvs = $1 AND mode = $2 GROUP BY kvs, mode, score / 1024"},
+};
+
+// A query's result, cleared when it goes.
+class Result {
+public:
+    explicit Result(PGresult* r) : m_r(r) {}
+    ~Result() { PQclear(m_r); }
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+
+    [[nodiscard]] bool ok() const
+    {
+        auto status = PQresultStatus(m_r);
+        return m_r != nullptr && (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK);
+    }
+    [[nodiscard]] PGresult* raw() const { return m_r; }
+    [[nodiscard]] int rows() const { return PQntuples(m_r); }
+    [[nodiscard]] std::string text(int row, int column) const
+    {
+        return std::string(PQgetvalue(m_r, row, column), static_cast<size_t>(PQgetlength(m_r, row, column)));
+    }
+    [[nodiscard]] int64_t integer(int row, int column) const { return std::strtoll(PQgetvalue(m_r, row, column), nullptr, 10); }
+
+private:
+    PGresult* m_r;
+};
+
+// Parameters of one statement, as text.
+class Params {
+public:
+    Params& text(std::string v)
+    {
+        m_values.push_back(std::move(v));
+        return *this;
+    }
+    Params& integer(int64_t v) { return text(std::to_string(v)); }
+    Params& board(const Board& b) { return text(b.kvs).integer(b.mode); }
+
+    [[nodiscard]] int count() const { return static_cast<int>(m_values.size()); }
+    [[nodiscard]] std::vector<const char*> pointers() const
+    {
+        std::vector<const char*> out;
+        for (const std::string& v : m_values) {
+            out.push_back(v.c_str());
+        }
+        return out;
+    }
+
+private:
+    std::vector<std::string> m_values;
+};
+
+} // namespace
+
+class PostgresStore::Connection final : public RankingStore::Session {
+public:
+    explicit Connection(std::string uri) : m_uri(std::move(uri)) {}
+    ~Connection() override { PQfinish(m_conn); }
+
+    // Connects (again) and prepares every statement; with `schema`, creates the tables first.
+    bool connect(bool schema, std::string* error)
+    {
+        PQfinish(m_conn);
+        m_conn = PQconnectdb(m_uri.c_str());
+        auto fail = [&](const std::string& what) {
+            if (error) {
+                *error = what + ": " + (m_conn ? PQerrorMessage(m_conn) : "out of memory");
+            }
+            PQfinish(m_conn);
+            m_conn = nullptr;
+            return false;
+        };
+        if (m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK) {
+            return fail("cannot connect to the database");
+        }
+        if (schema) {
+            std::string script = std::string("BEGIN;") + kSchema + "COMMIT;";
+            Result created(PQexec(m_conn, script.c_str()));
+            if (!created.ok()) {
+                return fail("cannot create the tables");
+            }
+        }
+        for (const Prepared& p : kStatements) {
+            Result prepared(PQprepare(m_conn, p.name, p.sql, 0, nullptr));
+            if (!prepared.ok()) {
+                return fail(std::string("cannot prepare ") + p.name);
+            }
+        }
+        return true;
+    }
+
+    // Ready for a call: a connection lost since its last use is made again.
+    bool ready()
+    {
+        return (m_conn != nullptr && PQstatus(m_conn) == CONNECTION_OK) || connect(false, nullptr);
+    }
+
+    bool begin(bool write) override
+    {
+        // A reading call sees one snapshot; a writing one orders itself through row locks.
+        return command(write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    }
+    bool commit() override { return command("COMMIT"); }
+    void rollback() override { command("ROLLBACK"); }
+
+    bool putPlayer(const std::string& uuid, const std::string& password, const std::string& name) override
+    {
+        return Result(run("put_player", Params().text(uuid).text(password).text(name))).ok();
+    }
+    bool getPlayer(const std::string& uuid, std::optional<std::pair<std::string, std::string>>& out) override
+    {
+        Result r(run("get_player", Params().text(uuid)));
+        out.reset();
+        if (r.ok() && r.rows() > 0) {
+            out.emplace(r.text(0, 0), r.text(0, 1));
+        }
+        return r.ok();
+    }
+    bool lockPlayer(const std::string& uuid) override { return Result(run("lock_player", Params().text(uuid))).ok(); }
+    bool getScore(const Board& board, const std::string& uuid, std::optional<Key>& out) override
+    {
+        Result r(run("get_score", Params().board(board).text(uuid)));
+        out.reset();
+        if (r.ok() && r.rows() > 0) {
+            out = Key{r.integer(0, 0), r.integer(0, 1)};
+        }
+        return r.ok();
+    }
+    bool putScore(const Board& board, const std::string& uuid, int64_t score, int64_t& seq) override
+    {
+        Result r(run("put_score", Params().board(board).text(uuid).integer(score)));
+        if (!r.ok() || r.rows() != 1) {
+            return false;
+        }
+        seq = r.integer(0, 0);
+        return true;
+    }
+    bool addCount(const Board& board, int64_t score, int64_t delta) override
+    {
+        return Result(run("add_score_count", Params().board(board).integer(score).integer(delta))).ok() &&
+               Result(run("add_block_count", Params().board(board).integer(blockOf(score)).integer(delta))).ok();
+    }
+    bool countAhead(const Board& board, int64_t score, int64_t& out) override
+    {
+        return single(board.reverse ? "ahead_r" : "ahead", Params().board(board).integer(blockOf(score)).integer(score),
+                      out);
+    }
+    bool countTiesBefore(const Board& board, Key key, int64_t& out) override
+    {
+        return single("ties_before", Params().board(board).integer(key.score).integer(key.seq), out);
+    }
+    bool countAll(const Board& board, int64_t& out) override { return single("count_all", Params().board(board), out); }
+    bool rows(const Board& board, std::optional<Key> from, bool backwards, int limit, std::vector<Row>& out) override
+    {
+        out.clear();
+        if (limit <= 0) {
+            return true;
+        }
+        std::string name = !from ? "rows_first" : backwards ? "rows_before" : "rows_from";
+        if (board.reverse) {
+            name += "_r";
+        }
+        Params params;
+        params.board(board);
+        if (from) {
+            params.integer(from->score).integer(from->seq);
+        }
+        params.integer(limit);
+        Result r(run(name.c_str(), params));
+        if (!r.ok()) {
+            return false;
+        }
+        for (int i = 0; i < r.rows(); ++i) {
+            out.push_back({r.text(i, 0), r.text(i, 1), r.integer(i, 2), r.integer(i, 3)});
+        }
+        return true;
+    }
+    bool recount(const Board& board) override
+    {
+        for (const char* step : {"clear_score_counts", "clear_block_counts", "fill_score_counts", "fill_block_counts"}) {
+            if (!Result(run(step, Params().board(board))).ok()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    bool seedRows(const Board& board, int count, int64_t (*scoreOf)(int index)) override
+    {
+        // Two COPYs into staging tables and one statement each to merge them: a million players
+        // load in seconds, where a statement per player would take minutes.
+        if (!command("CREATE TEMP TABLE seed_players (uuid TEXT, password TEXT, name TEXT, score BIGINT) "
+                     "ON COMMIT DROP") ||
+            !copyIn("COPY seed_players FROM STDIN", count, scoreOf)) {
+            return false;
+        }
+        Params params;
+        params.board(board);
+        return command("INSERT INTO players (uuid, password, name) SELECT uuid, password, name FROM seed_players "
+                       "ON CONFLICT (uuid) DO UPDATE SET password = excluded.password, name = excluded.name") &&
+               Result(PQexecParams(m_conn,
+                                   "INSERT INTO scores (kvs, mode, uuid, score, seq) "
+                                   "SELECT $1, $2, uuid, score, nextval('score_seq') FROM seed_players "
+                                   "ON CONFLICT (kvs, mode, uuid) DO UPDATE SET score = excluded.score, seq = excluded.seq",
+                                   params.count(), nullptr, params.pointers().data(), nullptr, nullptr, 0))
+                   .ok();
+    }
+
+private:
+    PGresult* run(const char* name, const Params& params)
+    {
+        auto values = params.pointers();
+        return PQexecPrepared(m_conn, name, params.count(), values.data(), nullptr, nullptr, 0);
+    }
+    bool command(const char* sql) { return Result(PQexec(m_conn, sql)).ok(); }
+    bool single(const char* name, const Params& params, int64_t& out)
+    {
+        Result r(run(name, params));
+        if (!r.ok() || r.rows() != 1) {
+            return false;
+        }
+        out = r.integer(0, 0);
+        return true;
+    }
+    bool copyIn(const char* sql, int count, int64_t (*scoreOf)(int index))
+    {
+        Result started(PQexec(m_conn, sql));
+        if (PQresultStatus(started.raw()) != PGRES_COPY_IN) {
+            return false;
+        }
+        std::string chunk;
+        bool ok = true;
+        for (int i = 0; i < count && ok; ++i) {
+            const std::string n = std::to_string(i);
+            chunk += "seed-" + n + "\tpw" + n + "\tp" + n + "\t" + std::to_string(scoreOf(i)) + "\n";
+            if (chunk.size() > (1u << 16) || i + 1 == count) {
+                ok = PQputCopyData(m_conn, chunk.data(), static_cast<int>(chunk.size())) == 1;
+                chunk.clear();
+            }
+        }
+        ok = PQputCopyEnd(m_conn, ok ? nullptr : "seed failed") == 1 && ok;
+        Result finished(PQgetResult(m_conn));
+        while (PGresult* more = PQgetResult(m_conn)) {
+            PQclear(more);
+        }
+        return ok && finished.ok();
+    }
+
+    std::string m_uri;
+    PGconn* m_conn = nullptr;
+};
+
+std::unique_ptr<RankingStore> PostgresStore::open(const std::string& uri, std::string* error)
+{
+    std::unique_ptr<PostgresStore> store(new PostgresStore());
+    store->m_uri = uri;
+    for (int i = 0; i < kConnections; ++i) {
+        auto c = std::make_unique<Connection>(uri);
+        if (!c->connect(i == 0, error)) {
+            return nullptr;
+        }
+        store->m_idle.push_back(c.get());
+        store->m_all.push_back(std::move(c));
+    }
+    return store;
+}
+
+PostgresStore::~PostgresStore() = default;
+
+RankingStore::SessionPtr PostgresStore::session()
+{
+    Connection* c = nullptr;
+    {
+        std::unique_lock lock(m_mutex);
+        m_returned.wait(lock, [this] { return !m_idle.empty(); });
+        c = m_idle.back();
+        m_idle.pop_back();
+    }
+    SessionPtr lease(c, [this](Session* back) { giveBack(static_cast<Connection*>(back)); });
+    if (!c->ready()) {
+        return SessionPtr(nullptr, [](Session*) {}); // the lease gives the connection back
+    }
+    return lease;
+}
+
+void PostgresStore::giveBack(Connection* connection)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_idle.push_back(connection);
+    }
+    m_returned.notify_one();
+}
+
+} // namespace zsrv

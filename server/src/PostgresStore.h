@@ -1,0 +1,37 @@
+// The ranking store on a PostgreSQL server, through libpq: a pool of connections, each with its
+// statements prepared once. Several service processes may share one database; a connection lost
+// to a server restart is made again on its next use, and the call that found it lost fails.
+#pragma once
+
+#include "server/RankingStore.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zsrv {
+
+class PostgresStore final : public RankingStore {
+public:
+    [[nodiscard]] static std::unique_ptr<RankingStore> open(const std::string& uri, std::string* error);
+    ~PostgresStore() override;
+
+    class Connection;
+
+protected:
+    SessionPtr session() override;
+
+private:
+    PostgresStore() = default;
+    void giveBack(Connection* connection);
+
+    std::string m_uri;
+    std::mutex m_mutex; // guards m_idle
+    std::condition_variable m_returned;
+    std::vector<std::unique_ptr<Connection>> m_all;
+    std::vector<Connection*> m_idle;
+};
+
+} // namespace zsrv

@@ -1,0 +1,365 @@
+#include "SqliteStore.h"
+
+#include <sqlite3.h>
+
+#include <functional>
+
+namespace zsrv {
+
+namespace {
+
+constexpr int kFileConnections = 4;
+constexpr int kBusyTimeoutMs = 5000;
+
+const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS players (
+    uuid TEXT PRIMARY KEY,
+    password TEXT NOT NULL,
+    name TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS scores (
+    kvs TEXT NOT NULL,
+    mode INTEGER NOT NULL,
+    uuid TEXT NOT NULL,
+    score INTEGER NOT NULL,
+    seq INTEGER NOT NULL,
+    PRIMARY KEY (kvs, mode, uuid)
+);
+CREATE INDEX IF NOT EXISTS scores_order ON scores (kvs, mode, score, seq);
+CREATE TABLE IF NOT EXISTS score_counts (
+    kvs TEXT NOT NULL,
+    mode INTEGER NOT NULL,
+    score INTEGER NOT NULL,
+    n INTEGER NOT NULL,
+    PRIMARY KEY (kvs, mode, score)
+);
+CREATE TABLE IF NOT EXISTS block_counts (
+    kvs TEXT NOT NULL,
+    mode INTEGER NOT NULL,
+    block INTEGER NOT NULL,
+    n INTEGER NOT NULL,
+    PRIMARY KEY (kvs, mode, block)
+);
+CREATE TABLE IF NOT EXISTS counters (
+    name TEXT PRIMARY KEY,
+    value INTEGER NOT NULL
+);
+INSERT OR IGNORE INTO counters (name, value) SELECT 'seq', COALESCE(MAX(seq), 0) FROM scores;
+)sql";
+
+// A prepared statement that is reset and unbound whenever a use of it ends.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { m_ok = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) == SQLITE_OK; }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    [[nodiscard]] bool ok() const { return m_ok; }
+    sqlite3_stmt* get() { return m_stmt; }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    bool m_ok = false;
+};
+
+class Use {
+public:
+    explicit Use(Statement& s) : m_stmt(s.get()) {}
+    ~Use()
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+    Use& text(const std::string& v)
+    {
+        sqlite3_bind_text(m_stmt, ++m_index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Use& integer(int64_t v)
+    {
+        sqlite3_bind_int64(m_stmt, ++m_index, v);
+        return *this;
+    }
+    Use& board(const Board& b) { return text(b.kvs).integer(b.mode); }
+    // SQLITE_ROW, SQLITE_DONE, or an error code.
+    int step() { return sqlite3_step(m_stmt); }
+    bool run() { return step() == SQLITE_DONE; }
+    int64_t column(int i) { return sqlite3_column_int64(m_stmt, i); }
+    std::string columnText(int i)
+    {
+        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+        return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(m_stmt, i))) : std::string();
+    }
+    // One integer from a one-row query.
+    bool single(int64_t& out)
+    {
+        if (step() != SQLITE_ROW) {
+            return false;
+        }
+        out = column(0);
+        return true;
+    }
+
+private:
+    sqlite3_stmt* m_stmt;
+    int m_index = 0;
+};
+
+// The ordered queries exist once per direction of a board (index 1: reverse, higher is better).
+constexpr const char* kAhead[2] = {
+    "SELECT (SELECT COALESCE(SUM(n), 0) FROM block_counts WHERE kvs = ?1 AND mode = ?2 AND block < ?3) + "
+    "(SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE kvs = ?1 AND mode = ?2 AND score >= ?3 * 1024 AND score < ?4)",
+    "SELECT (SELECT COALESCE(SUM(n), 0) FROM block_counts WHERE kvs = ?1 AND mode = ?2 AND block > ?3) + "
+    "(SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE kvs = ?1 AND mode = ?2 AND score < (?3 + 1) * 1024 AND score > ?4)",
+};
+constexpr const char* kRowsFirst[2] = {
+    "SELECT s.uuid, p.name, s.score, s.seq FROM scores s JOIN players p ON p.uuid = s.uuid "
+    "WHERE s.kvs = ?1 AND s.mode = ?2 ORDER BY s.score ASC, s.seq ASC LIMIT ?3",
+    "SELECT s.uuid, p.name, s.score, s.seq FROM scores s JOIN players p ON p.uuid = s.uuid "
+    "WHERE s.kvs = ?1 AND s.mode = ?2 ORDER BY s.score DESC, s.seq ASC LIMIT ?3",
+};
+// From a key on (included).
+constexpr const char* kRowsFrom[2] = {
+    "SELECT s.uuid, p.name, s.score, s.seq FROM scores s JOIN players p ON p.uuid = s.uuid "
+    "WHERE s.kvs = ?1 AND s.mode = ?2 AND (s.score, s.seq) >= (?3, ?4) ORDER BY s.score ASC, s.seq ASC LIMIT ?5",
+    "SELECT s.uuid, p.name, s.score, s.seq FROM scores s JOIN players p ON p.uuid = s.uuid "
+    "WHERE s.kvs = ?1 AND s.mode = ?2 AND (s.score < ?3 OR (s.score = ?3 AND s.seq >= ?4)) "
+    "ORDER BY s.score DESC, s.seq ASC LIMIT ?5",
+};
+// Just ahead of a key (excluded), nearest first.
+constexpr const char* kRowsBefore[2] = {
+    "SELECT s.uuid, p.name, s.score, s.seq FROM scores s JOIN players p ON p.uuid = s.uuid "
+    "WHERE s.kvs = ?1 AND s.mode = ?2 AND (s.score, s.seq) < (?3, ?4) ORDER BY s.score DESC, s.seq DESC LIMIT ?5",
+    "SELECT s.uuid, p.name, s.score, s.seq FROM scores s JOIN players p ON p.uuid = s.uuid "
+    "WHERE s.kvs = ?1 AND s.mode = ?2 AND (s.score > ?3 OR (s.score = ?3 AND s.seq < ?4)) "
+    "ORDER BY s.score ASC, s.seq DESC LIMIT ?5",
+};
+
+} // namespace
+
+// One database connection with its statements, prepared once.
+class SqliteStore::Connection final : public RankingStore::Session {
+public:
+    ~Connection() override
+    {
+        m_st.reset();
+        sqlite3_close(m_db);
+    }
+
+    bool open(const std::string& path, bool durable, bool first, std::string* error)
+    {
+        auto fail = [&](const char* what) {
+            if (error) {
+                *error = std::string(what) + ": " + (m_db ? sqlite3_errmsg(m_db) : "out of memory");
+            }
+            return false;
+        };
+        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            return fail("cannot open the database");
+        }
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        // In WAL mode NORMAL syncs only at checkpoints: a power loss may take back commits that
+        // were acknowledged. FULL syncs the log at every commit.
+        if (sqlite3_exec(m_db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_exec(m_db, durable ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL", nullptr,
+                         nullptr, nullptr) != SQLITE_OK) {
+            return fail("cannot set the journal");
+        }
+        if (first && sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            return fail("cannot create the tables");
+        }
+        m_st = std::make_unique<Statements>(m_db);
+        if (!m_st->ok()) {
+            return fail("cannot prepare the statements");
+        }
+        return true;
+    }
+
+    bool begin(bool write) override { return Use(write ? m_st->beginWrite : m_st->beginRead).run(); }
+    bool commit() override { return Use(m_st->commit).run(); }
+    void rollback() override { Use(m_st->rollback).run(); }
+
+    bool putPlayer(const std::string& uuid, const std::string& password, const std::string& name) override
+    {
+        return Use(m_st->putPlayer).text(uuid).text(password).text(name).run();
+    }
+    bool getPlayer(const std::string& uuid, std::optional<std::pair<std::string, std::string>>& out) override
+    {
+        Use use(m_st->getPlayer);
+        int rc = use.text(uuid).step();
+        out.reset();
+        if (rc == SQLITE_ROW) {
+            out.emplace(use.columnText(0), use.columnText(1));
+        }
+        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    }
+    // The write transaction already holds the database's one write lock.
+    bool lockPlayer(const std::string&) override { return true; }
+    bool getScore(const Board& board, const std::string& uuid, std::optional<Key>& out) override
+    {
+        Use use(m_st->getScore);
+        int rc = use.board(board).text(uuid).step();
+        out.reset();
+        if (rc == SQLITE_ROW) {
+            out = Key{use.column(0), use.column(1)};
+        }
+        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    }
+    bool putScore(const Board& board, const std::string& uuid, int64_t score, int64_t& seq) override
+    {
+        return Use(m_st->nextSeq).single(seq) && Use(m_st->putScore).board(board).text(uuid).integer(score).integer(seq).run();
+    }
+    bool addCount(const Board& board, int64_t score, int64_t delta) override
+    {
+        return Use(m_st->addScoreCount).board(board).integer(score).integer(delta).run() &&
+               Use(m_st->addBlockCount).board(board).integer(blockOf(score)).integer(delta).run();
+    }
+    bool countAhead(const Board& board, int64_t score, int64_t& out) override
+    {
+        return Use(m_st->ahead[board.reverse]).board(board).integer(blockOf(score)).integer(score).single(out);
+    }
+    bool countTiesBefore(const Board& board, Key key, int64_t& out) override
+    {
+        return Use(m_st->tiesBefore).board(board).integer(key.score).integer(key.seq).single(out);
+    }
+    bool countAll(const Board& board, int64_t& out) override { return Use(m_st->countAll).board(board).single(out); }
+    bool rows(const Board& board, std::optional<Key> from, bool backwards, int limit, std::vector<Row>& out) override
+    {
+        out.clear();
+        if (limit <= 0) {
+            return true;
+        }
+        Statement& st = !from ? m_st->rowsFirst[board.reverse]
+                        : backwards ? m_st->rowsBefore[board.reverse]
+                                    : m_st->rowsFrom[board.reverse];
+        Use use(st);
+        use.board(board);
+        if (from) {
+            use.integer(from->score).integer(from->seq);
+        }
+        use.integer(limit);
+        int rc;
+        while ((rc = use.step()) == SQLITE_ROW) {
+            out.push_back({use.columnText(0), use.columnText(1), use.column(2), use.column(3)});
+        }
+        return rc == SQLITE_DONE;
+    }
+    bool recount(const Board& board) override
+    {
+        return Use(m_st->clearScoreCounts).board(board).run() && Use(m_st->clearBlockCounts).board(board).run() &&
+               Use(m_st->fillScoreCounts).board(board).run() && Use(m_st->fillBlockCounts).board(board).run();
+    }
+    bool seedRows(const Board& board, int count, int64_t (*scoreOf)(int index)) override
+    {
+        for (int i = 0; i < count; ++i) {
+            const std::string number = std::to_string(i);
+            const std::string uuid = std::string("seed-").append(number);
+            int64_t seq = 0;
+            if (!putPlayer(uuid, std::string("pw").append(number), std::string("p").append(number)) ||
+                !putScore(board, uuid, scoreOf(i), seq)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    struct Statements {
+        explicit Statements(sqlite3* db)
+            : beginRead(db, "BEGIN DEFERRED"), beginWrite(db, "BEGIN IMMEDIATE"), commit(db, "COMMIT"),
+              rollback(db, "ROLLBACK"),
+              putPlayer(db, "INSERT INTO players (uuid, password, name) VALUES (?, ?, ?) "
+                            "ON CONFLICT (uuid) DO UPDATE SET password = excluded.password, name = excluded.name"),
+              getPlayer(db, "SELECT password, name FROM players WHERE uuid = ?"),
+              getScore(db, "SELECT score, seq FROM scores WHERE kvs = ? AND mode = ? AND uuid = ?"),
+              nextSeq(db, "UPDATE counters SET value = value + 1 WHERE name = 'seq' RETURNING value"),
+              putScore(db, "INSERT INTO scores (kvs, mode, uuid, score, seq) VALUES (?, ?, ?, ?, ?) "
+                           "ON CONFLICT (kvs, mode, uuid) DO UPDATE SET score = excluded.score, seq = excluded.seq"),
+              addScoreCount(db, "INSERT INTO score_counts (kvs, mode, score, n) VALUES (?1, ?2, ?3, ?4) "
+                                "ON CONFLICT (kvs, mode, score) DO UPDATE SET n = n + excluded.n"),
+              addBlockCount(db, "INSERT INTO block_counts (kvs, mode, block, n) VALUES (?1, ?2, ?3, ?4) "
+                                "ON CONFLICT (kvs, mode, block) DO UPDATE SET n = n + excluded.n"),
+              ahead{{db, kAhead[0]}, {db, kAhead[1]}},
+              tiesBefore(db, "SELECT COUNT(*) FROM scores WHERE kvs = ? AND mode = ? AND score = ? AND seq < ?"),
+              countAll(db, "SELECT COALESCE(SUM(n), 0) FROM block_counts WHERE kvs = ? AND mode = ?"),
+              rowsFirst{{db, kRowsFirst[0]}, {db, kRowsFirst[1]}},
+              rowsFrom{{db, kRowsFrom[0]}, {db, kRowsFrom[1]}},
+              rowsBefore{{db, kRowsBefore[0]}, {db, kRowsBefore[1]}},
+              clearScoreCounts(db, "DELETE FROM score_counts WHERE kvs = ? AND mode = ?"),
+              clearBlockCounts(db, "DELETE FROM block_counts WHERE kvs = ? AND mode = ?"),
+              fillScoreCounts(db, "INSERT INTO score_counts (kvs, mode, score, n) SELECT kvs, mode, score, COUNT(*) "
+                                  "FROM scores WHERE kvs = ?1 AND mode = ?2 GROUP BY score"),
+              fillBlockCounts(db, "INSERT INTO block_counts (kvs, mode, block, n) SELECT kvs, mode, score / 1024, "
+                                  "SUM(n) FROM score_counts WHERE kvs = ?1 AND mode = ?2 GROUP BY score / 1024")
+        {
+        }
+
+        [[nodiscard]] bool ok() const
+        {
+            for (const Statement* s : {&beginRead, &beginWrite, &commit, &rollback, &putPlayer, &getPlayer, &getScore,
+                                       &nextSeq, &putScore, &addScoreCount, &addBlockCount, &ahead[0], &ahead[1],
+                                       &tiesBefore, &countAll, &rowsFirst[0], &rowsFirst[1], &rowsFrom[0], &rowsFrom[1],
+                                       &rowsBefore[0], &rowsBefore[1], &clearScoreCounts, &clearBlockCounts,
+                                       &fillScoreCounts, &fillBlockCounts}) {
+                if (!s->ok()) {
+                    return false;
+                }
+            }
+            return true;
+        }
+
+        Statement beginRead, beginWrite, commit, rollback;
+        Statement putPlayer, getPlayer, getScore, nextSeq, putScore, addScoreCount, addBlockCount;
+        Statement ahead[2];
+        Statement tiesBefore, countAll;
+        Statement rowsFirst[2], rowsFrom[2], rowsBefore[2];
+        Statement clearScoreCounts, clearBlockCounts, fillScoreCounts, fillBlockCounts;
+    };
+
+    sqlite3* m_db = nullptr;
+    std::unique_ptr<Statements> m_st;
+};
+
+
+std::unique_ptr<RankingStore> SqliteStore::open(const std::string& path, std::string* error, bool durable)
+{
+    std::unique_ptr<SqliteStore> store(new SqliteStore());
+    // A database in memory belongs to its connection, so it gets exactly one.
+    const int connections = path == ":memory:" || path.empty() ? 1 : kFileConnections;
+    for (int i = 0; i < connections; ++i) {
+        auto c = std::make_unique<Connection>();
+        if (!c->open(path, durable, i == 0, error)) {
+            return nullptr;
+        }
+        store->m_idle.push_back(c.get());
+        store->m_all.push_back(std::move(c));
+    }
+    return store;
+}
+
+SqliteStore::~SqliteStore() = default;
+
+RankingStore::SessionPtr SqliteStore::session()
+{
+    std::unique_lock lock(m_mutex);
+    m_returned.wait(lock, [this] { return !m_idle.empty(); });
+    Connection* c = m_idle.back();
+    m_idle.pop_back();
+    return SessionPtr(c, [this](Session* back) { giveBack(static_cast<Connection*>(back)); });
+}
+
+void SqliteStore::giveBack(Connection* connection)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_idle.push_back(connection);
+    }
+    m_returned.notify_one();
+}
+
+} // namespace zsrv

@@ -1,0 +1,37 @@
+// The ranking store in an embedded SQLite database. A file database runs in WAL mode with a few
+// connections, so reads run beside each other and beside the one writer; ":memory:" has one.
+#pragma once
+
+#include "server/RankingStore.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace zsrv {
+
+class SqliteStore final : public RankingStore {
+public:
+    [[nodiscard]] static std::unique_ptr<RankingStore> open(const std::string& path, std::string* error, bool durable);
+    ~SqliteStore() override;
+
+    class Connection;
+
+protected:
+    SessionPtr session() override;
+
+private:
+    SqliteStore() = default;
+    void giveBack(Connection* connection);
+
+    std::mutex m_mutex; // guards m_idle
+    std::condition_variable m_returned;
+    std::vector<std::unique_ptr<Connection>> m_all;
+    std::vector<Connection*> m_idle;
+};
+
+} // namespace zsrv

@@ -1,0 +1,324 @@
+// The same behaviour from every kind of store: SQLite in memory, a SQLite file (several
+// connections) and a real PostgreSQL server of the test's own. Ranks and windows are checked
+// against a plain model of the board after random play.
+#include "server/RankingServer.h"
+#include "server/RankingStore.h"
+#include "server/SubmitKeyCheck.h"
+#include "PostgresDatabase.h"
+#include "support/TestEnv.h"
+
+#include <zindrel/Settings.h>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using zsrv::Board;
+using zsrv::RankingStore;
+
+enum class Kind { Memory, File, Postgres };
+
+std::string kindName(const testing::TestParamInfo<Kind>& info)
+{
+    switch (info.param) {
+    case Kind::Memory: return "SqliteInMemory";
+    case Kind::File: return "SqliteFile";
+    case Kind::Postgres: return "Postgres";
+    }
+    return "Unknown";
+}
+
+// The board as a list, for the expected answers.
+struct Model {
+    struct Entry {
+        std::string uuid;
+        int64_t score;
+        int64_t seq;
+    };
+    std::map<std::string, Entry> best;
+    int64_t seq = 0;
+
+    void submit(const std::string& uuid, int64_t score)
+    {
+        auto it = best.find(uuid);
+        if (it == best.end() || score < it->second.score) {
+            best[uuid] = {uuid, score, ++seq};
+        }
+    }
+    [[nodiscard]] std::vector<Entry> ordered() const
+    {
+        std::vector<Entry> out;
+        for (const auto& [uuid, e] : best) {
+            out.push_back(e);
+        }
+        std::sort(out.begin(), out.end(),
+                  [](const Entry& a, const Entry& b) { return a.score != b.score ? a.score < b.score : a.seq < b.seq; });
+        return out;
+    }
+    [[nodiscard]] int64_t rankOf(int64_t score) const
+    {
+        int64_t ahead = 0;
+        for (const auto& [uuid, e] : best) {
+            ahead += e.score < score ? 1 : 0;
+        }
+        return ahead + 1;
+    }
+};
+
+class StoreTest : public ::testing::TestWithParam<Kind> {
+protected:
+    void SetUp() override
+    {
+        std::string spec = ":memory:";
+        if (GetParam() == Kind::File) {
+            spec = m_dir.str() + "ranking.db";
+        } else if (GetParam() == Kind::Postgres) {
+            ASSERT_TRUE(postgresCluster().running()) << postgresCluster().error();
+            spec = freshPostgresDatabase();
+            ASSERT_FALSE(spec.empty());
+        }
+        std::string error;
+        m_store = RankingStore::open(spec, &error);
+        ASSERT_TRUE(m_store) << error;
+    }
+
+    const Board m_board = zsrv::gameBoards().front();
+    testsupport::TempDir m_dir;
+    std::unique_ptr<RankingStore> m_store;
+};
+
+TEST_P(StoreTest, RanksAndWindowsMatchTheBoardAfterRandomPlay)
+{
+    Model model;
+    std::mt19937 random(20261223);
+    constexpr int kPlayers = 240;
+    for (int i = 0; i < kPlayers; ++i) {
+        ASSERT_TRUE(m_store->registerPlayer("u" + std::to_string(i), "n" + std::to_string(i)));
+    }
+    // Scores from a narrow range, so that ties are common, and across block edges (1024).
+    for (int round = 0; round < 900; ++round) {
+        std::string uuid = "u" + std::to_string(random() % kPlayers);
+        int64_t score = 900 + static_cast<int64_t>(random() % 400);
+        auto own = m_store->submit(m_board, uuid, score);
+        model.submit(uuid, score);
+        ASSERT_TRUE(own);
+        ASSERT_EQ(own->score, model.best[uuid].score);
+        ASSERT_EQ(own->rank, model.rankOf(own->score)) << "round " << round;
+        ASSERT_EQ(own->entries, static_cast<int64_t>(model.best.size()));
+    }
+
+    const auto ordered = model.ordered();
+    auto top = m_store->top(m_board, ordered[5].uuid, 100);
+    ASSERT_EQ(top.size(), 100u);
+    for (size_t i = 0; i < top.size(); ++i) {
+        EXPECT_EQ(top[i].score, ordered[i].score) << i;
+        EXPECT_EQ(top[i].rank, model.rankOf(ordered[i].score)) << i;
+        EXPECT_EQ(top[i].mine, i == 5) << i;
+    }
+
+    // The window of 100 around the first, a middle and the last player stays inside the board.
+    const int64_t total = static_cast<int64_t>(ordered.size());
+    for (int64_t at : {int64_t(0), total / 2, total - 1}) {
+        auto near = m_store->around(m_board, ordered[static_cast<size_t>(at)].uuid, 100);
+        ASSERT_EQ(near.size(), 100u) << at;
+        const int64_t first = std::max<int64_t>(0, std::min<int64_t>(at - 50, total - 100));
+        for (size_t i = 0; i < near.size(); ++i) {
+            const auto& expected = ordered[static_cast<size_t>(first) + i];
+            EXPECT_EQ(near[i].score, expected.score) << at << " row " << i;
+            EXPECT_EQ(near[i].rank, model.rankOf(expected.score)) << at << " row " << i;
+            EXPECT_EQ(near[i].mine, expected.uuid == ordered[static_cast<size_t>(at)].uuid) << at << " row " << i;
+        }
+    }
+    EXPECT_TRUE(m_store->around(m_board, "nobody", 100).empty());
+    EXPECT_FALSE(m_store->ownRank(m_board, "nobody"));
+}
+
+TEST_P(StoreTest, RegisteringAgainIssuesANewPasswordAndName)
+{
+    auto first = m_store->registerPlayer("d", "Ann");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(m_store->authenticate("d", *first), "Ann");
+    auto second = m_store->registerPlayer("d", "名前");
+    ASSERT_TRUE(second);
+    EXPECT_NE(*first, *second);
+    EXPECT_FALSE(m_store->authenticate("d", *first));
+    EXPECT_EQ(m_store->authenticate("d", *second), "名前");
+    EXPECT_FALSE(m_store->authenticate("d", ""));
+    EXPECT_FALSE(m_store->authenticate("", *second));
+}
+
+TEST_P(StoreTest, SeededPlayersAreCountedLikeSubmittedOnes)
+{
+    ASSERT_TRUE(m_store->seed(m_board, 3000, [](int i) { return int64_t(1000 + (i * 7919) % 5000); }));
+    ASSERT_TRUE(m_store->registerPlayer("me", "Me"));
+    auto own = m_store->submit(m_board, "me", 1000 + 2500);
+    ASSERT_TRUE(own);
+    int64_t ahead = 0;
+    for (int i = 0; i < 3000; ++i) {
+        ahead += 1000 + (i * 7919) % 5000 < 3500 ? 1 : 0;
+    }
+    EXPECT_EQ(own->rank, ahead + 1);
+    EXPECT_EQ(own->entries, 3001);
+    auto near = m_store->around(m_board, "me", 100);
+    ASSERT_EQ(near.size(), 100u);
+    EXPECT_EQ(std::count_if(near.begin(), near.end(), [](const zsrv::RankRow& r) { return r.mine; }), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStore, StoreTest, testing::Values(Kind::Memory, Kind::File, Kind::Postgres), kindName);
+
+// --- several service processes on one PostgreSQL database ---------------------------------
+
+class PostgresServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(postgresCluster().running()) << postgresCluster().error();
+        m_uri = freshPostgresDatabase();
+        ASSERT_FALSE(m_uri.empty());
+    }
+
+    std::unique_ptr<zsrv::RankingServer> service()
+    {
+        zsrv::ServerOptions options;
+        options.dbPath = m_uri;
+        options.submitKeyAddend = 7;
+        auto server = std::make_unique<zsrv::RankingServer>(options);
+        std::string error;
+        EXPECT_TRUE(server->start(&error)) << error;
+        return server;
+    }
+
+    static int post(int port, const char* path, const std::string& body, std::string* reply = nullptr)
+    {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(10, 0);
+        auto res = client.Post(path, body, "application/x-www-form-urlencoded");
+        if (res && reply) {
+            *reply = res->body;
+        }
+        return res ? res->status : 0;
+    }
+
+    static std::string join(int port, const std::string& uuid)
+    {
+        std::string reply;
+        EXPECT_EQ(post(port, zsrv::kRegisterPath, "uuid=" + uuid + "&name=" + uuid, &reply), 200);
+        size_t at = reply.find("<power>");
+        return at == std::string::npos ? "" : reply.substr(at + 7, 24);
+    }
+
+    static std::string scoreBody(const std::string& uuid, const std::string& pw, int64_t score)
+    {
+        return "kvs=Zindrel&uuid=" + uuid + "&password=" + pw + "&score=" + std::to_string(score) +
+               "&mode=0&point=" + zsrv::expectedSubmitKey(uuid, pw, score, 7);
+    }
+
+    std::string m_uri;
+};
+
+TEST_F(PostgresServiceTest, SeveralInstancesGiveTheSameAnswers)
+{
+    std::vector<std::unique_ptr<zsrv::RankingServer>> instances;
+    for (int i = 0; i < 3; ++i) {
+        instances.push_back(service());
+    }
+    // Registered on one, logged in on another, submitted to a third.
+    std::vector<std::pair<std::string, std::string>> players;
+    for (int i = 0; i < 12; ++i) {
+        std::string uuid = "p" + std::to_string(i);
+        players.emplace_back(uuid, join(instances[i % 3]->port(), uuid));
+    }
+    for (size_t i = 0; i < players.size(); ++i) {
+        const auto& [uuid, pw] = players[i];
+        EXPECT_EQ(post(instances[(i + 1) % 3]->port(), zsrv::kLoginPath, "uuid=" + uuid + "&password=" + pw), 200);
+        EXPECT_EQ(post(instances[(i + 2) % 3]->port(), zsrv::kScorePath, scoreBody(uuid, pw, 5000 + int64_t(i % 4) * 10)), 200);
+    }
+    std::string lists[3];
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(post(instances[i]->port(), zsrv::kTop100Path, "kvs=Zindrel&mode=0", &lists[i]), 200);
+    }
+    EXPECT_EQ(lists[0], lists[1]);
+    EXPECT_EQ(lists[1], lists[2]);
+    EXPECT_NE(lists[0].find("<rank>4</rank><name>p1</name><score>5010</score>"), std::string::npos) << lists[0];
+}
+
+TEST_F(PostgresServiceTest, RequestsDuringADatabaseOutageFailClearlyAndTheNextOnesSucceed)
+{
+    auto server = service();
+    std::string pw = join(server->port(), "d");
+    ASSERT_EQ(post(server->port(), zsrv::kScorePath, scoreBody("d", pw, 4000)), 200);
+
+    ASSERT_TRUE(postgresCluster().stop());
+    for (const auto& [path, body] : std::vector<std::pair<const char*, std::string>>{
+             {zsrv::kLoginPath, "uuid=d&password=" + pw},
+             {zsrv::kScorePath, scoreBody("d", pw, 3000)},
+             {zsrv::kTop100Path, "kvs=Zindrel&mode=0"}}) {
+        EXPECT_EQ(post(server->port(), path, body), 503) << path << ": not a refusal, which would make the game register again";
+    }
+    ASSERT_TRUE(postgresCluster().start());
+    int status = 0;
+    for (int attempt = 0; attempt < 3 && status != 200; ++attempt) {
+        status = post(server->port(), zsrv::kLoginPath, "uuid=d&password=" + pw);
+    }
+    EXPECT_EQ(status, 200);
+    std::string reply;
+    EXPECT_EQ(post(server->port(), zsrv::kScorePath, scoreBody("d", pw, 3000), &reply), 200);
+    EXPECT_NE(reply.find("<score>3000</score>"), std::string::npos) << reply;
+}
+
+// An instance killed outright right after acknowledging: what it acknowledged is in the database.
+TEST_F(PostgresServiceTest, AKilledInstanceLosesNoAcknowledgedSubmission)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        execl(ZINDREL_SERVER_PATH, ZINDREL_SERVER_PATH, "--port", "0", "--db", m_uri.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char line[32] = {};
+    ssize_t n = read(fds[0], line, sizeof line - 1);
+    close(fds[0]);
+    ASSERT_GT(n, 0);
+    const int port = std::atoi(line);
+    ASSERT_GT(port, 0);
+
+    // The submit key's addend of the program is the build's; register and submit through it.
+    auto other = service();
+    std::vector<std::pair<std::string, std::string>> players;
+    for (int i = 0; i < 20; ++i) {
+        std::string uuid = "k" + std::to_string(i);
+        players.emplace_back(uuid, join(other->port(), uuid));
+    }
+    int acknowledged = 0;
+    for (size_t i = 0; i < players.size(); ++i) {
+        const auto& [uuid, pw] = players[i];
+        std::string body = "kvs=Zindrel&uuid=" + uuid + "&password=" + pw + "&score=" + std::to_string(6000 + i) +
+                           "&mode=0&point=" + zsrv::expectedSubmitKey(uuid, pw, 6000 + int64_t(i), settings::kSubmitKeyAddend);
+        acknowledged += post(port, zsrv::kScorePath, body) == 200 ? 1 : 0;
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(acknowledged, 20);
+    for (size_t i = 0; i < players.size(); ++i) {
+        auto own = other->store().ownRank(zsrv::gameBoards().front(), players[i].first);
+        ASSERT_TRUE(own) << players[i].first;
+        EXPECT_EQ(own->score, 6000 + int64_t(i));
+    }
+}
+
+} // namespace

@@ -1,0 +1,41 @@
+// A throw-away PostgreSQL server for tests and benchmarks: a new cluster in a temporary folder,
+// listening only on a Unix socket in that folder, run as an unprivileged user when the tests run
+// as root (the server refuses root), stopped and removed when the object goes.
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+class PostgresCluster {
+public:
+    // `durable` false turns fsync off: faster, for tests that never lose power.
+    explicit PostgresCluster(bool durable = false);
+    ~PostgresCluster();
+    PostgresCluster(const PostgresCluster&) = delete;
+    PostgresCluster& operator=(const PostgresCluster&) = delete;
+
+    // False (with the reason in error()) when the server could not be made or started.
+    [[nodiscard]] bool running() const { return m_running; }
+    [[nodiscard]] const std::string& error() const { return m_error; }
+
+    // A new empty database; its connection URI, or "" on failure.
+    [[nodiscard]] std::string createDatabase(const std::string& name);
+
+    // For outage tests: stops the server (connections break) and starts it again.
+    bool stop();
+    bool start();
+
+private:
+    // Runs a server program as the cluster's user; its exit status.
+    int run(const std::string& program, const std::string& arguments) const;
+
+    std::string m_dir;
+    std::string m_bin;
+    std::string m_asUser; // the prefix that drops root, or ""
+    bool m_durable;
+    bool m_running = false;
+    std::string m_error;
+};
+
+} // namespace testsupport
