@@ -56,7 +56,8 @@ void setUpStage()
     config->m_design_size = {320, 568};
     config->SetAspectKind(ApplicationConfig::ASPECT_STANDARD);
     static TextureLoadHelper sheets;
-    for (auto [group, sheet] : {std::pair{"common", "common1"}, {"ranking", "ranking1"}, {"ranking", "ranking2"}}) {
+    for (auto [group, sheet] :
+         {std::pair{"common", "common1"}, {"ranking", "ranking1"}, {"ranking", "ranking2"}}) {
         if (!sheets.Load(group, sheet, false, false)) {
             std::fprintf(stderr, "bench: sheet %s/%s did not load (build the assets first)\n", group, sheet);
         }
@@ -157,7 +158,8 @@ void BM_Build(benchmark::State& state)
     stage.runFrame(kDt); // the sheets' textures go up once, for both sides
     std::vector<benchraw::Recorder::Run> runs = record(b.scene);
     std::vector<std::pair<const zen::Texture*, std::string>> names;
-    forEachSystemLabel(reference, [&](zen::SystemLabel& l) { names.emplace_back(l.getTexture(), l.getString()); });
+    forEachSystemLabel(reference,
+                       [&](zen::SystemLabel& l) { names.emplace_back(l.getTexture(), l.getString()); });
     b.raw.draw(runs);
     b.scene->removeChild(reference);
     if (TTF_WasInit() == 0 && TTF_Init() != 0) {

@@ -50,8 +50,7 @@ float RowRankScale(int64_t rank)
         float scale;
     };
     static constexpr Step kSteps[] = {
-        {99, 0.4334f},       {999, 0.4f},      {9999, 0.38334f}, {99999, 0.3334f},
-        {999999, 0.28334f}, {9999999, 0.23f},
+        {99, 0.4334f}, {999, 0.4f}, {9999, 0.38334f}, {99999, 0.3334f}, {999999, 0.28334f}, {9999999, 0.23f},
     };
     for (const Step& s : kSteps) {
         if (rank <= s.upTo) {

@@ -103,7 +103,9 @@ bool RankingScene::init()
     htmlIcon::getInstance()->load(CommonGlobal::getInstance()->m_icon_url);
     schedule([this](float dt) { updateGame(dt); }, "updateGame");
     zen::Ptr<zen::TouchListener> touches = zen::TouchListener::create();
-    touches->onTouchStart = [this](const std::vector<zen::Touch*>& t, zen::InputEvent&) { onTouchesBegan(t); };
+    touches->onTouchStart = [this](const std::vector<zen::Touch*>& t, zen::InputEvent&) {
+        onTouchesBegan(t);
+    };
     addTouchListener(touches);
     zen::Ptr<zen::KeyListener> keys = zen::KeyListener::create();
     keys->onKeyReleased = [this](zen::KeyCode key, zen::InputEvent&) { onKeyReleased(key); };
@@ -148,15 +150,17 @@ bool RankingScene::init()
     status->setPosition(160, layoutY(383));
     status->setVisible(false);
     addChild(status, TAG_STATUS, TAG_STATUS);
-    if (zen::Sprite* notice = addSprite(this, "bg_internet.png", {windowSize().width / 2, layoutY(447.5f)},
-                                        TAG_NO_RANK)) {
+    if (zen::Sprite* notice =
+            addSprite(this, "bg_internet.png", {windowSize().width / 2, layoutY(447.5f)}, TAG_NO_RANK)) {
         notice->setScale(1);
         notice->setVisible(false);
     }
-    zen::Ptr<zen::ColorLayer> dim = zen::ColorLayer::create({0, 0, 0, 170}, windowSize().width, windowSize().height);
+    zen::Ptr<zen::ColorLayer> dim =
+        zen::ColorLayer::create({0, 0, 0, 170}, windowSize().width, windowSize().height);
     dim->setVisible(false);
     addChild(dim, TAG_DIM, TAG_DIM);
-    if (zen::Sprite* suffix = addSprite(this, "ranking_member_1.png", {260, layoutY(411)}, TAG_MEMBER_SUFFIX)) {
+    if (zen::Sprite* suffix =
+            addSprite(this, "ranking_member_1.png", {260, layoutY(411)}, TAG_MEMBER_SUFFIX)) {
         suffix->setColor(zen::Color3B::WHITE);
         suffix->setVisible(false);
     }
@@ -200,7 +204,8 @@ void RankingScene::addOwnData(int index, DataRankingManager::Kind kind)
     } else {
         score = DataRankingManager::getInstance()->getData(kind).score;
     }
-    if (zen::Ptr<zen::BitmapLabel> best = zen::BitmapLabel::create(RankingText::Score(kind, score), kScoreFont)) {
+    if (zen::Ptr<zen::BitmapLabel> best =
+            zen::BitmapLabel::create(RankingText::Score(kind, score), kScoreFont)) {
         best->setColor(zen::Color3B::BLACK);
         best->setScale(RankingText::BestScoreScale(score));
         best->setPosition(152, layoutY(309));

@@ -42,15 +42,16 @@ bool WorldRankLayer::init(const RankingListInfo& info)
 
     const ApplicationConfig& config = *ApplicationConfig::getInstance();
     const zen::Size window = zen::Stage::instance().getDesignAreaSize();
-    addChild(zen::ColorLayer::create({0, 0, 0, 230}, window.width, window.height), TAG_BACKDROP, TAG_BACKDROP);
+    addChild(zen::ColorLayer::create({0, 0, 0, 230}, window.width, window.height), TAG_BACKDROP,
+             TAG_BACKDROP);
     addSprite(this, "bg_ranking_3.png", {160, config.LayoutY(352.5f)}, TAG_FRAME);
     addSprite(this, "btn_back.png", {160, config.LayoutY(590.5f)}, TAG_BACK);
     addSprite(this, info.type == RankingListInfo::LIST_MY ? "ranking_my.png" : "ranking_top100.png",
               {160, config.LayoutY(194.5f)}, TAG_TITLE);
 
     const DataRankingManager::Kind kind = info.Kind();
-    const DB_Ranking& list = info.type == RankingListInfo::LIST_MY ? *DB_MyRanking::getInstance()
-                                                                    : *DB_Ranking::getInstance();
+    const DB_Ranking& list =
+        info.type == RankingListInfo::LIST_MY ? *DB_MyRanking::getInstance() : *DB_Ranking::getInstance();
     const int64_t count = list.GetRankingNr(kind);
     if (count < 1) {
         zen::Ptr<zen::Sprite> notice = zen::Sprite::createWithFrameName("bg_internet.png");
@@ -66,7 +67,8 @@ bool WorldRankLayer::init(const RankingListInfo& info)
     zen::Ptr<zen::ScrollView> view = zen::ScrollView::create({kViewWidth, kViewHeight});
     view->setBounceEnabled(true);
     view->setScrollBarInset({11, 6});
-    view->setInnerContainerSize({kViewWidth, Top100Layer::kRowHeight * static_cast<float>(rows->GetRowCount())});
+    view->setInnerContainerSize(
+        {kViewWidth, Top100Layer::kRowHeight * static_cast<float>(rows->GetRowCount())});
     view->getInnerContainer()->addChild(rows);
     view->setPosition(0, config.LayoutY(525));
     addChild(view, TAG_SCROLL, TAG_SCROLL);

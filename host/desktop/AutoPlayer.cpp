@@ -403,6 +403,19 @@ void AutoPlayer::step(float dt)
             }
             return;
         }
+        // Without a rank of its own (no identity from a host) there is no list to open: the
+        // round ends with the player's own data in view.
+        const zen::Node* noRank = ranking->getChildByTag(RankingScene::TAG_NO_RANK);
+        if (noRank != nullptr && noRank->isVisibleInTree()) {
+            m_rankingShown += dt;
+            if (m_rankingShown >= kRankingLook * 0.5) {
+                settled();
+            }
+            if (m_rankingShown >= kRankingLook) {
+                finish();
+            }
+            return;
+        }
         if (ranking->GetStep() == RankingScene::STEP_IDLE && ready(ranking, 0, dt)) {
             tapNode(ranking->getChildByTag(RankingScene::TAG_BTN_TOP100));
         }

@@ -10,6 +10,7 @@
 #include <zindrel/Settings.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -50,9 +51,12 @@ LocalRankingService startRankingService(const std::string& url)
     options.dbPath = zen::FileUtils::instance().writablePath() + "local-ranking.db";
     for (int port : {loopbackPort(settings::kRankingUrl), 0}) {
         options.port = port;
-        LocalRankingService server(new zsrv::RankingServer(options));
+        // Owned plainly until it runs: the stopper of a LocalRankingService also ends the HTTP
+        // client, which a service that never started must not take down with it.
+        auto attempt = std::make_unique<zsrv::RankingServer>(options);
         std::string error;
-        if (server->start(&error)) {
+        if (attempt->start(&error)) {
+            LocalRankingService server(attempt.release());
             VeskoNetInterfaceEngine::SetServiceUrl(server->baseUrl());
             // The local service serves the house-ad pages too, wherever it found a port.
             if (oneService) {

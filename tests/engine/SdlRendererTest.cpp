@@ -75,6 +75,29 @@ TEST_F(SdlRendererTest, RunsOfOneTextureBecomeOneCall)
     EXPECT_TRUE(near(at(out, 18, 8), {0, 0, 0, 255}));
 }
 
+TEST_F(SdlRendererTest, AnOpaqueQuadIsCopiedOnlyWithAnOpaqueColourAndBlendingResumesAfterIt)
+{
+    auto solid = zen::Texture::createFromImage(zen::Image(4, 4, {200, 40, 40, 255}), zen::PixelFormat::RGBA8888);
+    ASSERT_TRUE(solid);
+    fill(nullptr, {0, 0, kW, kH}, {0, 0, 255, 255});
+    auto draw = [&](zen::Rect r, zen::Color4B c) {
+        zen::TexturedQuad q;
+        q.texture = solid.get();
+        q.source = {0, 0, 4, 4};
+        q.dest = r;
+        q.color = c;
+        q.opaque = true;
+        renderer->drawTexturedQuad(flip, q);
+    };
+    draw({0, 0, 16, 16}, {255, 255, 255, 255});
+    draw({20, 0, 16, 16}, {255, 255, 255, 128}); // a fading quad still blends
+    fill(solid.get(), {40, 0, 16, 16}, {255, 255, 255, 128}); // and so does the next one
+    zen::Image out = renderer->readPixels();
+    EXPECT_TRUE(near(at(out, 8, 8), {200, 40, 40, 255}));
+    EXPECT_TRUE(near(at(out, 28, 8), {100, 20, 147, 255}, 3));
+    EXPECT_TRUE(near(at(out, 48, 8), {100, 20, 147, 255}, 3));
+}
+
 TEST_F(SdlRendererTest, TintAndOpacityModulateAndBlend)
 {
     auto white =

@@ -91,34 +91,40 @@ TEST_F(TextFieldTest, AnInputMethodsCompositionShowsUntilItsResultIsTyped)
         platform().composeText(text);
         step();
     };
+    zen::SystemLabel* text = field->getDisplayLabel();
+    zen::SystemLabel* composing = field->getCompositionLabel();
+    auto shown = [&] { return text->getString() + "|" + composing->getString(); };
     compose("に");
     compose("にほ");
     EXPECT_EQ(field->getText(), "Zi") << "not typed yet";
-    EXPECT_EQ(field->getDisplayLabel()->getString(), "Ziにほ");
+    EXPECT_EQ(shown(), "Zi|にほ");
+    EXPECT_FLOAT_EQ(composing->getPositionX(), text->getPositionX() + text->getContentSize().width)
+        << "right after the text";
     EXPECT_EQ(recorder.calls.back(), "changed:Zi") << "a composition is no change of the text";
 
     // The result ends the composition; a composition longer than the room left shows cut.
     type("日本");
     EXPECT_EQ(field->getText(), "Zi日本");
-    EXPECT_EQ(field->getDisplayLabel()->getString(), "Zi日本");
+    EXPECT_EQ(shown(), "Zi日本|");
     compose("ごはんをたべる");
-    EXPECT_EQ(field->getDisplayLabel()->getString(), "Zi日本ごはんを");
+    EXPECT_EQ(shown(), "Zi日本|ごはんを");
 
-    // Given up: the field shows its text again; so it does when the keyboard closes mid-way.
+    // Given up: the field shows its text alone again; so it does when the keyboard closes mid-way.
     compose("");
-    EXPECT_EQ(field->getDisplayLabel()->getString(), "Zi日本");
+    EXPECT_EQ(shown(), "Zi日本|");
     compose("ご");
     field->closeKeyboard();
     EXPECT_EQ(field->getComposition(), "");
-    EXPECT_EQ(field->getDisplayLabel()->getString(), "Zi日本");
+    EXPECT_EQ(shown(), "Zi日本|");
 
-    // Over an empty field a composition hides the placeholder.
+    // Over an empty field a composition hides the placeholder and starts where text would.
     field->setText("");
     field->openKeyboard();
     compose("か");
-    EXPECT_EQ(field->getDisplayLabel()->getString(), "か");
+    EXPECT_EQ(shown(), "|か");
+    EXPECT_FLOAT_EQ(composing->getPositionX(), text->getPositionX());
     compose("");
-    EXPECT_EQ(field->getDisplayLabel()->getString(), "Touch Input");
+    EXPECT_EQ(shown(), "Touch Input|");
     EXPECT_EQ(field->getTextInputArea(), field->getWorldBoundingBox());
 }
 

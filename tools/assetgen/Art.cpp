@@ -140,7 +140,9 @@ void background(Ctx& x)
     }
     const std::string title = x.label(1);
     if (!title.empty()) {
-        x.c.text(x.fonts, title, x.w / 2, std::min(x.h / 2, 125.0f), x.w * 0.9f, std::min(x.h * 0.3f, 64.0f),
+        // Low in the banner: on a 16:9 screen the top 72 units of the layout are off screen, and a
+        // caption at the banner's middle would be cut there.
+        x.c.text(x.fonts, title, x.w / 2, std::min(x.h * 0.72f, 180.0f), x.w * 0.9f, std::min(x.h * 0.3f, 64.0f),
                  kWhite, 4, col.scaled(0.4f));
     }
 }

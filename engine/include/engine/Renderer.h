@@ -19,6 +19,9 @@ struct TexturedQuad {
     bool rotated = false;
     Rect dest;
     Color4B color;
+    // Every texel of the texture is opaque: with an opaque colour the quad may be copied rather
+    // than blended.
+    bool opaque = false;
 };
 
 class Renderer {

@@ -2,13 +2,14 @@
 // characters, and a delegate told when editing begins and ends, when the text changes and when
 // the return key is pressed. Typed text arrives through the stage's text input: SDL text events
 // on the desktop, injected text when headless. While an input method composes (Japanese, say),
-// the composition shows after the text until the method types its result.
+// the composition shows underlined after the text until the method types its result.
 #pragma once
 
 #include "engine/Input.h"
 #include "engine/Label.h"
 #include "engine/NineSliceSprite.h"
 #include "engine/Node.h"
+#include "engine/Scene.h"
 
 #include <string>
 
@@ -61,8 +62,10 @@ public:
     void closeKeyboard();
     [[nodiscard]] bool isEditing() const { return m_editing; }
 
-    // What is shown: the text, or the placeholder while the text is empty.
+    // What is shown: the text, or the placeholder while the text and any composition are empty.
     [[nodiscard]] SystemLabel* getDisplayLabel() const { return m_label.get(); }
+    // The composition, drawn underlined after the text.
+    [[nodiscard]] SystemLabel* getCompositionLabel() const { return m_compositionLabel.get(); }
 
     // TextInputTarget
     void insertText(std::string_view utf8) override;
@@ -83,6 +86,8 @@ private:
 
     Ptr<NineSliceSprite> m_background;
     Ptr<SystemLabel> m_label;
+    Ptr<SystemLabel> m_compositionLabel;
+    Ptr<ColorLayer> m_underline;
     Ptr<TouchListener> m_listener;
     TextFieldDelegate* m_delegate = nullptr;
     std::string m_text;

@@ -17,6 +17,12 @@ TextField::TextField() : m_listener(TouchListener::create())
     m_label = SystemLabel::create("", m_fontName, m_fontSize);
     m_label->setAnchorPoint({0, 0.5f});
     addChild(m_label, 1);
+    m_compositionLabel = SystemLabel::create("", m_fontName, m_fontSize);
+    m_compositionLabel->setAnchorPoint({0, 0.5f});
+    addChild(m_compositionLabel, 1);
+    m_underline = ColorLayer::create({255, 255, 255, 255}, 0, 2);
+    m_underline->setVisible(false);
+    addChild(m_underline, 1);
     m_listener->onTouchEnd = [this](const std::vector<Touch*>& touches, InputEvent&) {
         if (!m_touchEnabled || !isVisibleInTree()) {
             return;
@@ -103,8 +109,21 @@ void TextField::refreshLabel()
     bool placeholder = m_text.empty() && m_composition.empty();
     m_label->setFontName(m_fontName);
     m_label->setFontSize(placeholder ? m_placeholderFontSize : m_fontSize);
-    m_label->setString(placeholder ? m_placeholder : m_text + m_composition);
+    m_label->setString(placeholder ? m_placeholder : m_text);
     m_label->setColor(placeholder ? m_placeholderColor : m_fontColor);
+
+    // An input method's composition follows the text, underlined, until its result is typed.
+    m_compositionLabel->setFontName(m_fontName);
+    m_compositionLabel->setFontSize(m_fontSize);
+    m_compositionLabel->setColor(m_fontColor);
+    m_compositionLabel->setString(m_composition);
+    const float x = m_label->getPositionX() + (m_text.empty() ? 0.0f : m_label->getContentSize().width);
+    const float y = m_label->getPositionY();
+    m_compositionLabel->setPosition(x, y);
+    m_underline->setVisible(!m_composition.empty());
+    m_underline->setColor(m_fontColor);
+    m_underline->setContentSize({m_compositionLabel->getContentSize().width, 2});
+    m_underline->setPosition(x, y - m_fontSize / 2);
 }
 
 void TextField::openKeyboard()

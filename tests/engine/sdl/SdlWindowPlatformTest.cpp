@@ -247,6 +247,7 @@ TEST_F(SdlWindowPlatformTest, AnInputMethodComposesAndItsKeysStayItsOwn)
     deliver({result, editing("")});
     EXPECT_EQ(field->getText(), "日本語");
     EXPECT_EQ(field->getDisplayLabel()->getString(), "日本語");
+    EXPECT_EQ(field->getCompositionLabel()->getString(), "");
     // Composition over: Backspace edits the text again.
     deliver({key(SDL_KEYDOWN, SDLK_BACKSPACE)});
     EXPECT_EQ(field->getText(), "日本");

@@ -140,8 +140,9 @@ protected:
         game->tapNode(layer->getChildByTag(buttonTag));
         EXPECT_TRUE(game->runUntil(
             [&] {
-                end.connectingShown = end.connectingShown || (layer->getChildByTag(RS::TAG_DIM)->isVisible() &&
-                                                              layer->getChildByTag(RS::TAG_PROGRESS) != nullptr);
+                end.connectingShown =
+                    end.connectingShown || (layer->getChildByTag(RS::TAG_DIM)->isVisible() &&
+                                            layer->getChildByTag(RS::TAG_PROGRESS) != nullptr);
                 return layer->GetStep() == RS::STEP_LIST_OPEN;
             },
             30.0));
@@ -246,7 +247,8 @@ TEST_P(RankingFetchFailureTest, ReportsAnErrorAndOpensWhatTheCacheHolds)
     if (c.cached) {
         ASSERT_NE(panel->GetScrollView(), nullptr);
         EXPECT_EQ(panel->getChildByTag(WorldRankLayer::TAG_NO_DATA), nullptr);
-        auto* rows = dynamic_cast<Top100Layer*>(panel->GetScrollView()->getInnerContainer()->getChildren()[0].get());
+        auto* rows =
+            dynamic_cast<Top100Layer*>(panel->GetScrollView()->getInnerContainer()->getChildren()[0].get());
         ASSERT_NE(rows, nullptr);
         EXPECT_EQ(child<zen::SystemLabel>(rows, Top100Layer::TAG_NAME + 1)->getString(), "Older");
     } else {
@@ -267,7 +269,8 @@ TEST_F(RankingFetchTest, AFreshCacheSendsNothingAndLeavesTheStatusText)
     DB_Ranking& cache = *DB_Ranking::getInstance();
     cache.SetRanking(0, 1, 9000, "Cached", kMain);
     cache.SetLoadRanking(true, kMain);
-    DataRankingManager::getInstance()->getData(kMain).loadTime = static_cast<int64_t>(std::time(nullptr)) - 1000;
+    DataRankingManager::getInstance()->getData(kMain).loadTime =
+        static_cast<int64_t>(std::time(nullptr)) - 1000;
     watchRequests();
     RS* layer = open();
     FetchEnd end = fetch(layer, RS::TAG_BTN_TOP100);
@@ -386,9 +389,9 @@ TEST_F(RankingListTest, RowsShowRankNameAndScoreWithTheOwnRowHighlighted)
 TEST_F(RankingListTest, RowRanksShrinkWithTheirDigits)
 {
     const std::pair<int64_t, float> cases[] = {
-        {99, 0.4334f},       {100, 0.4f},        {999, 0.4f},    {1000, 0.38334f}, {9999, 0.38334f},
-        {10000, 0.3334f},   {100000, 0.28334f}, {999999, 0.28334f}, {1000000, 0.23f}, {9999999, 0.23f},
-        {10000000, 0.21667f},
+        {99, 0.4334f},    {100, 0.4f},      {999, 0.4f},          {1000, 0.38334f},
+        {9999, 0.38334f}, {10000, 0.3334f}, {100000, 0.28334f},   {999999, 0.28334f},
+        {1000000, 0.23f}, {9999999, 0.23f}, {10000000, 0.21667f},
     };
     DB_Ranking& cache = *DB_Ranking::getInstance();
     cache.FreeRanking(kMain);
@@ -470,7 +473,8 @@ TEST_F(RankingFetchTest, TouchesDuringAFetchOrOnAnOpenPanelDoNothingAndBackKeyAl
     EXPECT_EQ(exitAds, 2);
 
     WorldRankLayer* panel = nullptr;
-    ASSERT_TRUE(game->runUntil([&] { return (panel = child<WorldRankLayer>(layer, RS::TAG_LIST)) != nullptr; }, 10));
+    ASSERT_TRUE(
+        game->runUntil([&] { return (panel = child<WorldRankLayer>(layer, RS::TAG_LIST)) != nullptr; }, 10));
     // Sliding in: not even its own back button answers yet.
     game->tapNode(panel->getChildByTag(WorldRankLayer::TAG_BACK));
     ASSERT_TRUE(game->runUntil([&] { return panel->IsActive(); }, 1.0));
@@ -535,14 +539,14 @@ TEST_F(RankingSceneTest, ArrivingLoadsTheIconStripPage)
 TEST_F(RankingFetchTest, NamesInAnyScriptDrawAndKeepClearOfTheScores)
 {
     const char* names[] = {
-        "山田太郎",                                  // Japanese
-        "😀🎮🔥👍🏽",                                  // emoji, one with a skin-tone modifier
-        "שלום עולם",                                 // Hebrew, right to left
-        "مرحبا بالعالم",                              // Arabic, right to left and joined
-        "ＷＷＷＷＷＷＷＷ",                          // eight full-width characters
-        "圖圖圖圖圖圖圖圖",                          // eight wide ideographs
-        "A much longer name than any game allows",  // from a service with other rules
-        "e\u0301\u0301\u0301 \xff\xfe broken",      // stacked marks and bytes that are not UTF-8
+        "山田太郎",                                // Japanese
+        "😀🎮🔥👍🏽",                    // emoji, one with a skin-tone modifier
+        "שלום עולם",                               // Hebrew, right to left
+        "مرحبا بالعالم",                           // Arabic, right to left and joined
+        "ＷＷＷＷＷＷＷＷ",                        // eight full-width characters
+        "圖圖圖圖圖圖圖圖",                        // eight wide ideographs
+        "A much longer name than any game allows", // from a service with other rules
+        "e\u0301\u0301\u0301 \xff\xfe broken",     // stacked marks and bytes that are not UTF-8
     };
     rankedAmong(0, 40000, slowerThanMe);
     auto& store = game->rankingServer()->store();
@@ -556,7 +560,8 @@ TEST_F(RankingFetchTest, NamesInAnyScriptDrawAndKeepClearOfTheScores)
     EXPECT_EQ(fetch(layer, RS::TAG_BTN_TOP100).status, "Success");
     WorldRankLayer* panel = settled(layer);
     ASSERT_NE(panel, nullptr);
-    auto* rows = dynamic_cast<Top100Layer*>(panel->GetScrollView()->getInnerContainer()->getChildren()[0].get());
+    auto* rows =
+        dynamic_cast<Top100Layer*>(panel->GetScrollView()->getInnerContainer()->getChildren()[0].get());
     ASSERT_NE(rows, nullptr);
     ASSERT_EQ(rows->GetRowCount(), 9);
     for (int m = 0; m < 8; ++m) {
@@ -567,7 +572,8 @@ TEST_F(RankingFetchTest, NamesInAnyScriptDrawAndKeepClearOfTheScores)
         SCOPED_TRACE(name->getString());
         EXPECT_EQ(name->getString(), names[m]);
         EXPECT_GT(name->getContentSize().width, 0);
-        EXPECT_GE(name->getWorldBoundingBox().getMinX(), rows->nodeToWorld({Top100Layer::kNameLeft, 0}).x - 0.01f);
+        EXPECT_GE(name->getWorldBoundingBox().getMinX(),
+                  rows->nodeToWorld({Top100Layer::kNameLeft, 0}).x - 0.01f);
         EXPECT_LT(name->getWorldBoundingBox().getMaxX(), score->getWorldBoundingBox().getMinX());
     }
     frame("names");
@@ -588,13 +594,16 @@ TEST_F(RankingFetchTest, TheOpenTop100PanelShowsStripesAndTheOwnRowWhereTheyBelo
     fetch(layer, RS::TAG_BTN_TOP100);
     WorldRankLayer* panel = settled(layer);
     ASSERT_NE(panel, nullptr);
-    auto* rows = dynamic_cast<Top100Layer*>(panel->GetScrollView()->getInnerContainer()->getChildren()[0].get());
+    auto* rows =
+        dynamic_cast<Top100Layer*>(panel->GetScrollView()->getInnerContainer()->getChildren()[0].get());
     ASSERT_NE(rows, nullptr);
     const zen::Image shot = frame("top100_open");
     ASSERT_FALSE(shot.empty());
 
     // Between the rank plate and the name, where only the row's background shows.
-    auto rowColor = [&](int m) { return testsupport::pixelAtDesign(shot, rows->nodeToWorld({90, rows->RowY(m)})); };
+    auto rowColor = [&](int m) {
+        return testsupport::pixelAtDesign(shot, rows->nodeToWorld({90, rows->RowY(m)}));
+    };
     auto brightness = [](zen::Color4B c) { return c.r + c.g + c.b; };
     const zen::Color4B plain = rowColor(1);
     for (int m : {0, 2, 4, 6}) {
@@ -634,7 +643,8 @@ TEST_F(RankingFetchTest, TheNeighbourhoodOpensOnTheOwnRow)
     ASSERT_GE(own, 4);
     EXPECT_FLOAT_EQ(panel->GetScrollView()->getScrollPercent(), static_cast<float>((own + 1) * 100 / count));
     // The own row is within the view.
-    auto* rows = dynamic_cast<Top100Layer*>(panel->GetScrollView()->getInnerContainer()->getChildren()[0].get());
+    auto* rows =
+        dynamic_cast<Top100Layer*>(panel->GetScrollView()->getInnerContainer()->getChildren()[0].get());
     ASSERT_NE(rows, nullptr);
     zen::Rect view = panel->GetScrollView()->getWorldBoundingBox();
     zen::Rect mine = rows->getChildByTag(Top100Layer::TAG_OWN_ROW)->getWorldBoundingBox();

@@ -343,3 +343,18 @@ TEST(VeskoNetInterfaceEngineText, EncodesEveryReservedByte)
 }
 
 } // namespace
+
+// The service keeps exactly the boards the game's ranking kinds name, in the same order.
+TEST(GameBoards, TheServiceKnowsEveryRankingKindOfTheGame)
+{
+    const auto boards = zsrv::gameBoards();
+    ASSERT_EQ(boards.size(), static_cast<size_t>(DataRankingManager::RANKING_KIND_MAX));
+    for (int k = 0; k < DataRankingManager::RANKING_KIND_MAX; ++k) {
+        auto kind = static_cast<DataRankingManager::Kind>(k);
+        const auto& info = DataRankingManager::GetRankingInfo(kind);
+        SCOPED_TRACE(info.name);
+        EXPECT_EQ(boards[k].kvs, info.name);
+        EXPECT_EQ(boards[k].mode, info.mode);
+        EXPECT_EQ(boards[k].reverse, DataRankingManager::GetRankingSort(kind));
+    }
+}

@@ -185,6 +185,7 @@ TEST_F(RegisterSceneTest, FieldAndButtonsStandWhereTheyShould)
     RegisterScene* scene = open();
     ASSERT_NE(scene, nullptr);
     game->platform().typeText("ジン&Bo");
+    game->platform().composeText("たろ"); // an input method at work
     game->runFrames(1);
     const zen::Size win = zen::Stage::instance().getDesignAreaSize();
     const float midY = win.height / 2;
@@ -207,7 +208,9 @@ TEST_F(RegisterSceneTest, FieldAndButtonsStandWhereTheyShould)
         colorNear(pixelAtDesign(shot, {160 + 120, midY + 36}), {0x1f, 0x2a, 0x44, 255}, 20)); // 16-bit sheets
     const zen::Rect text = field->getDisplayLabel()->getWorldBoundingBox();
     EXPECT_GT(text.size.width, 40.0f) << "the name is drawn";
-    EXPECT_LT(text.getMaxX(), 160 + 134.0f) << "and fits in the field";
+    const zen::Rect composing = field->getCompositionLabel()->getWorldBoundingBox();
+    EXPECT_GE(composing.getMinX(), text.getMaxX() - 0.5f) << "the composition follows the name";
+    EXPECT_LT(composing.getMaxX(), 160 + 134.0f) << "and both fit in the field";
 }
 
 } // namespace

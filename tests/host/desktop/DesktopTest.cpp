@@ -8,6 +8,11 @@
 #include <string>
 #include <sys/wait.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 TEST(DesktopOptions, ParsesAndRejects)
@@ -165,6 +170,26 @@ TEST(Desktop, HeadlessBootLogsTheLaunchToStandardError)
     EXPECT_NE(run.output.find("aspect = 1.777778\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("designResolution w = 320.000000 h = 568.000000\n"), std::string::npos)
         << run.output;
+}
+
+// With the local service's usual port taken, the service moves to another port and the game still
+// reaches it: the attempt on the taken port must not take the HTTP client down with it.
+TEST(Desktop, ABusyServicePortStillLeavesTheGameOnline)
+{
+    int holder = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(47800);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // Taken here, or already taken by another program: either way the service must move.
+    bool held = bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(holder, 1) == 0;
+    ProcessResult run = runDesktop("--headless --no-java-host --frames 120");
+    close(holder);
+    EXPECT_EQ(run.code, 0) << run.output;
+    if (held) {
+        EXPECT_NE(run.output.find("local ranking service: cannot bind"), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(run.output.find("cannot send the request"), std::string::npos) << run.output;
 }
 
 TEST(Desktop, InsetsReachTheLaunchThroughTheJavaHostOrDirectly)

@@ -305,6 +305,7 @@ void HtmlWebView::drawOverlay(Renderer& renderer)
     quad.source = {0, 0, static_cast<float>(w), static_cast<float>(h)};
     quad.dest = {0, 0, static_cast<float>(w), static_cast<float>(h)};
     quad.color = {255, 255, 255, 255};
+    quad.opaque = true; // the page is drawn over white
     renderer.pushClip(r);
     renderer.drawTexturedQuad(placed, quad);
     renderer.popClip();

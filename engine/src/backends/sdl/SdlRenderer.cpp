@@ -335,7 +335,21 @@ void SdlRenderer::drawTexturedQuad(const AffineTransform& world, const TexturedQ
     for (QuadVertex& v : q.v) {
         v.color = quad.color;
     }
+    SDL_Texture* device = nullptr;
+    if (quad.opaque && quad.color.a == 255 && !m_impl->clipEmpty) {
+        device = sdl::deviceTexture(*quad.texture, m_impl->renderer);
+    }
+    if (device == nullptr) {
+        drawQuads(quad.texture, &q, 1);
+        return;
+    }
+    // The software renderer copies such a quad far faster than it blends it. Drawn as a batch of
+    // its own, so that the quads before and after it still blend.
+    flush();
+    SDL_SetTextureBlendMode(device, SDL_BLENDMODE_NONE);
     drawQuads(quad.texture, &q, 1);
+    flush();
+    SDL_SetTextureBlendMode(device, SDL_BLENDMODE_BLEND);
 }
 
 void SdlRenderer::flush()
