@@ -10,6 +10,8 @@
 #include "play/GameScene.h"
 #include "ranking/BaseWebAPI.h"
 #include "resources/AudioHelper.h"
+#include "resources/FontNames.h"
+#include "resources/SoundNames.h"
 #include "scenes/htmlIcon.h"
 
 #include "engine/Action.h"
@@ -22,12 +24,8 @@
 
 namespace {
 
-constexpr const char* kFont = "Image/font/score.fnt";
-constexpr const char* kEntriesFont = "Arial-BoldMT";
-constexpr const char* kSoundClear = "Sound/clear.mp3";
-constexpr const char* kSoundRecord = "Sound/update_score_2.mp3";
-constexpr const char* kSoundRank = "Sound/update_score.mp3";
-constexpr const char* kSoundHit = "Sound/hit.wav";
+constexpr const char* kSoundRecord = sounds::kUpdateScore2;
+constexpr const char* kSoundRank = sounds::kUpdateScore;
 
 constexpr float kFrameDelay = 0.13f;
 constexpr float kStarScale = 0.8f;
@@ -92,7 +90,7 @@ void hideClear(zen::Node* node)
 
 zen::BitmapLabel* addLabel(zen::Node* parent, const std::string& text, float x, float d, int tag, float scale)
 {
-    zen::Ptr<zen::BitmapLabel> label = zen::BitmapLabel::create(text, kFont);
+    zen::Ptr<zen::BitmapLabel> label = zen::BitmapLabel::create(text, fonts::kScore);
     if (!label) {
         return nullptr;
     }
@@ -163,7 +161,7 @@ ResultLayer::ResultLayer()
     AudioHelper* audio = AudioHelper::getInstance();
     audio->PreloadEffect(kSoundRecord);
     audio->PreloadEffect(kSoundRank);
-    audio->PreloadEffect(kSoundClear);
+    audio->PreloadEffect(sounds::kClear);
 }
 
 // Deleting a submission still in flight leaves its reply to the request helper, which stores it.
@@ -269,7 +267,7 @@ void ResultLayer::createUpdateScoreLayer()
         addLabel(rankUp, formatRank(previous), 160.0f, 532.0f, TAG_PREVIOUS_RANK, kRankScale);
     }
 
-    zen::Ptr<zen::SystemLabel> entries = zen::SystemLabel::create("0", kEntriesFont, 24.0f);
+    zen::Ptr<zen::SystemLabel> entries = zen::SystemLabel::create("0", fonts::kSystem, 24.0f);
     entries->setAnchorPoint({1.0f, 0.5f});
     entries->setPosition(305.0f, layoutY(600.0f));
     entries->setVisible(false);
@@ -349,7 +347,7 @@ void ResultLayer::updateGame(float dt)
         }
         m_timer += dt;
         if (m_timer > 0.0f) {
-            audio->PlayEffect(kSoundClear, false);
+            audio->PlayEffect(sounds::kClear, false);
             m_state = STATE_PANEL_SHOWN;
         }
         break;
@@ -403,7 +401,7 @@ void ResultLayer::updateGame(float dt)
         break;
     case STATE_CELEBRATION_BEGIN:
         m_state = STATE_CELEBRATION_START;
-        audio->PlayEffect(kSoundClear, false);
+        audio->PlayEffect(sounds::kClear, false);
         startCelebration();
         break;
     case STATE_CELEBRATION_READY:
@@ -672,7 +670,7 @@ void ResultLayer::retry()
         }
         m_state = STATE_LEFT;
     }
-    audio->PlayEffect(kSoundHit, false);
+    audio->PlayEffect(sounds::kHit, false);
 }
 
 void ResultLayer::retryAfterInterstitial()
@@ -685,7 +683,7 @@ void ResultLayer::retryAfterInterstitial()
     if (BasePlayLayer* play = playLayer()) {
         play->RetryGame(0.0f);
     }
-    audio->PlayEffect(kSoundHit, false);
+    audio->PlayEffect(sounds::kHit, false);
     m_state = STATE_LEFT;
 }
 
@@ -714,7 +712,7 @@ void ResultLayer::onTouchesBegan(const std::vector<zen::Touch*>& touches)
         case STATE_ERROR_WAIT: {
             const zen::Node* again = getChildByTag(TAG_SEND_AGAIN);
             if (again != nullptr && again->isVisible() && hits(again, point)) {
-                audio->PlayEffect(kSoundHit, false);
+                audio->PlayEffect(sounds::kHit, false);
                 m_state = STATE_SUBMIT_BEGIN;
                 m_submit_retries += 1;
                 if (zen::Node* loading = getChildByTag(TAG_LOADING)) {
@@ -722,7 +720,7 @@ void ResultLayer::onTouchesBegan(const std::vector<zen::Touch*>& touches)
                 }
                 hideSubmitChoices();
             } else if (hits(getChildByTag(TAG_ERROR_NEXT), point)) {
-                audio->PlayEffect(kSoundHit, false);
+                audio->PlayEffect(sounds::kHit, false);
                 m_state = STATE_PANEL_BEGIN;
                 hideSubmitChoices();
             }
@@ -738,7 +736,7 @@ void ResultLayer::onTouchesBegan(const std::vector<zen::Touch*>& touches)
             break;
         case STATE_RANKUP_NEXT_WAIT:
             if (hits(getChildByTag(TAG_RANKUP_NEXT), point)) {
-                audio->PlayEffect(kSoundHit, false);
+                audio->PlayEffect(sounds::kHit, false);
                 m_state = STATE_PANEL_BEGIN;
                 rememberRank();
             }
@@ -755,7 +753,7 @@ void ResultLayer::onTouchesBegan(const std::vector<zen::Touch*>& touches)
                 if (BasePlayLayer* play = playLayer()) {
                     play->ReturnTitle();
                 }
-                audio->PlayEffect(kSoundHit, false);
+                audio->PlayEffect(sounds::kHit, false);
                 moveHouseAdAway();
             } else if (hits(panel->getChildByTag(TAG_RETRY), inPanel)) {
                 audio->StopAllEffects();

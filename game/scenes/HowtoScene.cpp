@@ -6,6 +6,7 @@
 #include "play/GameScene.h"
 #include "play/PlayLayer.h"
 #include "resources/AudioHelper.h"
+#include "resources/SoundNames.h"
 #include "scenes/TitleScene.h"
 
 #include "engine/Sprite.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr const char* kSoundHit = "Sound/hit.wav";
 constexpr float kArtScale = 1.2515f;
 
 std::string sheetName(int page)
@@ -77,7 +77,7 @@ bool HowtoScene::init()
     m_leaving = false;
     m_timer = 0.0f;
     m_step = STEP_BUILD;
-    AudioHelper::getInstance()->PreloadEffect(kSoundHit);
+    AudioHelper::getInstance()->PreloadEffect(sounds::kHit);
     return true;
 }
 
@@ -122,7 +122,7 @@ void HowtoScene::onTouchesBegan(const std::vector<zen::Touch*>& /*touches*/)
     if (m_step != STEP_PAGE || m_timer <= kTapGuardSeconds) {
         return;
     }
-    AudioHelper::getInstance()->PlayEffect(kSoundHit, false);
+    AudioHelper::getInstance()->PlayEffect(sounds::kHit, false);
     replaceScene();
     m_step = STEP_LEAVING;
 }

@@ -18,6 +18,8 @@
 #include "ranking/CompositeWebAPI.h"
 #include "ranking/RankingScene.h"
 #include "resources/AudioHelper.h"
+#include "resources/FontNames.h"
+#include "resources/SoundNames.h"
 #include "resources/TLHelperLoader.h"
 #include "scenes/DevelopLayer.h"
 #include "scenes/HowtoScene.h"
@@ -40,12 +42,6 @@ int TitleScene::m_production_count = 0;
 
 namespace {
 
-constexpr const char* kSoundHit = "Sound/hit.wav";
-constexpr const char* kSoundKachi = "Sound/kachi.mp3";
-constexpr const char* kSoundMiss = "Sound/miss.wav";
-constexpr const char* kTitleMusic = "Sound/title_bgm.mp3";
-constexpr const char* kDevelopMusic = "Sound/bgm_develop.mp3";
-constexpr const char* kSystemFont = "Arial-BoldMT";
 constexpr float kArtScale = 1.2515f;
 constexpr double kFadeSeconds = 0.5;
 constexpr double kPanelSlideSeconds = 0.2;
@@ -184,7 +180,7 @@ bool TitleScene::init()
     m_built_kind = 1;
     updateKind(kind);
 
-    zen::Ptr<zen::SystemLabel> status = zen::SystemLabel::create(BaseWebAPI::m_status_str, kSystemFont, 16);
+    zen::Ptr<zen::SystemLabel> status = zen::SystemLabel::create(BaseWebAPI::m_status_str, fonts::kSystem, 16);
     status->setColor(zen::Color3B::WHITE);
     status->setPosition(160, layoutY(383));
     status->setVisible(false);
@@ -196,8 +192,8 @@ bool TitleScene::init()
 
     loadLocalizeImg();
 
-    AudioHelper::getInstance()->PreloadEffect(kSoundKachi);
-    AudioHelper::getInstance()->PreloadEffect(kSoundHit);
+    AudioHelper::getInstance()->PreloadEffect(sounds::kKachi);
+    AudioHelper::getInstance()->PreloadEffect(sounds::kHit);
     return true;
 }
 
@@ -294,7 +290,7 @@ void TitleScene::updateGame(float dt)
     }
     case STEP_PRODUCTION_OPEN: {
         BannerAdDispatcher::getInstance()->SetVisible(0);
-        playMusic(kSoundKachi, false);
+        playMusic(sounds::kKachi, false);
         m_timer = 0.0f;
         m_step = STEP_PRODUCTION_WAIT;
         zen::Ptr<ProductionLayer> production = ProductionLayer::create();
@@ -355,7 +351,7 @@ void TitleScene::updateGame(float dt)
         break;
     case STEP_MUSIC:
         if (!AudioHelper::getInstance()->IsPlayBGM()) {
-            playMusic(kTitleMusic, true);
+            playMusic(sounds::kTitleMusic, true);
         }
         m_timer = 0.0f;
         m_step = STEP_IDLE;
@@ -425,7 +421,7 @@ void TitleScene::beginScoreSubmit()
 {
     m_step = STEP_SUBMIT_WAIT;
 
-    zen::Ptr<zen::SystemLabel> progress = zen::SystemLabel::create("", kSystemFont, 10);
+    zen::Ptr<zen::SystemLabel> progress = zen::SystemLabel::create("", fonts::kSystem, 10);
     progress->setColor(zen::Color3B::WHITE);
     progress->setAnchorPoint({0, 0.5f});
     progress->setPosition(250, layoutY(405));
@@ -482,7 +478,7 @@ void TitleScene::onTouchesBegan(const std::vector<zen::Touch*>& touches)
         }
         if (hits(getChildByTag(TAG_GAME_START), touch)) {
             MovieRewardDispatcher::getInstance()->Load();
-            playEffect(kSoundMiss);
+            playEffect(sounds::kMiss);
             if (DataSystemManager::getInstance()->getData().howtoFlag != 0) {
                 replaceHowtoScene(true, PlayLayer::create);
             } else {
@@ -492,12 +488,12 @@ void TitleScene::onTouchesBegan(const std::vector<zen::Touch*>& touches)
         }
         if (hits(getChildByTag(TAG_RANKING), touch)) {
             hideIcon();
-            playEffect(kSoundHit);
+            playEffect(sounds::kHit);
             m_step = STEP_SUBMIT_BEGIN;
             continue;
         }
         if (hits(getChildByTag(TAG_DEVELOP), touch)) {
-            playEffect(kSoundHit);
+            playEffect(sounds::kHit);
             startDevelop();
             continue;
         }
@@ -505,22 +501,22 @@ void TitleScene::onTouchesBegan(const std::vector<zen::Touch*>& touches)
             touchMenu();
         } else if (m_menu_open) {
             if (hits(getChildByTag(TAG_SOUND), touch)) {
-                playEffect(kSoundHit);
+                playEffect(sounds::kHit);
                 startSoundSelect();
                 continue;
             }
             if (hits(getChildByTag(TAG_TUTORIAL), touch)) {
-                playEffect(kSoundHit);
+                playEffect(sounds::kHit);
                 replaceHowtoScene(false, nullptr);
                 continue;
             }
             if (hits(getChildByTag(TAG_SHARE), touch)) {
-                playEffect(kSoundHit);
+                playEffect(sounds::kHit);
                 ShareDispatcher::getInstance()->Share(nullptr, getMessage(), nullptr);
                 continue;
             }
             if (hits(getChildByTag(TAG_REVIEW), touch)) {
-                playEffect(kSoundHit);
+                playEffect(sounds::kHit);
                 CommonDispatcher::getInstance()->UrlOpen(settings::kStoreUrl);
                 continue;
             }
@@ -542,10 +538,10 @@ void TitleScene::touchMenu()
 {
     if (m_menu_open) {
         closeMenu();
-        playEffect(kSoundKachi);
+        playEffect(sounds::kKachi);
     } else {
         openMenu();
-        playEffect(kSoundHit);
+        playEffect(sounds::kHit);
     }
 }
 
@@ -637,7 +633,7 @@ void TitleScene::startDevelop()
 {
     hideIcon();
     AudioHelper::getInstance()->StopBGM(false);
-    playMusic(kDevelopMusic, true);
+    playMusic(sounds::kDevelopMusic, true);
     m_touch_enabled = false;
     m_step = STEP_DEVELOP_WAIT;
     zen::Ptr<DevelopLayer> panel = DevelopLayer::create();
@@ -653,7 +649,7 @@ void TitleScene::startDevelop()
 void TitleScene::endDevelop()
 {
     AudioHelper::getInstance()->StopBGM(false);
-    playMusic(kTitleMusic, true);
+    playMusic(sounds::kTitleMusic, true);
     m_timer = 0.0f;
     auto* panel = getChildByTag<DevelopLayer>(TAG_DEVELOP_PANEL);
     if (panel == nullptr) {
