@@ -37,6 +37,8 @@
 #include <zindrel/Settings.h>
 
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 int TitleScene::m_production_count = 0;
 
@@ -92,6 +94,29 @@ void playMusic(const char* path, bool loop)
 void playEffect(const char* path)
 {
     AudioHelper::getInstance()->PlayEffect(path, false);
+}
+
+// The sound and develop panels slide in from off screen and take touches once they are in place.
+template <class Panel>
+void slidePanelIn(Panel* panel)
+{
+    panel->runAction(zen::Sequence::create({
+        zen::MoveTo::create(kPanelSlideSeconds, {0, 0}),
+        zen::Call::create([panel] { panel->setTouchEnabled(true); }),
+    }));
+}
+
+// A closing panel takes no touches, slides off to y and goes; gone runs before it is removed.
+template <class Panel>
+void slidePanelOut(Panel* panel, float y, std::function<void()> gone)
+{
+    panel->setTouchEnabled(false);
+    panel->runAction(zen::Sequence::create({
+        zen::MoveTo::create(kPanelSlideSeconds, {0, y}),
+        zen::Hide::create(),
+        zen::Call::create(std::move(gone)),
+        zen::RemoveSelf::create(),
+    }));
 }
 
 // A short press on the menu button: up to 1.1 at once, back to 1.0.
@@ -603,11 +628,7 @@ void TitleScene::startSoundSelect()
     addChild(panel, TAG_SOUND_PANEL, TAG_SOUND_PANEL);
     m_touch_enabled = false;
     panel->setVisible(true);
-    SoundLayer* shown = panel.get();
-    panel->runAction(zen::Sequence::create({
-        zen::MoveTo::create(kPanelSlideSeconds, {0, 0}),
-        zen::Call::create([shown] { shown->setTouchEnabled(true); }),
-    }));
+    slidePanelIn(panel.get());
 }
 
 void TitleScene::endSoundSelect()
@@ -617,16 +638,10 @@ void TitleScene::endSoundSelect()
     if (panel == nullptr) {
         return;
     }
-    panel->setTouchEnabled(false);
-    panel->runAction(zen::Sequence::create({
-        zen::MoveTo::create(kPanelSlideSeconds, {0, windowSize().height}),
-        zen::Hide::create(),
-        zen::Call::create([this] {
-            m_touch_enabled = true;
-            m_step = STEP_IDLE;
-        }),
-        zen::RemoveSelf::create(),
-    }));
+    slidePanelOut(panel, windowSize().height, [this] {
+        m_touch_enabled = true;
+        m_step = STEP_IDLE;
+    });
 }
 
 void TitleScene::startDevelop()
@@ -638,11 +653,7 @@ void TitleScene::startDevelop()
     m_step = STEP_DEVELOP_WAIT;
     zen::Ptr<DevelopLayer> panel = DevelopLayer::create();
     panel->setPosition(0, -windowSize().height);
-    DevelopLayer* shown = panel.get();
-    panel->runAction(zen::Sequence::create({
-        zen::MoveTo::create(kPanelSlideSeconds, {0, 0}),
-        zen::Call::create([shown] { shown->setTouchEnabled(true); }),
-    }));
+    slidePanelIn(panel.get());
     addChild(panel, TAG_DEVELOP_PANEL, TAG_DEVELOP_PANEL);
 }
 
@@ -655,16 +666,10 @@ void TitleScene::endDevelop()
     if (panel == nullptr) {
         return;
     }
-    panel->setTouchEnabled(false);
-    panel->runAction(zen::Sequence::create({
-        zen::MoveTo::create(kPanelSlideSeconds, {0, -windowSize().height}),
-        zen::Hide::create(),
-        zen::Call::create([this] {
-            m_touch_enabled = true;
-            m_step = STEP_IDLE;
-        }),
-        zen::RemoveSelf::create(),
-    }));
+    slidePanelOut(panel, -windowSize().height, [this] {
+        m_touch_enabled = true;
+        m_step = STEP_IDLE;
+    });
 }
 
 void TitleScene::replaceGameScene()
