@@ -3,6 +3,7 @@
 #include "app/ApplicationConfig.h"
 #include "app/CommonGlobal.h"
 #include "app/RankingData.h"
+#include "app/SceneRoot.h"
 #include "data/DB_Player.h"
 #include "data/DataRankingManager.h"
 #include "data/DataSystemManager.h"
@@ -70,11 +71,7 @@ void showTag(zen::Node* parent, int tag, bool visible)
 
 zen::Ptr<zen::Scene> RankingScene::scene()
 {
-    zen::Ptr<zen::Scene> scene = zen::Scene::create();
-    zen::Ptr<RankingScene> layer = create();
-    layer->setPosition(ApplicationConfig::getInstance()->SceneRootPosition());
-    scene->addChild(layer);
-    return scene;
+    return MakeRootScene(create());
 }
 
 zen::Ptr<RankingScene> RankingScene::create()
@@ -96,8 +93,7 @@ bool RankingScene::init()
 {
     m_game_kind = DataSystemManager::getInstance()->getData().gameKind;
     const zen::Color4B color = GameData::GetSceneColor(m_game_kind, GameData::SCENE_RANKING);
-    setColor({color.r, color.g, color.b});
-    setOpacity(color.a);
+    SetLayerFill(*this, color);
 
     htmlIcon::getInstance()->load(CommonGlobal::getInstance()->m_icon_url);
     schedule([this](float dt) { updateGame(dt); }, "updateGame");

@@ -1,6 +1,7 @@
 #include "scenes/HowtoScene.h"
 
 #include "app/ApplicationConfig.h"
+#include "app/SceneRoot.h"
 #include "data/DataSystemManager.h"
 #include "platform/ExitAdDispatcher.h"
 #include "play/GameScene.h"
@@ -33,13 +34,10 @@ std::string sheetName(int page)
 
 zen::Ptr<zen::Scene> HowtoScene::scene(Kind kind, NextLayer nextLayer)
 {
-    zen::Ptr<zen::Scene> scene = zen::Scene::create();
     zen::Ptr<HowtoScene> layer = create();
-    layer->setPosition(ApplicationConfig::getInstance()->SceneRootPosition());
     layer->m_kind = kind;
     layer->m_next_layer = std::move(nextLayer);
-    scene->addChild(layer);
-    return scene;
+    return MakeRootScene(layer);
 }
 
 zen::Ptr<HowtoScene> HowtoScene::create()
@@ -60,8 +58,7 @@ bool HowtoScene::init()
 {
     m_game_kind = DataSystemManager::getInstance()->getData().gameKind;
     const zen::Color4B color = GameData::GetSceneColor(m_game_kind, GameData::SCENE_HOWTO);
-    setColor({color.r, color.g, color.b});
-    setOpacity(color.a);
+    SetLayerFill(*this, color);
     zen::Stage::instance().setDefaultPixelFormat(zen::PixelFormat::RGBA4444);
 
     schedule([this](float dt) { updateGame(dt); }, "updateGame");

@@ -3,6 +3,7 @@
 #include "app/ApplicationConfig.h"
 #include "app/CommonGlobal.h"
 #include "app/RankingData.h"
+#include "app/SceneRoot.h"
 #include "data/DataSystemManager.h"
 #include "localize/ConnectingText.h"
 #include "localize/DictDravik.h"
@@ -182,8 +183,7 @@ bool TitleScene::init()
 {
     const GameData::GAME_KIND kind = DataSystemManager::getInstance()->getData().gameKind;
     const zen::Color4B color = GameData::GetSceneColor(kind, GameData::SCENE_TITLE);
-    setColor({color.r, color.g, color.b});
-    setOpacity(color.a);
+    SetLayerFill(*this, color);
 
     InterstitialDispatcher::getInstance()->Load();
 
