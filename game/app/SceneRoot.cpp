@@ -29,3 +29,14 @@ void AddExitAdKey(zen::Node& layer)
     };
     layer.addKeyListener(keys);
 }
+
+zen::Sprite* AddLayoutSprite(zen::Node* parent, const char* frame, float x, float d, int tag)
+{
+    zen::Ptr<zen::Sprite> sprite = zen::Sprite::createWithFrameName(frame);
+    if (!sprite) {
+        return nullptr;
+    }
+    sprite->setPosition(x, ApplicationConfig::getInstance()->LayoutY(d));
+    parent->addChild(sprite, tag, tag);
+    return sprite.get();
+}

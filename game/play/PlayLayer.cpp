@@ -1,6 +1,7 @@
 #include "play/PlayLayer.h"
 
 #include "app/ApplicationConfig.h"
+#include "app/SceneRoot.h"
 #include "data/DB_Ranking.h"
 #include "data/DataPlayerManager.h"
 #include "data/DataRankingManager.h"
@@ -108,14 +109,11 @@ namespace {
 // the sprite) when the frame is not loaded; the game goes on without it.
 zen::Sprite* addSprite(zen::Node* parent, const char* frame, float x, float d, int tag, float scale = 1.0f)
 {
-    zen::Ptr<zen::Sprite> sprite = zen::Sprite::createWithFrameName(frame);
-    if (!sprite) {
-        return nullptr;
+    zen::Sprite* sprite = AddLayoutSprite(parent, frame, x, d, tag);
+    if (sprite != nullptr) {
+        sprite->setScale(scale);
     }
-    sprite->setPosition(x, layoutY(d));
-    sprite->setScale(scale);
-    parent->addChild(sprite, tag, tag);
-    return sprite.get();
+    return sprite;
 }
 
 zen::BitmapLabel* addLabel(zen::Node* parent, const char* text, float x, float d, int tag)

@@ -61,17 +61,6 @@ zen::Size windowSize()
     return zen::Stage::instance().getDesignAreaSize();
 }
 
-zen::Sprite* addSprite(zen::Node* parent, const char* frame, float x, float d, int tag)
-{
-    zen::Ptr<zen::Sprite> sprite = zen::Sprite::createWithFrameName(frame);
-    if (!sprite) {
-        return nullptr;
-    }
-    sprite->setPosition(x, layoutY(d));
-    parent->addChild(sprite, tag, tag);
-    return sprite.get();
-}
-
 bool hits(const zen::Node* node, const zen::Touch* touch)
 {
     return node != nullptr && node->isVisible() &&
@@ -238,25 +227,25 @@ void TitleScene::updateKind(GameData::GAME_KIND kind)
     DataSystemManager::getInstance()->getData().gameKind = kind;
     addTextureAtlas(true);
 
-    if (zen::Sprite* art = addSprite(this, "bg_title_0.png", 160, 78, TAG_BG_UPPER)) {
+    if (zen::Sprite* art = AddLayoutSprite(this, "bg_title_0.png", 160, 78, TAG_BG_UPPER)) {
         art->setScale(kArtScale);
     }
-    if (zen::Sprite* art = addSprite(this, "bg_title_1.png", 160, 407, TAG_BG_LOWER)) {
+    if (zen::Sprite* art = AddLayoutSprite(this, "bg_title_1.png", 160, 407, TAG_BG_LOWER)) {
         art->setScale(kArtScale);
     }
     const char* menuFrames[4] = {"btn_sound.png", "btn_tutorial.png", "btn_review.png", "btn_share.png"};
     for (int i = 0; i < 4; ++i) {
-        if (zen::Sprite* button = addSprite(this, menuFrames[i], kMenuSlotX[i], kMenuSlotD, TAG_SOUND + i)) {
+        if (zen::Sprite* button = AddLayoutSprite(this, menuFrames[i], kMenuSlotX[i], kMenuSlotD, TAG_SOUND + i)) {
             button->setVisible(false);
         }
     }
     if (GDPRDispatcher::getInstance()->IsEEArea()) {
-        addSprite(this, "btn_gdpr.png", 27, 304, TAG_CONSENT);
+        AddLayoutSprite(this, "btn_gdpr.png", 27, 304, TAG_CONSENT);
     }
     if (!htmlIcon::getInstance()->isVisible()) {
-        addSprite(this, "ad_loading.png", 160, 606, TAG_AD_PLACEHOLDER);
+        AddLayoutSprite(this, "ad_loading.png", 160, 606, TAG_AD_PLACEHOLDER);
     }
-    if (zen::Sprite* loading = addSprite(this, "bg_loading.png", 160, 383, TAG_LOADING)) {
+    if (zen::Sprite* loading = AddLayoutSprite(this, "bg_loading.png", 160, 383, TAG_LOADING)) {
         loading->setScaleY(1.3f);
         loading->setVisible(false);
     }
@@ -264,10 +253,10 @@ void TitleScene::updateKind(GameData::GAME_KIND kind)
 
 void TitleScene::loadLocalizeImg()
 {
-    addSprite(this, "btn_vesko.png", 276, 524, TAG_DEVELOP);
-    addSprite(this, "btn_gamestart.png", 160, 353, TAG_GAME_START);
-    addSprite(this, "btn_menu_title.png", 51, 521, TAG_MENU);
-    addSprite(this, "btn_ranking.png", 160, 421, TAG_RANKING);
+    AddLayoutSprite(this, "btn_vesko.png", 276, 524, TAG_DEVELOP);
+    AddLayoutSprite(this, "btn_gamestart.png", 160, 353, TAG_GAME_START);
+    AddLayoutSprite(this, "btn_menu_title.png", 51, 521, TAG_MENU);
+    AddLayoutSprite(this, "btn_ranking.png", 160, 421, TAG_RANKING);
 }
 
 void TitleScene::addTextureAtlas(bool withCommon)
