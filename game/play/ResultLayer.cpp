@@ -237,7 +237,8 @@ void ResultLayer::createUpdateScoreLayer()
     rankUp->setVisible(false);
     addChild(rankUp, TAG_RANKUP_PANEL, TAG_RANKUP_PANEL);
     AddLayoutSprite(rankUp, "bg_rankup.png", 160.0f, 469.0f, TAG_RANKUP_BG);
-    if (zen::Sprite* arrows = AddLayoutSprite(rankUp, "rankup_arrows0.png", 160.0f, 491.0f, TAG_RANKUP_ARROWS)) {
+    if (zen::Sprite* arrows =
+            AddLayoutSprite(rankUp, "rankup_arrows0.png", 160.0f, 491.0f, TAG_RANKUP_ARROWS)) {
         arrows->runAction(loopFrames("rankup_arrows%d.png", 0, 2, kFrameDelay));
     }
     addStars(rankUp, 277.0f, 43.0f, 453.0f, TAG_RANKUP_STAR_RIGHT, TAG_RANKUP_STAR_LEFT);

@@ -97,14 +97,9 @@ bool RankingScene::init()
 
     htmlIcon::getInstance()->load(CommonGlobal::getInstance()->m_icon_url);
     schedule([this](float dt) { updateGame(dt); }, "updateGame");
-    zen::Ptr<zen::TouchListener> touches = zen::TouchListener::create();
-    touches->onTouchStart = [this](const std::vector<zen::Touch*>& t, zen::InputEvent&) {
-        onTouchesBegan(t);
-    };
-    addTouchListener(touches);
-    zen::Ptr<zen::KeyListener> keys = zen::KeyListener::create();
-    keys->onKeyReleased = [this](zen::KeyCode key, zen::InputEvent&) { onKeyReleased(key); };
-    addKeyListener(keys);
+    AddScreenInput(
+        *this, [this](const std::vector<zen::Touch*>& t) { onTouchesBegan(t); },
+        [this](zen::KeyCode key) { onKeyReleased(key); });
 
     m_step = STEP_ENTERING;
     m_leaving = false;
@@ -140,7 +135,8 @@ bool RankingScene::init()
         loading->setScaleY(1.3f);
         loading->setVisible(false);
     }
-    zen::Ptr<zen::SystemLabel> status = zen::SystemLabel::create(BaseWebAPI::m_status_str, fonts::kSystem, 16);
+    zen::Ptr<zen::SystemLabel> status =
+        zen::SystemLabel::create(BaseWebAPI::m_status_str, fonts::kSystem, 16);
     status->setColor(zen::Color3B::WHITE);
     status->setPosition(160, layoutY(383));
     status->setVisible(false);

@@ -62,14 +62,9 @@ bool HowtoScene::init()
     zen::Stage::instance().setDefaultPixelFormat(zen::PixelFormat::RGBA4444);
 
     schedule([this](float dt) { updateGame(dt); }, "updateGame");
-    zen::Ptr<zen::TouchListener> touches = zen::TouchListener::create();
-    touches->onTouchStart = [this](const std::vector<zen::Touch*>& t, zen::InputEvent&) {
-        onTouchesBegan(t);
-    };
-    addTouchListener(touches);
-    zen::Ptr<zen::KeyListener> keys = zen::KeyListener::create();
-    keys->onKeyReleased = [this](zen::KeyCode key, zen::InputEvent&) { onKeyReleased(key); };
-    addKeyListener(keys);
+    AddScreenInput(
+        *this, [this](const std::vector<zen::Touch*>& t) { onTouchesBegan(t); },
+        [this](zen::KeyCode key) { onKeyReleased(key); });
 
     m_leaving = false;
     m_timer = 0.0f;

@@ -87,8 +87,7 @@ void playEffect(const char* path)
 }
 
 // The sound and develop panels slide in from off screen and take touches once they are in place.
-template <class Panel>
-void slidePanelIn(Panel* panel)
+template <class Panel> void slidePanelIn(Panel* panel)
 {
     panel->runAction(zen::Sequence::create({
         zen::MoveTo::create(kPanelSlideSeconds, {0, 0}),
@@ -97,8 +96,7 @@ void slidePanelIn(Panel* panel)
 }
 
 // A closing panel takes no touches, slides off to y and goes; gone runs before it is removed.
-template <class Panel>
-void slidePanelOut(Panel* panel, float y, std::function<void()> gone)
+template <class Panel> void slidePanelOut(Panel* panel, float y, std::function<void()> gone)
 {
     panel->setTouchEnabled(false);
     panel->runAction(zen::Sequence::create({
@@ -179,14 +177,9 @@ bool TitleScene::init()
     m_step = STEP_START;
     schedule([this](float dt) { updateGame(dt); }, "updateGame");
 
-    zen::Ptr<zen::TouchListener> touches = zen::TouchListener::create();
-    touches->onTouchStart = [this](const std::vector<zen::Touch*>& t, zen::InputEvent&) {
-        onTouchesBegan(t);
-    };
-    addTouchListener(touches);
-    zen::Ptr<zen::KeyListener> keys = zen::KeyListener::create();
-    keys->onKeyReleased = [this](zen::KeyCode key, zen::InputEvent&) { onKeyReleased(key); };
-    addKeyListener(keys);
+    AddScreenInput(
+        *this, [this](const std::vector<zen::Touch*>& t) { onTouchesBegan(t); },
+        [this](zen::KeyCode key) { onKeyReleased(key); });
 
     m_leaving = false;
     m_touch_enabled = true;
@@ -194,7 +187,8 @@ bool TitleScene::init()
     m_built_kind = 1;
     updateKind(kind);
 
-    zen::Ptr<zen::SystemLabel> status = zen::SystemLabel::create(BaseWebAPI::m_status_str, fonts::kSystem, 16);
+    zen::Ptr<zen::SystemLabel> status =
+        zen::SystemLabel::create(BaseWebAPI::m_status_str, fonts::kSystem, 16);
     status->setColor(zen::Color3B::WHITE);
     status->setPosition(160, layoutY(383));
     status->setVisible(false);
@@ -235,7 +229,8 @@ void TitleScene::updateKind(GameData::GAME_KIND kind)
     }
     const char* menuFrames[4] = {"btn_sound.png", "btn_tutorial.png", "btn_review.png", "btn_share.png"};
     for (int i = 0; i < 4; ++i) {
-        if (zen::Sprite* button = AddLayoutSprite(this, menuFrames[i], kMenuSlotX[i], kMenuSlotD, TAG_SOUND + i)) {
+        if (zen::Sprite* button =
+                AddLayoutSprite(this, menuFrames[i], kMenuSlotX[i], kMenuSlotD, TAG_SOUND + i)) {
             button->setVisible(false);
         }
     }
