@@ -3,14 +3,16 @@
 #include "app/ApplicationConfig.h"
 #include "app/CommonGlobal.h"
 #include "app/GameData.h"
-#include "app/SceneRoot.h"
 #include "app/RankingData.h"
+#include "app/SceneRoot.h"
 #include "data/DataSystemManager.h"
 #include "localize/ConnectingText.h"
 #include "localize/DictDravik.h"
 #include "platform/GDPRDispatcher.h"
 #include "platform/MovieRewardDispatcher.h"
 #include "resources/AudioHelper.h"
+#include "resources/FontNames.h"
+#include "resources/SoundNames.h"
 #include "scenes/InformationScene.h"
 #include "scenes/RegisterScene.h"
 #include "scenes/TitleScene.h"
@@ -91,7 +93,7 @@ bool LogoScene::init()
     }
     stage.setDefaultPixelFormat(zen::PixelFormat::RGBA4444);
 
-    auto status = zen::SystemLabel::create("", "Arial-BoldMT", 16);
+    auto status = zen::SystemLabel::create("", fonts::kSystem, 16);
     status->setColor(zen::Color3B::BLACK);
     status->setAnchorPoint({0, 0.5f});
     status->setPosition(m_system->GetLang() == 1 ? 100.0f : 120.0f, ApplicationConfig::getInstance()->LayoutY(450));
@@ -99,8 +101,8 @@ bool LogoScene::init()
     addChild(status, TAG_STATUS, TAG_STATUS);
 
     AudioHelper* audio = AudioHelper::getInstance();
-    audio->PreloadEffect("Sound/clear.mp3");
-    audio->PreloadEffect("Sound/miss.wav");
+    audio->PreloadEffect(sounds::kClear);
+    audio->PreloadEffect(sounds::kMiss);
     return true;
 }
 

@@ -5,6 +5,8 @@
 
 #include "engine/Input.h"
 
+#include <utility>
+
 zen::Ptr<zen::Scene> MakeRootScene(zen::Node* layer)
 {
     auto scene = zen::Scene::create();
@@ -28,4 +30,29 @@ void AddExitAdKey(zen::Node& layer)
         }
     };
     layer.addKeyListener(keys);
+}
+
+void AddScreenInput(zen::Node& layer, std::function<void(const std::vector<zen::Touch*>&)> touchesBegan,
+                    std::function<void(zen::KeyCode)> keyReleased)
+{
+    zen::Ptr<zen::TouchListener> touches = zen::TouchListener::create();
+    touches->onTouchStart = [began = std::move(touchesBegan)](const std::vector<zen::Touch*>& t,
+                                                              zen::InputEvent&) { began(t); };
+    layer.addTouchListener(touches);
+    zen::Ptr<zen::KeyListener> keys = zen::KeyListener::create();
+    keys->onKeyReleased = [released = std::move(keyReleased)](zen::KeyCode key, zen::InputEvent&) {
+        released(key);
+    };
+    layer.addKeyListener(keys);
+}
+
+zen::Sprite* AddLayoutSprite(zen::Node* parent, const char* frame, float x, float d, int tag)
+{
+    zen::Ptr<zen::Sprite> sprite = zen::Sprite::createWithFrameName(frame);
+    if (!sprite) {
+        return nullptr;
+    }
+    sprite->setPosition(x, ApplicationConfig::getInstance()->LayoutY(d));
+    parent->addChild(sprite, tag, tag);
+    return sprite.get();
 }

@@ -3,6 +3,7 @@
 #include "app/ApplicationConfig.h"
 #include "play/GameScene.h"
 #include "resources/AudioHelper.h"
+#include "resources/SoundNames.h"
 
 #include "engine/Sprite.h"
 #include "engine/Stage.h"
@@ -61,7 +62,7 @@ void GameEndLayer::onTouchesBegan(const std::vector<zen::Touch*>& touches)
         }
         // The sound comes after the play layer has stopped what it stops, so it is heard. One
         // choice per overlay: a second tap during the way out must not undo the first.
-        AudioHelper::getInstance()->PlayEffect("Sound/hit.wav", false);
+        AudioHelper::getInstance()->PlayEffect(sounds::kHit, false);
         m_ready = false;
         return;
     }

@@ -4,6 +4,7 @@
 #include "app/CommonGlobal.h"
 #include "play/GameScene.h"
 #include "resources/AudioHelper.h"
+#include "resources/SoundNames.h"
 #include "scenes/htmlIcon.h"
 
 #include "engine/Sprite.h"
@@ -98,20 +99,20 @@ void PauseLayer::onTouchesBegan(const std::vector<zen::Touch*>& touches)
     for (const zen::Touch* touch : touches) {
         const zen::Vec2 point = touch->getLocation();
         if (hits(TAG_CONTINUE, point)) {
-            audio->PlayEffect("Sound/hit.wav", false);
+            audio->PlayEffect(sounds::kHit, false);
             play->ResumeGame(false);
             return;
         }
         if (hits(TAG_RETRY, point)) {
             play->RetryGame(0.0f);
-            audio->PlayEffect("Sound/hit.wav", false);
+            audio->PlayEffect(sounds::kHit, false);
             m_phase = PHASE_LEAVING;
             return;
         }
         if (hits(TAG_TITLE, point)) {
             htmlIcon::getInstance()->setVisible(false);
             play->ReturnTitle();
-            audio->PlayEffect("Sound/hit.wav", false);
+            audio->PlayEffect(sounds::kHit, false);
             m_phase = PHASE_LEAVING;
             return;
         }

@@ -1,6 +1,7 @@
 #include "play/PlayLayer.h"
 
 #include "app/ApplicationConfig.h"
+#include "app/SceneRoot.h"
 #include "data/DB_Ranking.h"
 #include "data/DataPlayerManager.h"
 #include "data/DataRankingManager.h"
@@ -9,6 +10,8 @@
 #include "play/ResultLayer.h"
 #include "play/TimeoverLayer.h"
 #include "resources/AudioHelper.h"
+#include "resources/FontNames.h"
+#include "resources/SoundNames.h"
 
 #include "engine/Action.h"
 #include "engine/Device.h"
@@ -24,10 +27,6 @@
 #include <string>
 
 namespace {
-
-constexpr const char* kFont = "Image/font/score.fnt";
-constexpr const char* kMusic = "Sound/bgm.wav";
-constexpr const char* kHitSound = "Sound/hit.wav";
 
 // Distances from the top of the layout.
 constexpr float kSlotLowestD = 432.0f;
@@ -93,12 +92,12 @@ bool PlayLayer::init()
     }
 
     AudioHelper* audio = AudioHelper::getInstance();
-    audio->PreloadEffect("Sound/go.mp3");
-    audio->PreloadEffect(kHitSound);
-    audio->PreloadEffect("Sound/kachi.mp3");
-    audio->PreloadEffect("Sound/miss.wav");
-    audio->PreloadBGM(kMusic);
-    audio->PreloadEffect("Sound/update_score_2.mp3");
+    audio->PreloadEffect(sounds::kGo);
+    audio->PreloadEffect(sounds::kHit);
+    audio->PreloadEffect(sounds::kKachi);
+    audio->PreloadEffect(sounds::kMiss);
+    audio->PreloadBGM(sounds::kPlayMusic);
+    audio->PreloadEffect(sounds::kUpdateScore2);
 
     initLocal();
     return true;
@@ -110,19 +109,16 @@ namespace {
 // the sprite) when the frame is not loaded; the game goes on without it.
 zen::Sprite* addSprite(zen::Node* parent, const char* frame, float x, float d, int tag, float scale = 1.0f)
 {
-    zen::Ptr<zen::Sprite> sprite = zen::Sprite::createWithFrameName(frame);
-    if (!sprite) {
-        return nullptr;
+    zen::Sprite* sprite = AddLayoutSprite(parent, frame, x, d, tag);
+    if (sprite != nullptr) {
+        sprite->setScale(scale);
     }
-    sprite->setPosition(x, layoutY(d));
-    sprite->setScale(scale);
-    parent->addChild(sprite, tag, tag);
-    return sprite.get();
+    return sprite;
 }
 
 zen::BitmapLabel* addLabel(zen::Node* parent, const char* text, float x, float d, int tag)
 {
-    zen::Ptr<zen::BitmapLabel> label = zen::BitmapLabel::create(text, kFont);
+    zen::Ptr<zen::BitmapLabel> label = zen::BitmapLabel::create(text, fonts::kScore);
     if (!label) {
         return nullptr;
     }
@@ -272,7 +268,7 @@ void PlayLayer::updateGame(float dt)
         if (m_timer > 0.0f) {
             AudioHelper* audio = AudioHelper::getInstance();
             if (!audio->IsPlayBGM()) {
-                audio->PlayBGM(kMusic, true);
+                audio->PlayBGM(sounds::kPlayMusic, true);
             }
             m_state = STATE_DELAY_BEGIN;
         }
@@ -315,7 +311,7 @@ void PlayLayer::updateGame(float dt)
         m_timer = 0.0f;
         AudioHelper* audio = AudioHelper::getInstance();
         audio->StopBGM(false);
-        audio->PlayEffect("Sound/miss.wav", false);
+        audio->PlayEffect(sounds::kMiss, false);
         addSprite(this, "bg_gameover_0.png", 160.0f, 86.0f, TAG_GAMEOVER_BG_0, 1.25f);
         addSprite(this, "bg_gameover_1.png", 160.0f, 415.0f, TAG_GAMEOVER_BG_1, 1.25f);
         [[fallthrough]];
@@ -365,7 +361,7 @@ void PlayLayer::showCountdown(const char* frameName, int nextState, bool go)
         zen::Call::create([this, nextState, go] {
             m_state = nextState;
             if (go) {
-                AudioHelper::getInstance()->PlayEffect("Sound/go.mp3", false);
+                AudioHelper::getInstance()->PlayEffect(sounds::kGo, false);
             }
         }),
     }));
@@ -442,7 +438,7 @@ void PlayLayer::pushAttack(PlayLayerTargetKind kind)
         return;
     }
 
-    AudioHelper::getInstance()->PlayEffect(kHitSound, false);
+    AudioHelper::getInstance()->PlayEffect(sounds::kHit, false);
     removeChildByTag(TAG_TARGET_FIRST + m_hit_count, true);
     m_hit_count += 1;
     setLabel(this, TAG_REMAIN_LABEL, std::to_string(std::max(m_target_count - m_hit_count, 0)));
@@ -545,7 +541,7 @@ void PlayLayer::pauseGame()
     m_state = STATE_PAUSED;
     pauseField();
     pauseLayer->setVisible(true);
-    audio->PlayEffect("Sound/kachi.mp3", false);
+    audio->PlayEffect(sounds::kKachi, false);
 }
 
 void PlayLayer::resumeGame(bool retry)

@@ -2,6 +2,7 @@
 
 #include "app/ApplicationConfig.h"
 #include "app/CommonGlobal.h"
+#include "app/SceneRoot.h"
 #include "data/DB_Player.h"
 #include "data/DataRankingManager.h"
 #include "data/DataSystemManager.h"
@@ -10,6 +11,8 @@
 #include "play/GameScene.h"
 #include "ranking/BaseWebAPI.h"
 #include "resources/AudioHelper.h"
+#include "resources/FontNames.h"
+#include "resources/SoundNames.h"
 #include "scenes/htmlIcon.h"
 
 #include "engine/Action.h"
@@ -22,12 +25,8 @@
 
 namespace {
 
-constexpr const char* kFont = "Image/font/score.fnt";
-constexpr const char* kEntriesFont = "Arial-BoldMT";
-constexpr const char* kSoundClear = "Sound/clear.mp3";
-constexpr const char* kSoundRecord = "Sound/update_score_2.mp3";
-constexpr const char* kSoundRank = "Sound/update_score.mp3";
-constexpr const char* kSoundHit = "Sound/hit.wav";
+constexpr const char* kSoundRecord = sounds::kUpdateScore2;
+constexpr const char* kSoundRank = sounds::kUpdateScore;
 
 constexpr float kFrameDelay = 0.13f;
 constexpr float kStarScale = 0.8f;
@@ -68,19 +67,6 @@ zen::Ptr<zen::Action> loopFrames(const char* format, int first, int last, float 
     return zen::RepeatForever::create(zen::Animate::create(animation));
 }
 
-// A sprite from a frame at (x, d) of the layout, added with z-order and tag `tag`. Null (logged
-// by the sprite) when the frame is not loaded; the layer goes on without it.
-zen::Sprite* addSprite(zen::Node* parent, const char* frame, float x, float d, int tag)
-{
-    zen::Ptr<zen::Sprite> sprite = zen::Sprite::createWithFrameName(frame);
-    if (!sprite) {
-        return nullptr;
-    }
-    sprite->setPosition(x, layoutY(d));
-    parent->addChild(sprite, tag, tag);
-    return sprite.get();
-}
-
 // Hidden and fully transparent, to be brought in with a fade.
 void hideClear(zen::Node* node)
 {
@@ -92,7 +78,7 @@ void hideClear(zen::Node* node)
 
 zen::BitmapLabel* addLabel(zen::Node* parent, const std::string& text, float x, float d, int tag, float scale)
 {
-    zen::Ptr<zen::BitmapLabel> label = zen::BitmapLabel::create(text, kFont);
+    zen::Ptr<zen::BitmapLabel> label = zen::BitmapLabel::create(text, fonts::kScore);
     if (!label) {
         return nullptr;
     }
@@ -106,11 +92,11 @@ zen::BitmapLabel* addLabel(zen::Node* parent, const std::string& text, float x, 
 // left one is mirrored and runs them backward.
 void addStars(zen::Node* parent, float rightX, float leftX, float d, int rightTag, int leftTag)
 {
-    if (zen::Sprite* right = addSprite(parent, "newrecord_stare_0.png", rightX, d, rightTag)) {
+    if (zen::Sprite* right = AddLayoutSprite(parent, "newrecord_stare_0.png", rightX, d, rightTag)) {
         right->setScale(kStarScale);
         right->runAction(loopFrames("newrecord_stare_%d.png", 0, 3, kFrameDelay));
     }
-    if (zen::Sprite* left = addSprite(parent, "newrecord_stare_0.png", leftX, d, leftTag)) {
+    if (zen::Sprite* left = AddLayoutSprite(parent, "newrecord_stare_0.png", leftX, d, leftTag)) {
         left->setScale(-kStarScale, kStarScale);
         left->runAction(loopFrames("newrecord_stare_%d.png", 3, 0, kFrameDelay));
     }
@@ -163,7 +149,7 @@ ResultLayer::ResultLayer()
     AudioHelper* audio = AudioHelper::getInstance();
     audio->PreloadEffect(kSoundRecord);
     audio->PreloadEffect(kSoundRank);
-    audio->PreloadEffect(kSoundClear);
+    audio->PreloadEffect(sounds::kClear);
 }
 
 // Deleting a submission still in flight leaves its reply to the request helper, which stores it.
@@ -235,23 +221,24 @@ void ResultLayer::createUpdateScoreLayer()
 {
     zen::Ptr<zen::Layer> record = zen::Layer::create();
     addChild(record, TAG_NEWRECORD_PANEL, TAG_NEWRECORD_PANEL);
-    addSprite(record, "bg_newrecord.png", 160.0f, 242.0f, TAG_NEWRECORD_BG);
+    AddLayoutSprite(record, "bg_newrecord.png", 160.0f, 242.0f, TAG_NEWRECORD_BG);
     addLabel(record, formatScore(m_score), 150.0f, 274.0f, TAG_NEWRECORD_TIME, 1.0f);
     addStars(record, 285.0f, 35.0f, 275.0f, TAG_NEWRECORD_STAR_RIGHT, TAG_NEWRECORD_STAR_LEFT);
 
-    if (zen::Sprite* loading = addSprite(this, "rank_loading_0.png", 160.0f, 412.0f, TAG_LOADING)) {
+    if (zen::Sprite* loading = AddLayoutSprite(this, "rank_loading_0.png", 160.0f, 412.0f, TAG_LOADING)) {
         loading->runAction(loopFrames("rank_loading_%d.png", 0, 3, kFrameDelay));
     }
-    hideClear(addSprite(this, "rank_load_error.png", 160.0f, 403.0f, TAG_LOAD_ERROR));
-    hideClear(addSprite(this, "btn_next.png", 240.0f, 524.0f, TAG_ERROR_NEXT));
-    hideClear(addSprite(this, "btn_road_retry.png", 80.0f, 524.0f, TAG_SEND_AGAIN));
+    hideClear(AddLayoutSprite(this, "rank_load_error.png", 160.0f, 403.0f, TAG_LOAD_ERROR));
+    hideClear(AddLayoutSprite(this, "btn_next.png", 240.0f, 524.0f, TAG_ERROR_NEXT));
+    hideClear(AddLayoutSprite(this, "btn_road_retry.png", 80.0f, 524.0f, TAG_SEND_AGAIN));
 
     zen::Ptr<zen::Layer> rankUp = zen::Layer::create();
     rankUp->setPosition(320.0f, kRankUpPanelY);
     rankUp->setVisible(false);
     addChild(rankUp, TAG_RANKUP_PANEL, TAG_RANKUP_PANEL);
-    addSprite(rankUp, "bg_rankup.png", 160.0f, 469.0f, TAG_RANKUP_BG);
-    if (zen::Sprite* arrows = addSprite(rankUp, "rankup_arrows0.png", 160.0f, 491.0f, TAG_RANKUP_ARROWS)) {
+    AddLayoutSprite(rankUp, "bg_rankup.png", 160.0f, 469.0f, TAG_RANKUP_BG);
+    if (zen::Sprite* arrows =
+            AddLayoutSprite(rankUp, "rankup_arrows0.png", 160.0f, 491.0f, TAG_RANKUP_ARROWS)) {
         arrows->runAction(loopFrames("rankup_arrows%d.png", 0, 2, kFrameDelay));
     }
     addStars(rankUp, 277.0f, 43.0f, 453.0f, TAG_RANKUP_STAR_RIGHT, TAG_RANKUP_STAR_LEFT);
@@ -269,7 +256,7 @@ void ResultLayer::createUpdateScoreLayer()
         addLabel(rankUp, formatRank(previous), 160.0f, 532.0f, TAG_PREVIOUS_RANK, kRankScale);
     }
 
-    zen::Ptr<zen::SystemLabel> entries = zen::SystemLabel::create("0", kEntriesFont, 24.0f);
+    zen::Ptr<zen::SystemLabel> entries = zen::SystemLabel::create("0", fonts::kSystem, 24.0f);
     entries->setAnchorPoint({1.0f, 0.5f});
     entries->setPosition(305.0f, layoutY(600.0f));
     entries->setVisible(false);
@@ -278,11 +265,11 @@ void ResultLayer::createUpdateScoreLayer()
         member->setVisible(false);
         rankUp->addChild(member, TAG_MEMBER_ICON, TAG_MEMBER_ICON);
     }
-    if (zen::Sprite* bar = addSprite(rankUp, "ranking_member_1.png", 310.0f, 605.0f, TAG_MEMBER_BAR)) {
+    if (zen::Sprite* bar = AddLayoutSprite(rankUp, "ranking_member_1.png", 310.0f, 605.0f, TAG_MEMBER_BAR)) {
         bar->setVisible(false);
     }
 
-    hideClear(addSprite(this, "btn_next.png", 160.0f, 604.0f, TAG_RANKUP_NEXT));
+    hideClear(AddLayoutSprite(this, "btn_next.png", 160.0f, 604.0f, TAG_RANKUP_NEXT));
 }
 
 void ResultLayer::createResultLayer()
@@ -293,10 +280,10 @@ void ResultLayer::createResultLayer()
     if (m_new_record) {
         hideClear(panel);
     }
-    addSprite(panel, "bg_result.png", 160.0f, 325.0f, TAG_RESULT_BG);
-    addSprite(panel, "btn_title.png", 85.0f, 458.0f, TAG_TITLE);
-    addSprite(panel, "btn_retry.png", 235.0f, 458.0f, TAG_RETRY);
-    if (zen::Sprite* frame = addSprite(panel, "bg_housead.png", 160.0f, 689.0f, TAG_HOUSEAD_FRAME)) {
+    AddLayoutSprite(panel, "bg_result.png", 160.0f, 325.0f, TAG_RESULT_BG);
+    AddLayoutSprite(panel, "btn_title.png", 85.0f, 458.0f, TAG_TITLE);
+    AddLayoutSprite(panel, "btn_retry.png", 235.0f, 458.0f, TAG_RETRY);
+    if (zen::Sprite* frame = AddLayoutSprite(panel, "bg_housead.png", 160.0f, 689.0f, TAG_HOUSEAD_FRAME)) {
         frame->setVisible(false);
     }
     addStars(panel, 275.0f, 45.0f, 254.0f, TAG_RESULT_STAR_RIGHT, TAG_RESULT_STAR_LEFT);
@@ -349,7 +336,7 @@ void ResultLayer::updateGame(float dt)
         }
         m_timer += dt;
         if (m_timer > 0.0f) {
-            audio->PlayEffect(kSoundClear, false);
+            audio->PlayEffect(sounds::kClear, false);
             m_state = STATE_PANEL_SHOWN;
         }
         break;
@@ -403,7 +390,7 @@ void ResultLayer::updateGame(float dt)
         break;
     case STATE_CELEBRATION_BEGIN:
         m_state = STATE_CELEBRATION_START;
-        audio->PlayEffect(kSoundClear, false);
+        audio->PlayEffect(sounds::kClear, false);
         startCelebration();
         break;
     case STATE_CELEBRATION_READY:
@@ -672,7 +659,7 @@ void ResultLayer::retry()
         }
         m_state = STATE_LEFT;
     }
-    audio->PlayEffect(kSoundHit, false);
+    audio->PlayEffect(sounds::kHit, false);
 }
 
 void ResultLayer::retryAfterInterstitial()
@@ -685,7 +672,7 @@ void ResultLayer::retryAfterInterstitial()
     if (BasePlayLayer* play = playLayer()) {
         play->RetryGame(0.0f);
     }
-    audio->PlayEffect(kSoundHit, false);
+    audio->PlayEffect(sounds::kHit, false);
     m_state = STATE_LEFT;
 }
 
@@ -714,7 +701,7 @@ void ResultLayer::onTouchesBegan(const std::vector<zen::Touch*>& touches)
         case STATE_ERROR_WAIT: {
             const zen::Node* again = getChildByTag(TAG_SEND_AGAIN);
             if (again != nullptr && again->isVisible() && hits(again, point)) {
-                audio->PlayEffect(kSoundHit, false);
+                audio->PlayEffect(sounds::kHit, false);
                 m_state = STATE_SUBMIT_BEGIN;
                 m_submit_retries += 1;
                 if (zen::Node* loading = getChildByTag(TAG_LOADING)) {
@@ -722,7 +709,7 @@ void ResultLayer::onTouchesBegan(const std::vector<zen::Touch*>& touches)
                 }
                 hideSubmitChoices();
             } else if (hits(getChildByTag(TAG_ERROR_NEXT), point)) {
-                audio->PlayEffect(kSoundHit, false);
+                audio->PlayEffect(sounds::kHit, false);
                 m_state = STATE_PANEL_BEGIN;
                 hideSubmitChoices();
             }
@@ -738,7 +725,7 @@ void ResultLayer::onTouchesBegan(const std::vector<zen::Touch*>& touches)
             break;
         case STATE_RANKUP_NEXT_WAIT:
             if (hits(getChildByTag(TAG_RANKUP_NEXT), point)) {
-                audio->PlayEffect(kSoundHit, false);
+                audio->PlayEffect(sounds::kHit, false);
                 m_state = STATE_PANEL_BEGIN;
                 rememberRank();
             }
@@ -755,7 +742,7 @@ void ResultLayer::onTouchesBegan(const std::vector<zen::Touch*>& touches)
                 if (BasePlayLayer* play = playLayer()) {
                     play->ReturnTitle();
                 }
-                audio->PlayEffect(kSoundHit, false);
+                audio->PlayEffect(sounds::kHit, false);
                 moveHouseAdAway();
             } else if (hits(panel->getChildByTag(TAG_RETRY), inPanel)) {
                 audio->StopAllEffects();

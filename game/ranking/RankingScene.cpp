@@ -3,6 +3,7 @@
 #include "app/ApplicationConfig.h"
 #include "app/CommonGlobal.h"
 #include "app/RankingData.h"
+#include "app/SceneRoot.h"
 #include "data/DB_Player.h"
 #include "data/DataRankingManager.h"
 #include "data/DataSystemManager.h"
@@ -12,6 +13,8 @@
 #include "ranking/BaseWebAPI.h"
 #include "ranking/WorldRankLayer.h"
 #include "resources/AudioHelper.h"
+#include "resources/FontNames.h"
+#include "resources/SoundNames.h"
 #include "scenes/TitleScene.h"
 #include "scenes/htmlIcon.h"
 
@@ -26,9 +29,6 @@
 
 namespace {
 
-constexpr const char* kScoreFont = "Image/font/score.fnt";
-constexpr const char* kSystemFont = "Arial-BoldMT";
-constexpr const char* kHitSound = "Sound/hit.wav";
 constexpr double kFadeSeconds = 0.5;
 const zen::Color3B kButtonOff{40, 40, 40};
 // The own name keeps inside its plate.
@@ -71,11 +71,7 @@ void showTag(zen::Node* parent, int tag, bool visible)
 
 zen::Ptr<zen::Scene> RankingScene::scene()
 {
-    zen::Ptr<zen::Scene> scene = zen::Scene::create();
-    zen::Ptr<RankingScene> layer = create();
-    layer->setPosition(ApplicationConfig::getInstance()->SceneRootPosition());
-    scene->addChild(layer);
-    return scene;
+    return MakeRootScene(create());
 }
 
 zen::Ptr<RankingScene> RankingScene::create()
@@ -97,19 +93,13 @@ bool RankingScene::init()
 {
     m_game_kind = DataSystemManager::getInstance()->getData().gameKind;
     const zen::Color4B color = GameData::GetSceneColor(m_game_kind, GameData::SCENE_RANKING);
-    setColor({color.r, color.g, color.b});
-    setOpacity(color.a);
+    SetLayerFill(*this, color);
 
     htmlIcon::getInstance()->load(CommonGlobal::getInstance()->m_icon_url);
     schedule([this](float dt) { updateGame(dt); }, "updateGame");
-    zen::Ptr<zen::TouchListener> touches = zen::TouchListener::create();
-    touches->onTouchStart = [this](const std::vector<zen::Touch*>& t, zen::InputEvent&) {
-        onTouchesBegan(t);
-    };
-    addTouchListener(touches);
-    zen::Ptr<zen::KeyListener> keys = zen::KeyListener::create();
-    keys->onKeyReleased = [this](zen::KeyCode key, zen::InputEvent&) { onKeyReleased(key); };
-    addKeyListener(keys);
+    AddScreenInput(
+        *this, [this](const std::vector<zen::Touch*>& t) { onTouchesBegan(t); },
+        [this](zen::KeyCode key) { onKeyReleased(key); });
 
     m_step = STEP_ENTERING;
     m_leaving = false;
@@ -132,7 +122,7 @@ bool RankingScene::init()
 
     std::string name;
     (void)DB_Player::getInstance()->GetPlayerName(name);
-    zen::Ptr<zen::SystemLabel> nameLabel = zen::SystemLabel::create(name, kSystemFont, 16);
+    zen::Ptr<zen::SystemLabel> nameLabel = zen::SystemLabel::create(name, fonts::kSystem, 16);
     nameLabel->setColor(zen::Color3B::BLACK);
     nameLabel->setPosition(140, layoutY(187));
     if (float width = nameLabel->getContentSize().width; width > kNameRoom) {
@@ -145,7 +135,8 @@ bool RankingScene::init()
         loading->setScaleY(1.3f);
         loading->setVisible(false);
     }
-    zen::Ptr<zen::SystemLabel> status = zen::SystemLabel::create(BaseWebAPI::m_status_str, kSystemFont, 16);
+    zen::Ptr<zen::SystemLabel> status =
+        zen::SystemLabel::create(BaseWebAPI::m_status_str, fonts::kSystem, 16);
     status->setColor(zen::Color3B::WHITE);
     status->setPosition(160, layoutY(383));
     status->setVisible(false);
@@ -180,7 +171,7 @@ void RankingScene::addOwnData(int index, DataRankingManager::Kind kind)
     char text[32];
     if (DB_Player::getInstance()->GetPlayerRanking(rank, score, entrants, kind)) {
         std::snprintf(text, sizeof text, "%" PRId64, rank);
-        if (zen::Ptr<zen::BitmapLabel> label = zen::BitmapLabel::create(text, kScoreFont)) {
+        if (zen::Ptr<zen::BitmapLabel> label = zen::BitmapLabel::create(text, fonts::kScore)) {
             label->setColor(zen::Color3B::BLACK);
             label->setScale(RankingText::OwnRankScale(rank));
             label->setPosition(148, layoutY(458));
@@ -188,7 +179,7 @@ void RankingScene::addOwnData(int index, DataRankingManager::Kind kind)
         }
         if (entrants > 0) {
             std::snprintf(text, sizeof text, "%" PRId64, entrants);
-            zen::Ptr<zen::SystemLabel> count = zen::SystemLabel::create(text, kSystemFont, 24);
+            zen::Ptr<zen::SystemLabel> count = zen::SystemLabel::create(text, fonts::kSystem, 24);
             count->setColor(zen::Color3B::WHITE);
             count->setAnchorPoint({1, 0.5f});
             count->setPosition(255, layoutY(406));
@@ -205,7 +196,7 @@ void RankingScene::addOwnData(int index, DataRankingManager::Kind kind)
         score = DataRankingManager::getInstance()->getData(kind).score;
     }
     if (zen::Ptr<zen::BitmapLabel> best =
-            zen::BitmapLabel::create(RankingText::Score(kind, score), kScoreFont)) {
+            zen::BitmapLabel::create(RankingText::Score(kind, score), fonts::kScore)) {
         best->setColor(zen::Color3B::BLACK);
         best->setScale(RankingText::BestScoreScale(score));
         best->setPosition(152, layoutY(309));
@@ -277,7 +268,7 @@ void RankingScene::displayConnecting(bool show)
     if (getChildByTag(TAG_PROGRESS) != nullptr) {
         return;
     }
-    zen::Ptr<zen::SystemLabel> progress = zen::SystemLabel::create("", kSystemFont, 10);
+    zen::Ptr<zen::SystemLabel> progress = zen::SystemLabel::create("", fonts::kSystem, 10);
     progress->setColor(zen::Color3B::WHITE);
     progress->setAnchorPoint({0, 0.5f});
     progress->setPosition(250, layoutY(405));
@@ -415,7 +406,7 @@ void RankingScene::onTouchesBegan(const std::vector<zen::Touch*>& touches)
     }
     for (const zen::Touch* t : touches) {
         if (hits(getChildByTag(TAG_BTN_BACK), t)) {
-            AudioHelper::getInstance()->PlayEffect(kHitSound, false);
+            AudioHelper::getInstance()->PlayEffect(sounds::kHit, false);
             replaceScene();
             return;
         }
@@ -423,13 +414,13 @@ void RankingScene::onTouchesBegan(const std::vector<zen::Touch*>& touches)
             continue;
         }
         if (hits(getChildByTag(TAG_BTN_TOP100), t)) {
-            AudioHelper::getInstance()->PlayEffect(kHitSound, false);
+            AudioHelper::getInstance()->PlayEffect(sounds::kHit, false);
             m_list_info.type = RankingListInfo::LIST_TOP100;
             m_step = STEP_TOP100_BEGIN;
             return;
         }
         if (hits(getChildByTag(TAG_BTN_MY), t)) {
-            AudioHelper::getInstance()->PlayEffect(kHitSound, false);
+            AudioHelper::getInstance()->PlayEffect(sounds::kHit, false);
             m_list_info.type = RankingListInfo::LIST_MY;
             m_step = STEP_MY_BEGIN;
             return;

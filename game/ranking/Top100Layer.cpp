@@ -2,6 +2,7 @@
 
 #include "data/DB_MyRanking.h"
 #include "data/DB_Ranking.h"
+#include "resources/FontNames.h"
 
 #include "engine/Label.h"
 #include "engine/Sprite.h"
@@ -72,7 +73,7 @@ bool Top100Layer::init(const RankingListInfo& info)
         addSprite(this, "bg_worldrank.png", 56, y, TAG_RANK_PLATE + m);
 
         std::snprintf(text, sizeof text, "%" PRId64, entry.rank);
-        if (zen::Ptr<zen::BitmapLabel> rank = zen::BitmapLabel::create(text, "Image/font/score.fnt")) {
+        if (zen::Ptr<zen::BitmapLabel> rank = zen::BitmapLabel::create(text, fonts::kScore)) {
             rank->setScale(RankingText::RowRankScale(entry.rank));
             rank->setPosition(46, y);
             addChild(rank, TAG_RANK + m, TAG_RANK + m);
@@ -80,7 +81,7 @@ bool Top100Layer::init(const RankingListInfo& info)
 
         float scoreLeft = kScoreRight;
         if (zen::Ptr<zen::BitmapLabel> score =
-                zen::BitmapLabel::create(RankingText::Score(kind, entry.score), "Image/font/score.fnt")) {
+                zen::BitmapLabel::create(RankingText::Score(kind, entry.score), fonts::kScore)) {
             score->setScale(0.36f);
             score->setAnchorPoint({1, 0.5f});
             score->setPosition(kScoreRight, y);
@@ -90,7 +91,7 @@ bool Top100Layer::init(const RankingListInfo& info)
 
         // Names come from other players and may be of any length or script: one too wide for the
         // room left of its score is shrunk to fit, never drawn over the score.
-        zen::Ptr<zen::SystemLabel> name = zen::SystemLabel::create(entry.name, "Arial-BoldMT", 15);
+        zen::Ptr<zen::SystemLabel> name = zen::SystemLabel::create(entry.name, fonts::kSystem, 15);
         name->setAnchorPoint({0, 0.5f});
         name->setPosition(kNameLeft, y);
         const float room = scoreLeft - kNameGap - kNameLeft;

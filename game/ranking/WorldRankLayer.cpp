@@ -6,6 +6,7 @@
 #include "ranking/RankingScene.h"
 #include "ranking/Top100Layer.h"
 #include "resources/AudioHelper.h"
+#include "resources/SoundNames.h"
 
 #include "engine/Sprite.h"
 #include "engine/Stage.h"
@@ -98,7 +99,7 @@ void WorldRankLayer::onTouchesBegan(const std::vector<zen::Touch*>& touches)
     }
     for (const zen::Touch* t : touches) {
         if (back->getWorldBoundingBox().containsPoint(t->getLocation())) {
-            AudioHelper::getInstance()->PlayEffect("Sound/hit.wav", false);
+            AudioHelper::getInstance()->PlayEffect(sounds::kHit, false);
             if (auto* scene = dynamic_cast<RankingScene*>(getParent())) {
                 scene->endRankingLayer();
             }

@@ -1,11 +1,13 @@
 #include "scenes/HowtoScene.h"
 
 #include "app/ApplicationConfig.h"
+#include "app/SceneRoot.h"
 #include "data/DataSystemManager.h"
 #include "platform/ExitAdDispatcher.h"
 #include "play/GameScene.h"
 #include "play/PlayLayer.h"
 #include "resources/AudioHelper.h"
+#include "resources/SoundNames.h"
 #include "scenes/TitleScene.h"
 
 #include "engine/Sprite.h"
@@ -19,7 +21,6 @@
 
 namespace {
 
-constexpr const char* kSoundHit = "Sound/hit.wav";
 constexpr float kArtScale = 1.2515f;
 
 std::string sheetName(int page)
@@ -33,13 +34,10 @@ std::string sheetName(int page)
 
 zen::Ptr<zen::Scene> HowtoScene::scene(Kind kind, NextLayer nextLayer)
 {
-    zen::Ptr<zen::Scene> scene = zen::Scene::create();
     zen::Ptr<HowtoScene> layer = create();
-    layer->setPosition(ApplicationConfig::getInstance()->SceneRootPosition());
     layer->m_kind = kind;
     layer->m_next_layer = std::move(nextLayer);
-    scene->addChild(layer);
-    return scene;
+    return MakeRootScene(layer);
 }
 
 zen::Ptr<HowtoScene> HowtoScene::create()
@@ -60,24 +58,18 @@ bool HowtoScene::init()
 {
     m_game_kind = DataSystemManager::getInstance()->getData().gameKind;
     const zen::Color4B color = GameData::GetSceneColor(m_game_kind, GameData::SCENE_HOWTO);
-    setColor({color.r, color.g, color.b});
-    setOpacity(color.a);
+    SetLayerFill(*this, color);
     zen::Stage::instance().setDefaultPixelFormat(zen::PixelFormat::RGBA4444);
 
     schedule([this](float dt) { updateGame(dt); }, "updateGame");
-    zen::Ptr<zen::TouchListener> touches = zen::TouchListener::create();
-    touches->onTouchStart = [this](const std::vector<zen::Touch*>& t, zen::InputEvent&) {
-        onTouchesBegan(t);
-    };
-    addTouchListener(touches);
-    zen::Ptr<zen::KeyListener> keys = zen::KeyListener::create();
-    keys->onKeyReleased = [this](zen::KeyCode key, zen::InputEvent&) { onKeyReleased(key); };
-    addKeyListener(keys);
+    AddScreenInput(
+        *this, [this](const std::vector<zen::Touch*>& t) { onTouchesBegan(t); },
+        [this](zen::KeyCode key) { onKeyReleased(key); });
 
     m_leaving = false;
     m_timer = 0.0f;
     m_step = STEP_BUILD;
-    AudioHelper::getInstance()->PreloadEffect(kSoundHit);
+    AudioHelper::getInstance()->PreloadEffect(sounds::kHit);
     return true;
 }
 
@@ -122,7 +114,7 @@ void HowtoScene::onTouchesBegan(const std::vector<zen::Touch*>& /*touches*/)
     if (m_step != STEP_PAGE || m_timer <= kTapGuardSeconds) {
         return;
     }
-    AudioHelper::getInstance()->PlayEffect(kSoundHit, false);
+    AudioHelper::getInstance()->PlayEffect(sounds::kHit, false);
     replaceScene();
     m_step = STEP_LEAVING;
 }

@@ -3,13 +3,15 @@
 #include "app/ApplicationConfig.h"
 #include "app/CommonGlobal.h"
 #include "app/GameData.h"
-#include "app/SceneRoot.h"
 #include "app/RankingData.h"
+#include "app/SceneRoot.h"
 #include "data/DB_Player.h"
 #include "data/DataSystemManager.h"
 #include "platform/BannerAdDispatcher.h"
 #include "ranking/RankingScene.h"
 #include "resources/AudioHelper.h"
+#include "resources/FontNames.h"
+#include "resources/SoundNames.h"
 #include "scenes/TitleScene.h"
 
 #include "engine/Label.h"
@@ -24,10 +26,8 @@
 
 namespace {
 
-constexpr const char* kSoundUp = "Sound/clear.mp3";
-constexpr const char* kSoundDown = "Sound/miss.wav";
-constexpr const char* kSoundHit = "Sound/hit.wav";
-constexpr const char* kScoreFont = "Image/font/score.fnt";
+constexpr const char* kSoundUp = sounds::kClear;
+constexpr const char* kSoundDown = sounds::kMiss;
 constexpr float kBackgroundScale = 1.2515f;
 constexpr float kRankScale = 0.683f;
 constexpr float kStarScale = 0.8f;
@@ -235,7 +235,7 @@ void InformationScene::addEntry(const Information& found, int64_t last)
     }
 
     auto addRank = [&](int64_t rank, float y, int tag) {
-        auto label = zen::BitmapLabel::create(formatRank(rank), kScoreFont);
+        auto label = zen::BitmapLabel::create(formatRank(rank), fonts::kScore);
         if (!label) {
             return;
         }
@@ -249,7 +249,7 @@ void InformationScene::addEntry(const Information& found, int64_t last)
     addRank(entry.up ? last : entry.rank, centre.y - 74, TAG_WORSE_RANK);
 
     if (entry.entries > 0) {
-        auto label = zen::SystemLabel::create(formatRank(entry.entries), "Arial-BoldMT", 24);
+        auto label = zen::SystemLabel::create(formatRank(entry.entries), fonts::kSystem, 24);
         label->setAnchorPoint({1, 0.5f});
         label->setPosition(295, centre.y - 143);
         label->setColor(zen::Color3B::WHITE);
@@ -388,7 +388,7 @@ void InformationScene::onTouchesBegan(const std::vector<zen::Touch*>& touches)
         } else {
             AudioHelper* audio = AudioHelper::getInstance();
             audio->StopAllEffects();
-            audio->PlayEffect(kSoundHit);
+            audio->PlayEffect(sounds::kHit);
             replaceScene();
             m_phase = PHASE_LEAVING;
         }

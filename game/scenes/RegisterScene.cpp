@@ -6,6 +6,8 @@
 #include "localize/DictSystem.h"
 #include "platform/CommonDispatcher.h"
 #include "resources/AudioHelper.h"
+#include "resources/FontNames.h"
+#include "resources/SoundNames.h"
 #include "scenes/TitleScene.h"
 
 #include "engine/Label.h"
@@ -19,7 +21,6 @@
 
 namespace {
 
-constexpr const char* kFont = "Arial-BoldMT";
 constexpr zen::Size kFieldSize{268, 63};
 constexpr double kFadeSeconds = 0.5;
 
@@ -87,7 +88,7 @@ bool RegisterScene::init()
         loading->setScaleY(1.3f);
         loading->setVisible(false);
     }
-    auto status = zen::SystemLabel::create(BaseWebAPI::m_status_str, kFont, 16);
+    auto status = zen::SystemLabel::create(BaseWebAPI::m_status_str, fonts::kSystem, 16);
     status->setPosition(160, midY);
     status->setColor(zen::Color3B::WHITE);
     status->setVisible(false);
@@ -100,7 +101,7 @@ bool RegisterScene::init()
     auto field =
         zen::TextField::create(kFieldSize, zen::NineSliceSprite::createWithFrameName("btn_name.png"));
     field->setPosition(160, midY + 36);
-    field->setFont(kFont, 30);
+    field->setFont(fonts::kSystem, 30);
     field->setFontColor(zen::Color3B::WHITE);
     field->setPlaceholder(DictSystem::getInstance()->Find("RegisterScenePlaceHolder"));
     field->setPlaceholderFontColor({204, 204, 204});
@@ -181,7 +182,7 @@ void RegisterScene::onTouchesBegan(const std::vector<zen::Touch*>& touches)
             field->setTouchEnabled(false);
             // What is sent is fixed now; typing on would only change what the field shows.
             field->closeKeyboard();
-            AudioHelper::getInstance()->PlayEffect("Sound/hit.wav");
+            AudioHelper::getInstance()->PlayEffect(sounds::kHit);
             entry->setVisible(false);
             m_step = STEP_REQUEST;
             return;

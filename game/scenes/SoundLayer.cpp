@@ -3,6 +3,8 @@
 #include "data/DataSystemManager.h"
 #include "platform/CommonDispatcher.h"
 #include "resources/AudioHelper.h"
+#include "resources/FontNames.h"
+#include "resources/SoundNames.h"
 
 #include "engine/Action.h"
 #include "engine/Label.h"
@@ -18,8 +20,6 @@
 
 namespace {
 
-constexpr const char* kSoundHit = "Sound/hit.wav";
-constexpr const char* kScoreFont = "Image/font/score.fnt";
 constexpr float kPanelScale = 1.25f;
 constexpr uint8_t kBackdropOpacity = 230;
 
@@ -122,7 +122,7 @@ void SoundLayer::build()
     addSprite("btn_privacy_sound.png", 52, middle - 173, TAG_PRIVACY);
 
     for (auto [tag, y] : {std::pair{TAG_SE_LEVEL, middle + 46}, std::pair{TAG_BGM_LEVEL, middle - 89}}) {
-        zen::Ptr<zen::BitmapLabel> label = zen::BitmapLabel::create("", kScoreFont);
+        zen::Ptr<zen::BitmapLabel> label = zen::BitmapLabel::create("", fonts::kScore);
         if (!label) {
             continue;
         }
@@ -134,7 +134,7 @@ void SoundLayer::build()
     showLevel(TAG_SE_LEVEL, m_se_level);
     showLevel(TAG_BGM_LEVEL, m_bgm_level);
 
-    AudioHelper::getInstance()->PreloadEffect(kSoundHit);
+    AudioHelper::getInstance()->PreloadEffect(sounds::kHit);
 }
 
 void SoundLayer::showLevel(int tag, int level)
@@ -164,7 +164,7 @@ void SoundLayer::onTouchesBegan(const std::vector<zen::Touch*>& touches)
             if (zen::Node* backdrop = getChildByTag(TAG_BACKDROP)) {
                 backdrop->runAction(zen::FadeTo::create(0.1, 0));
             }
-            audio->PlayEffect(kSoundHit, false);
+            audio->PlayEffect(sounds::kHit, false);
             return;
         }
         // The music buttons play nothing (the music itself answers) and leave the event to the
@@ -181,13 +181,13 @@ void SoundLayer::onTouchesBegan(const std::vector<zen::Touch*>& touches)
             m_se_level = std::max(m_se_level - 1, 0);
             showLevel(TAG_SE_LEVEL, m_se_level);
             audio->SetVolumeSE(volumeOf(m_se_level));
-            audio->PlayEffect(kSoundHit, false);
+            audio->PlayEffect(sounds::kHit, false);
             return;
         } else if (hits(getChildByTag(TAG_SE_UP), touch)) {
             m_se_level = std::min(m_se_level + 1, kMaxLevel);
             showLevel(TAG_SE_LEVEL, m_se_level);
             audio->SetVolumeSE(volumeOf(m_se_level));
-            audio->PlayEffect(kSoundHit, false);
+            audio->PlayEffect(sounds::kHit, false);
             return;
         } else if (hits(getChildByTag(TAG_PRIVACY), touch)) {
             CommonDispatcher::getInstance()->UrlOpen(settings::kPrivacyUrl);

@@ -3,6 +3,7 @@
 #include "app/ApplicationConfig.h"
 #include "app/CommonGlobal.h"
 #include "app/RankingData.h"
+#include "app/SceneRoot.h"
 #include "data/DataSystemManager.h"
 #include "localize/ConnectingText.h"
 #include "localize/DictDravik.h"
@@ -18,6 +19,8 @@
 #include "ranking/CompositeWebAPI.h"
 #include "ranking/RankingScene.h"
 #include "resources/AudioHelper.h"
+#include "resources/FontNames.h"
+#include "resources/SoundNames.h"
 #include "resources/TLHelperLoader.h"
 #include "scenes/DevelopLayer.h"
 #include "scenes/HowtoScene.h"
@@ -35,17 +38,13 @@
 #include <zindrel/Settings.h>
 
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 int TitleScene::m_production_count = 0;
 
 namespace {
 
-constexpr const char* kSoundHit = "Sound/hit.wav";
-constexpr const char* kSoundKachi = "Sound/kachi.mp3";
-constexpr const char* kSoundMiss = "Sound/miss.wav";
-constexpr const char* kTitleMusic = "Sound/title_bgm.mp3";
-constexpr const char* kDevelopMusic = "Sound/bgm_develop.mp3";
-constexpr const char* kSystemFont = "Arial-BoldMT";
 constexpr float kArtScale = 1.2515f;
 constexpr double kFadeSeconds = 0.5;
 constexpr double kPanelSlideSeconds = 0.2;
@@ -60,17 +59,6 @@ float layoutY(float d)
 zen::Size windowSize()
 {
     return zen::Stage::instance().getDesignAreaSize();
-}
-
-zen::Sprite* addSprite(zen::Node* parent, const char* frame, float x, float d, int tag)
-{
-    zen::Ptr<zen::Sprite> sprite = zen::Sprite::createWithFrameName(frame);
-    if (!sprite) {
-        return nullptr;
-    }
-    sprite->setPosition(x, layoutY(d));
-    parent->addChild(sprite, tag, tag);
-    return sprite.get();
 }
 
 bool hits(const zen::Node* node, const zen::Touch* touch)
@@ -96,6 +84,27 @@ void playMusic(const char* path, bool loop)
 void playEffect(const char* path)
 {
     AudioHelper::getInstance()->PlayEffect(path, false);
+}
+
+// The sound and develop panels slide in from off screen and take touches once they are in place.
+template <class Panel> void slidePanelIn(Panel* panel)
+{
+    panel->runAction(zen::Sequence::create({
+        zen::MoveTo::create(kPanelSlideSeconds, {0, 0}),
+        zen::Call::create([panel] { panel->setTouchEnabled(true); }),
+    }));
+}
+
+// A closing panel takes no touches, slides off to y and goes; gone runs before it is removed.
+template <class Panel> void slidePanelOut(Panel* panel, float y, std::function<void()> gone)
+{
+    panel->setTouchEnabled(false);
+    panel->runAction(zen::Sequence::create({
+        zen::MoveTo::create(kPanelSlideSeconds, {0, y}),
+        zen::Hide::create(),
+        zen::Call::create(std::move(gone)),
+        zen::RemoveSelf::create(),
+    }));
 }
 
 // A short press on the menu button: up to 1.1 at once, back to 1.0.
@@ -161,22 +170,16 @@ bool TitleScene::init()
 {
     const GameData::GAME_KIND kind = DataSystemManager::getInstance()->getData().gameKind;
     const zen::Color4B color = GameData::GetSceneColor(kind, GameData::SCENE_TITLE);
-    setColor({color.r, color.g, color.b});
-    setOpacity(color.a);
+    SetLayerFill(*this, color);
 
     InterstitialDispatcher::getInstance()->Load();
 
     m_step = STEP_START;
     schedule([this](float dt) { updateGame(dt); }, "updateGame");
 
-    zen::Ptr<zen::TouchListener> touches = zen::TouchListener::create();
-    touches->onTouchStart = [this](const std::vector<zen::Touch*>& t, zen::InputEvent&) {
-        onTouchesBegan(t);
-    };
-    addTouchListener(touches);
-    zen::Ptr<zen::KeyListener> keys = zen::KeyListener::create();
-    keys->onKeyReleased = [this](zen::KeyCode key, zen::InputEvent&) { onKeyReleased(key); };
-    addKeyListener(keys);
+    AddScreenInput(
+        *this, [this](const std::vector<zen::Touch*>& t) { onTouchesBegan(t); },
+        [this](zen::KeyCode key) { onKeyReleased(key); });
 
     m_leaving = false;
     m_touch_enabled = true;
@@ -184,7 +187,8 @@ bool TitleScene::init()
     m_built_kind = 1;
     updateKind(kind);
 
-    zen::Ptr<zen::SystemLabel> status = zen::SystemLabel::create(BaseWebAPI::m_status_str, kSystemFont, 16);
+    zen::Ptr<zen::SystemLabel> status =
+        zen::SystemLabel::create(BaseWebAPI::m_status_str, fonts::kSystem, 16);
     status->setColor(zen::Color3B::WHITE);
     status->setPosition(160, layoutY(383));
     status->setVisible(false);
@@ -196,8 +200,8 @@ bool TitleScene::init()
 
     loadLocalizeImg();
 
-    AudioHelper::getInstance()->PreloadEffect(kSoundKachi);
-    AudioHelper::getInstance()->PreloadEffect(kSoundHit);
+    AudioHelper::getInstance()->PreloadEffect(sounds::kKachi);
+    AudioHelper::getInstance()->PreloadEffect(sounds::kHit);
     return true;
 }
 
@@ -217,25 +221,26 @@ void TitleScene::updateKind(GameData::GAME_KIND kind)
     DataSystemManager::getInstance()->getData().gameKind = kind;
     addTextureAtlas(true);
 
-    if (zen::Sprite* art = addSprite(this, "bg_title_0.png", 160, 78, TAG_BG_UPPER)) {
+    if (zen::Sprite* art = AddLayoutSprite(this, "bg_title_0.png", 160, 78, TAG_BG_UPPER)) {
         art->setScale(kArtScale);
     }
-    if (zen::Sprite* art = addSprite(this, "bg_title_1.png", 160, 407, TAG_BG_LOWER)) {
+    if (zen::Sprite* art = AddLayoutSprite(this, "bg_title_1.png", 160, 407, TAG_BG_LOWER)) {
         art->setScale(kArtScale);
     }
     const char* menuFrames[4] = {"btn_sound.png", "btn_tutorial.png", "btn_review.png", "btn_share.png"};
     for (int i = 0; i < 4; ++i) {
-        if (zen::Sprite* button = addSprite(this, menuFrames[i], kMenuSlotX[i], kMenuSlotD, TAG_SOUND + i)) {
+        if (zen::Sprite* button =
+                AddLayoutSprite(this, menuFrames[i], kMenuSlotX[i], kMenuSlotD, TAG_SOUND + i)) {
             button->setVisible(false);
         }
     }
     if (GDPRDispatcher::getInstance()->IsEEArea()) {
-        addSprite(this, "btn_gdpr.png", 27, 304, TAG_CONSENT);
+        AddLayoutSprite(this, "btn_gdpr.png", 27, 304, TAG_CONSENT);
     }
     if (!htmlIcon::getInstance()->isVisible()) {
-        addSprite(this, "ad_loading.png", 160, 606, TAG_AD_PLACEHOLDER);
+        AddLayoutSprite(this, "ad_loading.png", 160, 606, TAG_AD_PLACEHOLDER);
     }
-    if (zen::Sprite* loading = addSprite(this, "bg_loading.png", 160, 383, TAG_LOADING)) {
+    if (zen::Sprite* loading = AddLayoutSprite(this, "bg_loading.png", 160, 383, TAG_LOADING)) {
         loading->setScaleY(1.3f);
         loading->setVisible(false);
     }
@@ -243,10 +248,10 @@ void TitleScene::updateKind(GameData::GAME_KIND kind)
 
 void TitleScene::loadLocalizeImg()
 {
-    addSprite(this, "btn_vesko.png", 276, 524, TAG_DEVELOP);
-    addSprite(this, "btn_gamestart.png", 160, 353, TAG_GAME_START);
-    addSprite(this, "btn_menu_title.png", 51, 521, TAG_MENU);
-    addSprite(this, "btn_ranking.png", 160, 421, TAG_RANKING);
+    AddLayoutSprite(this, "btn_vesko.png", 276, 524, TAG_DEVELOP);
+    AddLayoutSprite(this, "btn_gamestart.png", 160, 353, TAG_GAME_START);
+    AddLayoutSprite(this, "btn_menu_title.png", 51, 521, TAG_MENU);
+    AddLayoutSprite(this, "btn_ranking.png", 160, 421, TAG_RANKING);
 }
 
 void TitleScene::addTextureAtlas(bool withCommon)
@@ -294,7 +299,7 @@ void TitleScene::updateGame(float dt)
     }
     case STEP_PRODUCTION_OPEN: {
         BannerAdDispatcher::getInstance()->SetVisible(0);
-        playMusic(kSoundKachi, false);
+        playMusic(sounds::kKachi, false);
         m_timer = 0.0f;
         m_step = STEP_PRODUCTION_WAIT;
         zen::Ptr<ProductionLayer> production = ProductionLayer::create();
@@ -355,7 +360,7 @@ void TitleScene::updateGame(float dt)
         break;
     case STEP_MUSIC:
         if (!AudioHelper::getInstance()->IsPlayBGM()) {
-            playMusic(kTitleMusic, true);
+            playMusic(sounds::kTitleMusic, true);
         }
         m_timer = 0.0f;
         m_step = STEP_IDLE;
@@ -425,7 +430,7 @@ void TitleScene::beginScoreSubmit()
 {
     m_step = STEP_SUBMIT_WAIT;
 
-    zen::Ptr<zen::SystemLabel> progress = zen::SystemLabel::create("", kSystemFont, 10);
+    zen::Ptr<zen::SystemLabel> progress = zen::SystemLabel::create("", fonts::kSystem, 10);
     progress->setColor(zen::Color3B::WHITE);
     progress->setAnchorPoint({0, 0.5f});
     progress->setPosition(250, layoutY(405));
@@ -482,7 +487,7 @@ void TitleScene::onTouchesBegan(const std::vector<zen::Touch*>& touches)
         }
         if (hits(getChildByTag(TAG_GAME_START), touch)) {
             MovieRewardDispatcher::getInstance()->Load();
-            playEffect(kSoundMiss);
+            playEffect(sounds::kMiss);
             if (DataSystemManager::getInstance()->getData().howtoFlag != 0) {
                 replaceHowtoScene(true, PlayLayer::create);
             } else {
@@ -492,12 +497,12 @@ void TitleScene::onTouchesBegan(const std::vector<zen::Touch*>& touches)
         }
         if (hits(getChildByTag(TAG_RANKING), touch)) {
             hideIcon();
-            playEffect(kSoundHit);
+            playEffect(sounds::kHit);
             m_step = STEP_SUBMIT_BEGIN;
             continue;
         }
         if (hits(getChildByTag(TAG_DEVELOP), touch)) {
-            playEffect(kSoundHit);
+            playEffect(sounds::kHit);
             startDevelop();
             continue;
         }
@@ -505,22 +510,22 @@ void TitleScene::onTouchesBegan(const std::vector<zen::Touch*>& touches)
             touchMenu();
         } else if (m_menu_open) {
             if (hits(getChildByTag(TAG_SOUND), touch)) {
-                playEffect(kSoundHit);
+                playEffect(sounds::kHit);
                 startSoundSelect();
                 continue;
             }
             if (hits(getChildByTag(TAG_TUTORIAL), touch)) {
-                playEffect(kSoundHit);
+                playEffect(sounds::kHit);
                 replaceHowtoScene(false, nullptr);
                 continue;
             }
             if (hits(getChildByTag(TAG_SHARE), touch)) {
-                playEffect(kSoundHit);
+                playEffect(sounds::kHit);
                 ShareDispatcher::getInstance()->Share(nullptr, getMessage(), nullptr);
                 continue;
             }
             if (hits(getChildByTag(TAG_REVIEW), touch)) {
-                playEffect(kSoundHit);
+                playEffect(sounds::kHit);
                 CommonDispatcher::getInstance()->UrlOpen(settings::kStoreUrl);
                 continue;
             }
@@ -542,10 +547,10 @@ void TitleScene::touchMenu()
 {
     if (m_menu_open) {
         closeMenu();
-        playEffect(kSoundKachi);
+        playEffect(sounds::kKachi);
     } else {
         openMenu();
-        playEffect(kSoundHit);
+        playEffect(sounds::kHit);
     }
 }
 
@@ -607,11 +612,7 @@ void TitleScene::startSoundSelect()
     addChild(panel, TAG_SOUND_PANEL, TAG_SOUND_PANEL);
     m_touch_enabled = false;
     panel->setVisible(true);
-    SoundLayer* shown = panel.get();
-    panel->runAction(zen::Sequence::create({
-        zen::MoveTo::create(kPanelSlideSeconds, {0, 0}),
-        zen::Call::create([shown] { shown->setTouchEnabled(true); }),
-    }));
+    slidePanelIn(panel.get());
 }
 
 void TitleScene::endSoundSelect()
@@ -621,54 +622,38 @@ void TitleScene::endSoundSelect()
     if (panel == nullptr) {
         return;
     }
-    panel->setTouchEnabled(false);
-    panel->runAction(zen::Sequence::create({
-        zen::MoveTo::create(kPanelSlideSeconds, {0, windowSize().height}),
-        zen::Hide::create(),
-        zen::Call::create([this] {
-            m_touch_enabled = true;
-            m_step = STEP_IDLE;
-        }),
-        zen::RemoveSelf::create(),
-    }));
+    slidePanelOut(panel, windowSize().height, [this] {
+        m_touch_enabled = true;
+        m_step = STEP_IDLE;
+    });
 }
 
 void TitleScene::startDevelop()
 {
     hideIcon();
     AudioHelper::getInstance()->StopBGM(false);
-    playMusic(kDevelopMusic, true);
+    playMusic(sounds::kDevelopMusic, true);
     m_touch_enabled = false;
     m_step = STEP_DEVELOP_WAIT;
     zen::Ptr<DevelopLayer> panel = DevelopLayer::create();
     panel->setPosition(0, -windowSize().height);
-    DevelopLayer* shown = panel.get();
-    panel->runAction(zen::Sequence::create({
-        zen::MoveTo::create(kPanelSlideSeconds, {0, 0}),
-        zen::Call::create([shown] { shown->setTouchEnabled(true); }),
-    }));
+    slidePanelIn(panel.get());
     addChild(panel, TAG_DEVELOP_PANEL, TAG_DEVELOP_PANEL);
 }
 
 void TitleScene::endDevelop()
 {
     AudioHelper::getInstance()->StopBGM(false);
-    playMusic(kTitleMusic, true);
+    playMusic(sounds::kTitleMusic, true);
     m_timer = 0.0f;
     auto* panel = getChildByTag<DevelopLayer>(TAG_DEVELOP_PANEL);
     if (panel == nullptr) {
         return;
     }
-    panel->setTouchEnabled(false);
-    panel->runAction(zen::Sequence::create({
-        zen::MoveTo::create(kPanelSlideSeconds, {0, -windowSize().height}),
-        zen::Hide::create(),
-        zen::Call::create([this] {
-            m_touch_enabled = true;
-            m_step = STEP_IDLE;
-        }),
-        zen::RemoveSelf::create(),
-    }));
+    slidePanelOut(panel, -windowSize().height, [this] {
+        m_touch_enabled = true;
+        m_step = STEP_IDLE;
+    });
 }
 
 void TitleScene::replaceGameScene()
