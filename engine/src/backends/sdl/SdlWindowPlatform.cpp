@@ -439,6 +439,8 @@ int SdlWindowPlatform::run(Application& app)
     }
     Stage& stage = *Platform::stage();
     FramePacer pacer(m_renderer->isVsync(), m_renderer->refreshRate());
+    log("WINDOW: %s renderer, %s, display at %d Hz (0: not told)", m_renderer->deviceName().c_str(),
+        m_renderer->isVsync() ? "paced by vertical sync" : "paced by sleep", m_renderer->refreshRate());
     long frames = 0;
     while (!isQuitRequested()) {
         if (!stage.isFrameLoopRunning()) {
