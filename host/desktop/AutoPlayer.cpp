@@ -332,12 +332,7 @@ void AutoPlayer::step(float dt)
         zen::InputDispatcher& input = zen::Stage::instance().getInputDispatcher();
         if (!typed && !field->getText().empty()) {
             // Whatever stands there goes first, a character a frame, as a person would clear it.
-            // (GCC 12 takes the empty alternative's move into the variant for a read of
-            // uninitialised storage.)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
             input.queue(zen::DeleteBackwardInput{});
-#pragma GCC diagnostic pop
             return;
         }
         if (!ready(reg, typed ? 1 : 0, dt)) {
