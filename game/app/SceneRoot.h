@@ -16,6 +16,8 @@
 void SetLayerFill(zen::ColorLayer& layer, zen::Color4B color);
 // The layer's key listener: the back key shows the exit ad, other keys are ignored.
 void AddExitAdKey(zen::Node& layer);
+// The layer's touch listener: touches go to `touchesBegan` as they begin.
+void AddTouchesBegan(zen::Node& layer, std::function<void(const std::vector<zen::Touch*>&)> touchesBegan);
 // The layer's touch and key listeners: touches go to `touchesBegan` as they begin, keys to
 // `keyReleased` as they are released.
 void AddScreenInput(zen::Node& layer, std::function<void(const std::vector<zen::Touch*>&)> touchesBegan,
