@@ -1,28 +1,50 @@
-// The reference service with 10,000 players in its store, under a bounded load from another
-// process on loopback (bench_ranking_loadgen): requests per second and latency percentiles.
+// The reference service under a bounded mixed load from another process on loopback
+// (ranking-loadgen): requests per second and latency percentiles, overall and per operation, as
+// the number of stored players grows from 1,000 to 1,000,000. Three set-ups: a SQLite file with
+// one service instance, a PostgreSQL database with one instance, and the same with four instances
+// (in this process, on one database, the load spread over them). Each figure is also given as a
+// ratio to the same set-up's figure at 1,000 players, measured in the same run; after the run the
+// table is printed once more as Markdown.
+//
+//   bench_ranking_service --benchmark_filter=Scaling
 #include "server/RankingServer.h"
+#include "SeededStores.h"
 
 #include <benchmark/benchmark.h>
 #include <zindrel/Settings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int kPlayers = 10000;
+using benchranking::cluster;
+using benchranking::seededScore;
+using benchranking::TempDir;
 
-std::map<std::string, double> runLoad(const std::string& url, int threads, int requests, int submitPercent)
+using Figures = std::map<std::string, double>;
+
+// The scaling load: a few thousand requests of the four ranking operations, bounded in time too.
+constexpr int kLoadThreads = 8;
+constexpr int kLoadRequests = 4000;
+constexpr int kLoadSeconds = 60;
+constexpr const char* kScalingMix = "top=25,around=25,submit=25,rank=25";
+constexpr const char* kScalingOperations[] = {"top", "around", "submit", "rank"};
+
+Figures runLoad(const std::string& urls, int players, int threads, int requests, const std::string& mix)
 {
-    std::string command = std::string(ZINDREL_LOADGEN_EXE) + " " + url + " " + std::to_string(kPlayers) + " " +
-                          std::to_string(threads) + " " + std::to_string(requests) + " " +
-                          std::to_string(submitPercent) + " " + std::to_string(settings::kSubmitKeyAddend);
-    std::map<std::string, double> figures;
+    std::string command = std::string(ZINDREL_LOADGEN_EXE) + " --urls " + urls + " --players " +
+                          std::to_string(players) + " --threads " + std::to_string(threads) + " --requests " +
+                          std::to_string(requests) + " --seconds " + std::to_string(kLoadSeconds) + " --mix " + mix +
+                          " --addend " + std::to_string(settings::kSubmitKeyAddend);
+    Figures figures;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {
         return figures;
@@ -36,71 +58,228 @@ std::map<std::string, double> runLoad(const std::string& url, int threads, int r
     return figures;
 }
 
-void measure(benchmark::State& state, zsrv::ServerOptions options, int threads, int perThread, int submitPercent)
-{
-    options.submitKeyAddend = settings::kSubmitKeyAddend;
-    zsrv::RankingServer server(options);
-    if (!server.start() ||
-        !server.store().seed(zsrv::gameBoards().front(), kPlayers, [](int i) { return int64_t(10000 + (i * 7919) % 90000); })) {
-        state.SkipWithError("service did not start");
-        return;
-    }
-    double requests = 0, errors = 0, seconds = 0, p50 = 0, p99 = 0;
-    for (auto _ : state) {
-        auto f = runLoad(server.baseUrl(), threads, perThread, submitPercent);
-        if (f.count("requests") == 0 || f["requests"] == 0) {
-            state.SkipWithError("load generator failed");
-            break;
+// Instances of the service over one database; the first seeds it.
+struct Deployment {
+    std::vector<std::unique_ptr<zsrv::RankingServer>> servers;
+    std::string urls;
+    std::string error;
+
+    Deployment(const std::string& db, int instances, int players)
+    {
+        for (int i = 0; i < instances && error.empty(); ++i) {
+            zsrv::ServerOptions options;
+            options.dbPath = db;
+            options.submitKeyAddend = settings::kSubmitKeyAddend;
+            options.registrationsPerMinute = 0;
+            servers.push_back(std::make_unique<zsrv::RankingServer>(options));
+            if (!servers.back()->start(&error)) {
+                error = "service did not start: " + error;
+                break;
+            }
+            urls += (urls.empty() ? "" : ",") + servers.back()->baseUrl();
         }
-        state.SetIterationTime(f["seconds"]);
-        requests += f["requests"];
-        errors += f["errors"];
-        seconds += f["seconds"];
-        p50 = std::max(p50, f["p50_us"]);
-        p99 = std::max(p99, f["p99_us"]);
+        if (error.empty() && !servers.front()->store().seed(zsrv::gameBoards().front(), players, seededScore)) {
+            error = "seeding failed";
+        }
     }
-    state.counters["req_per_s"] = seconds > 0 ? requests / seconds : 0;
-    state.counters["p50_us"] = p50;
-    state.counters["p99_us"] = p99;
-    state.counters["errors"] = errors;
-    server.stop();
+};
+
+// What each set-up measured, by number of players, for the ratios and the closing table.
+std::map<std::string, std::map<int, Figures>>& results()
+{
+    static std::map<std::string, std::map<int, Figures>> all;
+    return all;
 }
 
-// Args: load threads, requests per thread, percent of submissions.
-void BM_RankingServiceUnderLoad(benchmark::State& state)
+const char* kSetups[] = {"sqlite x1", "postgres x1", "postgres x4"};
+
+// Args: set-up (index into kSetups), stored players.
+void BM_Scaling(benchmark::State& state)
 {
-    measure(state, {}, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-            static_cast<int>(state.range(2)));
+    const int setup = static_cast<int>(state.range(0));
+    const int players = static_cast<int>(state.range(1));
+    const bool postgres = setup > 0;
+    TempDir dir;
+    std::string db;
+    if (postgres) {
+        if (!cluster().running()) {
+            state.SkipWithError(cluster().error().c_str());
+            return;
+        }
+        static int databases = 0;
+        db = cluster().createDatabase("scaling" + std::to_string(getpid()) + "_" + std::to_string(databases++));
+    } else {
+        db = dir.path + "/ranking.db";
+    }
+    Deployment deployment(db, setup == 2 ? 4 : 1, players);
+    if (!deployment.error.empty()) {
+        state.SkipWithError(deployment.error.c_str());
+        return;
+    }
+    Figures f;
+    for (auto _ : state) {
+        f = runLoad(deployment.urls, players, kLoadThreads, kLoadRequests, kScalingMix);
+        if (f["requests"] == 0) {
+            state.SkipWithError("load generator failed");
+            return;
+        }
+        state.SetIterationTime(f["seconds"]);
+    }
+    const std::string name = kSetups[setup];
+    results()[name][players] = f;
+    const Figures* reference = players == 1000 ? nullptr : &results()[name][1000];
+    auto ratio = [&](const std::string& key) {
+        return reference && reference->count(key) && reference->at(key) > 0 ? f[key] / reference->at(key) : 0.0;
+    };
+    state.SetLabel(name);
+    state.counters["req_per_s"] = f["req_per_s"];
+    state.counters["p50_us"] = f["p50_us"];
+    state.counters["p99_us"] = f["p99_us"];
+    state.counters["errors"] = f["errors"];
+    if (reference && !reference->empty()) {
+        state.counters["x_1k"] = ratio("req_per_s");
+    }
+    for (const char* op : kScalingOperations) {
+        const std::string prefix = std::string(op) + ".";
+        state.counters[std::string(op) + "_per_s"] = f[prefix + "req_per_s"];
+        if (reference && !reference->empty()) {
+            state.counters[std::string(op) + "_x_1k"] = ratio(prefix + "req_per_s");
+        }
+    }
 }
+
+void scalingArgs(benchmark::internal::Benchmark* b)
+{
+    for (int setup = 0; setup < 3; ++setup) {
+        for (int players : {1000, 10000, 100000, 1000000}) {
+            b->Args({setup, players});
+        }
+    }
+}
+BENCHMARK(BM_Scaling)->Apply(scalingArgs)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// All six requests of the game at 10,000 players, the registrations unlimited: Arg 0 a SQLite
+// file with one instance, 1 a PostgreSQL database with four.
+void BM_AllSixOperations(benchmark::State& state)
+{
+    constexpr int kPlayers = 10000;
+    TempDir dir;
+    const bool postgres = state.range(0) != 0;
+    if (postgres && !cluster().running()) {
+        state.SkipWithError(cluster().error().c_str());
+        return;
+    }
+    Deployment deployment(postgres ? cluster().createDatabase("six" + std::to_string(getpid())) : dir.path + "/ranking.db",
+                          postgres ? 4 : 1, kPlayers);
+    if (!deployment.error.empty()) {
+        state.SkipWithError(deployment.error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        Figures f = runLoad(deployment.urls, kPlayers, kLoadThreads, kLoadRequests,
+                            "login=10,register=5,top=20,around=20,submit=25,rank=20");
+        if (f["requests"] == 0) {
+            state.SkipWithError("load generator failed");
+            return;
+        }
+        state.SetIterationTime(f["seconds"]);
+        state.counters["req_per_s"] = f["req_per_s"];
+        state.counters["p50_us"] = f["p50_us"];
+        state.counters["p99_us"] = f["p99_us"];
+        state.counters["errors"] = f["errors"];
+        for (const char* op : {"login", "register", "top", "around", "submit", "rank"}) {
+            state.counters[std::string(op) + "_per_s"] = f[std::string(op) + ".req_per_s"];
+        }
+    }
+}
+BENCHMARK(BM_AllSixOperations)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Only submissions, to a store in a file: Arg 1 syncs every acknowledged commit to the disk, 0
 // syncs at checkpoints only (what a power loss may take back).
 void BM_SubmissionsToAFileStore(benchmark::State& state)
 {
-    char dir[] = "/tmp/zindrel-bench-store-XXXXXX";
-    if (mkdtemp(dir) == nullptr) {
-        state.SkipWithError("no temporary directory");
+    TempDir dir;
+    zsrv::ServerOptions options;
+    options.dbPath = dir.path + "/ranking.db";
+    options.durable = state.range(0) != 0;
+    options.submitKeyAddend = settings::kSubmitKeyAddend;
+    constexpr int kPlayers = 10000;
+    zsrv::RankingServer server(options);
+    if (!server.start() || !server.store().seed(zsrv::gameBoards().front(), kPlayers, seededScore)) {
+        state.SkipWithError("service did not start");
         return;
     }
-    const std::string path = std::string(dir) + "/ranking.db";
-    zsrv::ServerOptions options;
-    options.dbPath = path;
-    options.durable = state.range(0) != 0;
-    measure(state, options, 4, 500, 100);
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        std::remove((path + suffix).c_str());
+    for (auto _ : state) {
+        Figures f = runLoad(server.baseUrl(), kPlayers, 4, 2000, "submit=100");
+        if (f["requests"] == 0) {
+            state.SkipWithError("load generator failed");
+            return;
+        }
+        state.SetIterationTime(f["seconds"]);
+        state.counters["req_per_s"] = f["req_per_s"];
+        state.counters["p50_us"] = f["p50_us"];
+        state.counters["p99_us"] = f["p99_us"];
+        state.counters["errors"] = f["errors"];
     }
-    rmdir(dir);
 }
 BENCHMARK(BM_SubmissionsToAFileStore)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_RankingServiceUnderLoad)
-    ->Args({4, 2000, 50})
-    ->Args({8, 1000, 20})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// The scaling figures as Markdown: one row per set-up and size, overall then per operation, each
+// rate with its ratio to the set-up's rate at 1,000 players.
+void printScalingTable()
+{
+    if (results().empty()) {
+        return;
+    }
+    std::printf("\n| set-up | players | all req/s (x 1k) | p50 / p99 ms");
+    for (const char* op : kScalingOperations) {
+        std::printf(" | %s req/s (x 1k), p99 ms", op);
+    }
+    std::printf(" |\n|---|---:|---:|---:");
+    for (size_t i = 0; i < std::size(kScalingOperations); ++i) {
+        std::printf("|---:");
+    }
+    std::printf("|\n");
+    for (const char* setup : kSetups) {
+        auto found = results().find(setup);
+        if (found == results().end()) {
+            continue;
+        }
+        const auto& bySize = found->second;
+        const Figures* reference = bySize.count(1000) ? &bySize.at(1000) : nullptr;
+        auto rate = [&](const Figures& f, const std::string& key) {
+            char text[64];
+            const double value = f.count(key) ? f.at(key) : 0;
+            if (reference && reference->count(key) && reference->at(key) > 0) {
+                std::snprintf(text, sizeof text, "%.0f (%.2f)", value, value / reference->at(key));
+            } else {
+                std::snprintf(text, sizeof text, "%.0f", value);
+            }
+            return std::string(text);
+        };
+        auto ms = [](const Figures& f, const std::string& key) { return f.count(key) ? f.at(key) / 1000.0 : 0.0; };
+        for (const auto& [players, f] : bySize) {
+            std::printf("| %s | %d | %s | %.1f / %.1f", setup, players, rate(f, "req_per_s").c_str(), ms(f, "p50_us"),
+                        ms(f, "p99_us"));
+            for (const char* op : kScalingOperations) {
+                const std::string prefix = std::string(op) + ".";
+                std::printf(" | %s, %.1f", rate(f, prefix + "req_per_s").c_str(), ms(f, prefix + "p99_us"));
+            }
+            std::printf(" |\n");
+        }
+    }
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printScalingTable();
+    return 0;
+}

@@ -280,7 +280,10 @@ public:
                 return false;
             }
         }
-        return true;
+        // Fresh statistics after a bulk load: without them the planner sees no difference between
+        // the two indexes of the scores and may look a player up through the board's order
+        // instead of the key, reading every row of the board, until autovacuum comes by.
+        return command("ANALYZE players, scores, score_counts, block_counts");
     }
     bool seedRows(const Board& board, int count, int64_t (*scoreOf)(int index)) override
     {

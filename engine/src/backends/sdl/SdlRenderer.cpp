@@ -343,8 +343,8 @@ void SdlRenderer::drawTexturedQuad(const AffineTransform& world, const TexturedQ
         drawQuads(quad.texture, &q, 1);
         return;
     }
-    // A copy is much cheaper than a blend for the software renderer; the batch around it keeps
-    // its blending.
+    // The software renderer copies such a quad far faster than it blends it. Drawn as a batch of
+    // its own, so that the quads before and after it still blend.
     flush();
     SDL_SetTextureBlendMode(device, SDL_BLENDMODE_NONE);
     drawQuads(quad.texture, &q, 1);
