@@ -1,6 +1,6 @@
 // What every screen of the game does the same way: its scene holding the screen's layer at the
-// scene-root position, the layer's fill in the screen's colour, and the back key asking for the
-// exit ad, the screen's own touch and key handlers, and a sprite placed on the screen's layout.
+// scene-root position, the layer's fill in the screen's colour, the back key asking for the exit
+// ad, the listeners handing touches and keys to the screen, and sprites placed on its layout.
 #pragma once
 
 #include "engine/Input.h"
