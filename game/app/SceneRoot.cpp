@@ -32,13 +32,18 @@ void AddExitAdKey(zen::Node& layer)
     layer.addKeyListener(keys);
 }
 
-void AddScreenInput(zen::Node& layer, std::function<void(const std::vector<zen::Touch*>&)> touchesBegan,
-                    std::function<void(zen::KeyCode)> keyReleased)
+void AddTouchesBegan(zen::Node& layer, std::function<void(const std::vector<zen::Touch*>&)> touchesBegan)
 {
     zen::Ptr<zen::TouchListener> touches = zen::TouchListener::create();
     touches->onTouchStart = [began = std::move(touchesBegan)](const std::vector<zen::Touch*>& t,
                                                               zen::InputEvent&) { began(t); };
     layer.addTouchListener(touches);
+}
+
+void AddScreenInput(zen::Node& layer, std::function<void(const std::vector<zen::Touch*>&)> touchesBegan,
+                    std::function<void(zen::KeyCode)> keyReleased)
+{
+    AddTouchesBegan(layer, std::move(touchesBegan));
     zen::Ptr<zen::KeyListener> keys = zen::KeyListener::create();
     keys->onKeyReleased = [released = std::move(keyReleased)](zen::KeyCode key, zen::InputEvent&) {
         released(key);

@@ -1,6 +1,6 @@
 // What every screen of the game does the same way: its scene holding the screen's layer at the
-// scene-root position, the layer's fill in the screen's colour, and the back key asking for the
-// exit ad, the screen's own touch and key handlers, and a sprite placed on the screen's layout.
+// scene-root position, the layer's fill in the screen's colour, the back key asking for the exit
+// ad, the listeners handing touches and keys to the screen, and sprites placed on its layout.
 #pragma once
 
 #include "engine/Input.h"
@@ -16,6 +16,8 @@
 void SetLayerFill(zen::ColorLayer& layer, zen::Color4B color);
 // The layer's key listener: the back key shows the exit ad, other keys are ignored.
 void AddExitAdKey(zen::Node& layer);
+// The layer's touch listener: touches go to `touchesBegan` as they begin.
+void AddTouchesBegan(zen::Node& layer, std::function<void(const std::vector<zen::Touch*>&)> touchesBegan);
 // The layer's touch and key listeners: touches go to `touchesBegan` as they begin, keys to
 // `keyReleased` as they are released.
 void AddScreenInput(zen::Node& layer, std::function<void(const std::vector<zen::Touch*>&)> touchesBegan,

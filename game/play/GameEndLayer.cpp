@@ -1,6 +1,7 @@
 #include "play/GameEndLayer.h"
 
 #include "app/ApplicationConfig.h"
+#include "app/SceneRoot.h"
 #include "play/GameScene.h"
 #include "resources/AudioHelper.h"
 #include "resources/SoundNames.h"
@@ -11,9 +12,7 @@
 GameEndLayer::GameEndLayer(const char* bannerFrame, bool dimmed)
 {
     schedule([this](float dt) { updateGame(dt); }, "updateGame");
-    auto touches = zen::TouchListener::create();
-    touches->onTouchStart = [this](const std::vector<zen::Touch*>& all, zen::InputEvent&) { onTouchesBegan(all); };
-    addTouchListener(touches);
+    AddTouchesBegan(*this, [this](const std::vector<zen::Touch*>& all) { onTouchesBegan(all); });
 
     if (dimmed) {
         addChild(zen::ColorLayer::create({0, 0, 0, 200}), TAG_DIM, TAG_DIM);

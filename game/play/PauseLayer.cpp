@@ -2,6 +2,7 @@
 
 #include "app/ApplicationConfig.h"
 #include "app/CommonGlobal.h"
+#include "app/SceneRoot.h"
 #include "play/GameScene.h"
 #include "resources/AudioHelper.h"
 #include "resources/SoundNames.h"
@@ -13,9 +14,7 @@
 PauseLayer::PauseLayer()
 {
     schedule([this](float dt) { updateGame(dt); }, "updateGame");
-    auto touches = zen::TouchListener::create();
-    touches->onTouchStart = [this](const std::vector<zen::Touch*>& all, zen::InputEvent&) { onTouchesBegan(all); };
-    addTouchListener(touches);
+    AddTouchesBegan(*this, [this](const std::vector<zen::Touch*>& all) { onTouchesBegan(all); });
     // The strip's page starts loading with the game, so that it is there by the first pause.
     htmlIcon::getInstance()->load(CommonGlobal::getInstance()->m_icon_url);
 }

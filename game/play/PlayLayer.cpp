@@ -76,11 +76,7 @@ bool PlayLayer::init()
     setOpacity(255);
     schedule([this](float dt) { updateGame(dt); }, "updateGame");
 
-    auto touches = zen::TouchListener::create();
-    touches->onTouchStart = [this](const std::vector<zen::Touch*>& all, zen::InputEvent&) {
-        onTouchesBegan(all);
-    };
-    addTouchListener(touches);
+    AddTouchesBegan(*this, [this](const std::vector<zen::Touch*>& all) { onTouchesBegan(all); });
 
     static const char* const kSheets[][2] = {
         {"common", "common1"}, {"game", "game1"}, {"game", "game2"}, {"game", "game3"}};

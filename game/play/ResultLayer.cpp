@@ -132,11 +132,7 @@ ResultLayer::ResultLayer()
             }
         },
         "updateGame");
-    auto touches = zen::TouchListener::create();
-    touches->onTouchStart = [this](const std::vector<zen::Touch*>& all, zen::InputEvent&) {
-        onTouchesBegan(all);
-    };
-    addTouchListener(touches);
+    AddTouchesBegan(*this, [this](const std::vector<zen::Touch*>& all) { onTouchesBegan(all); });
 
     InterstitialDispatcher::getInstance()->Load();
     static const char* const kSheets[][2] = {{"common", "common1"}, {"result", "result1"}};

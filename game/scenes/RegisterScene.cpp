@@ -59,11 +59,7 @@ bool RegisterScene::init()
     zen::Stage::instance().setDefaultPixelFormat(zen::PixelFormat::RGBA4444);
     schedule([this](float dt) { updateGame(dt); }, "updateGame");
 
-    auto touches = zen::TouchListener::create();
-    touches->onTouchStart = [this](const std::vector<zen::Touch*>& t, zen::InputEvent&) {
-        onTouchesBegan(t);
-    };
-    addTouchListener(touches);
+    AddTouchesBegan(*this, [this](const std::vector<zen::Touch*>& t) { onTouchesBegan(t); });
     AddExitAdKey(*this);
 
     m_leaving = false;

@@ -1,5 +1,6 @@
 #include "scenes/SoundLayer.h"
 
+#include "app/SceneRoot.h"
 #include "data/DataSystemManager.h"
 #include "platform/CommonDispatcher.h"
 #include "resources/AudioHelper.h"
@@ -65,11 +66,7 @@ bool SoundLayer::init()
     m_bgm_level = LevelOf(record.bgmVolume);
     m_se_level = LevelOf(record.seVolume);
     schedule([this](float dt) { updateGame(dt); }, "updateGame");
-    zen::Ptr<zen::TouchListener> touches = zen::TouchListener::create();
-    touches->onTouchStart = [this](const std::vector<zen::Touch*>& t, zen::InputEvent&) {
-        onTouchesBegan(t);
-    };
-    addTouchListener(touches);
+    AddTouchesBegan(*this, [this](const std::vector<zen::Touch*>& t) { onTouchesBegan(t); });
     m_touch_enabled = false;
     m_step = STEP_BUILD;
     return true;
