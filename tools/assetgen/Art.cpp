@@ -106,6 +106,17 @@ void panel(Ctx& x)
     panelTitled(x, x.label(1));
 }
 
+// The own-data panel: its title band and the entrants row in the panel's colour, and a light plate
+// in the lower part where the own rank stands in black.
+void mydata(Ctx& x)
+{
+    panelTitled(x, x.label(1));
+    const float rim = std::max(3.0f, x.w * 0.012f);
+    const float top = x.h * 0.68f;
+    x.c.roundRect(x.w * 0.06f, top, x.w * 0.88f, x.h * 0.92f - top, x.h * 0.08f, Rgba{236, 240, 246, 255});
+    x.c.roundRect(x.w * 0.06f, top, x.w * 0.88f, rim, rim / 2, kWhite.withAlpha(120));
+}
+
 // A panel with a see-through window (given as fractions of the panel: left, top, right,
 // bottom, after the colour) for a sprite drawn under it; the title follows.
 void showcase(Ctx& x)
@@ -440,6 +451,7 @@ const std::map<std::string, Style>& styles()
         {"button", {2, [](Ctx& x) { button(x, false); }}},
         {"icon", {2, [](Ctx& x) { button(x, true); }}},
         {"panel", {2, panel}},
+        {"mydata", {2, mydata}},
         {"showcase", {6, showcase}},
         {"soundpanel", {2, soundPanel}},
         {"bg", {2, background}},
