@@ -8,6 +8,12 @@ function(zindrel_warnings target)
      AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${target} PRIVATE -Wno-restrict)
   endif()
+  # Sanitizer instrumentation changes what GCC's flow analysis sees, and its maybe-uninitialized
+  # reports on instrumented library code (std::function inside <regex>) are not about our code.
+  # The same code builds without them in every uninstrumented build.
+  if(ZINDREL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
   if(ZINDREL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
