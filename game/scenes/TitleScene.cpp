@@ -656,49 +656,47 @@ void TitleScene::endDevelop()
     });
 }
 
-void TitleScene::replaceGameScene()
+bool TitleScene::startLeaving()
 {
     if (m_leaving) {
-        return;
+        return false;
     }
     hideIcon();
+    m_step = STEP_LEAVING;
+    m_leaving = true;
+    return true;
+}
+
+void TitleScene::replaceGameScene()
+{
+    if (!startLeaving()) {
+        return;
+    }
     leaveFor(GameScene::scene(PlayLayer::create));
     AudioHelper::getInstance()->StopBGM(true);
-    m_leaving = true;
-    m_step = STEP_LEAVING;
 }
 
 void TitleScene::replaceRankingScene()
 {
-    if (m_leaving) {
-        return;
+    if (startLeaving()) {
+        leaveFor(RankingScene::scene());
     }
-    hideIcon();
-    m_step = STEP_LEAVING;
-    m_leaving = true;
-    leaveFor(RankingScene::scene());
 }
 
 void TitleScene::replaceInformationScene()
 {
-    if (m_leaving) {
+    if (!startLeaving()) {
         return;
     }
-    hideIcon();
-    m_step = STEP_LEAVING;
-    m_leaving = true;
     CommonGlobal::getInstance()->m_information_check = 0;
     leaveFor(InformationScene::scene());
 }
 
 void TitleScene::replaceHowtoScene(bool beforeFirstGame, const LayerFactory& factory)
 {
-    if (m_leaving) {
+    if (!startLeaving()) {
         return;
     }
-    hideIcon();
-    m_step = STEP_LEAVING;
-    m_leaving = true;
     zen::Ptr<zen::Scene> next;
     if (beforeFirstGame && factory) {
         AudioHelper::getInstance()->StopBGM(true);

@@ -104,7 +104,9 @@ public:
     void startDevelop();
     void endDevelop();
 
-    // The ways out; each happens once, the first asked for wins.
+    // The ways out; each happens once, the first asked for wins. startLeaving is false when the
+    // title is already leaving; else the icon strip goes and the title takes no more input.
+    bool startLeaving();
     void replaceGameScene();
     void replaceRankingScene();
     void replaceInformationScene();
