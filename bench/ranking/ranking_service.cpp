@@ -31,9 +31,11 @@ using benchranking::TempDir;
 
 using Figures = std::map<std::string, double>;
 
-// The scaling load: a few thousand requests of the four ranking operations, bounded in time too.
+// The scaling load: a few thousand requests of the four ranking operations, bounded in time too,
+// after a shorter one that warms the connections, their prepared plans and the caches.
 constexpr int kLoadThreads = 8;
-constexpr int kLoadRequests = 4000;
+constexpr int kLoadRequests = 8000;
+constexpr int kWarmUpRequests = 1000;
 constexpr int kLoadSeconds = 60;
 constexpr const char* kScalingMix = "top=25,around=25,submit=25,rank=25";
 constexpr const char* kScalingOperations[] = {"top", "around", "submit", "rank"};
@@ -58,7 +60,8 @@ Figures runLoad(const std::string& urls, int players, int threads, int requests,
     return figures;
 }
 
-// Instances of the service over one database; the first seeds it.
+// Instances of the service over one database; the first seeds it, and the bulk load's pages are
+// written out before any load is measured.
 struct Deployment {
     std::vector<std::unique_ptr<zsrv::RankingServer>> servers;
     std::string urls;
@@ -80,6 +83,9 @@ struct Deployment {
         }
         if (error.empty() && !servers.front()->store().seed(zsrv::gameBoards().front(), players, seededScore)) {
             error = "seeding failed";
+        }
+        if (error.empty() && zsrv::RankingStore::isPostgresSpec(db) && !cluster().checkpoint()) {
+            error = "checkpoint failed";
         }
     }
 };
@@ -116,6 +122,7 @@ void BM_Scaling(benchmark::State& state)
         state.SkipWithError(deployment.error.c_str());
         return;
     }
+    runLoad(deployment.urls, players, kLoadThreads, kWarmUpRequests, kScalingMix);
     Figures f;
     for (auto _ : state) {
         f = runLoad(deployment.urls, players, kLoadThreads, kLoadRequests, kScalingMix);

@@ -12,7 +12,11 @@ namespace {
 constexpr int kConnections = 8;
 
 // Creation is serialised between service processes starting at once: CREATE ... IF NOT EXISTS
-// alone may race in the catalogue.
+// alone may race in the catalogue. scores_board holds each board row whole, so a list is one
+// range of one index (read from the index alone once vacuum has marked its pages).
+//
+// A database of the first layout (names only with the players, one level of block counts) gets
+// the scores' names and the group counts here, once.
 const char* kSchema = R"sql(
 SET LOCAL client_min_messages = warning;
 SELECT pg_advisory_xact_lock(73519001);
@@ -27,9 +31,22 @@ CREATE TABLE IF NOT EXISTS scores (
     uuid TEXT NOT NULL,
     score BIGINT NOT NULL,
     seq BIGINT NOT NULL,
-    PRIMARY KEY (kvs, mode, uuid)
+    name TEXT NOT NULL,
+    PRIMARY KEY (uuid, kvs, mode)
 );
-CREATE INDEX IF NOT EXISTS scores_order ON scores (kvs, mode, score, seq);
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM information_schema.columns
+                   WHERE table_schema = current_schema() AND table_name = 'scores' AND column_name = 'name') THEN
+        ALTER TABLE scores ADD COLUMN name TEXT NOT NULL DEFAULT '';
+        UPDATE scores s SET name = p.name FROM players p WHERE p.uuid = s.uuid;
+        -- The first layout's key starts with the board; renaming a player looks them up by uuid.
+        CREATE INDEX scores_player ON scores (uuid);
+        DROP INDEX IF EXISTS scores_order;
+    END IF;
+END
+$$;
+CREATE INDEX IF NOT EXISTS scores_board ON scores (kvs, mode, score, seq) INCLUDE (uuid, name);
 CREATE TABLE IF NOT EXISTS score_counts (
     kvs TEXT NOT NULL,
     mode BIGINT NOT NULL,
@@ -37,6 +54,22 @@ CREATE TABLE IF NOT EXISTS score_counts (
     n BIGINT NOT NULL,
     PRIMARY KEY (kvs, mode, score)
 );
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM information_schema.tables
+                   WHERE table_schema = current_schema() AND table_name = 'group_counts') THEN
+        CREATE TABLE group_counts (
+            kvs TEXT NOT NULL,
+            mode BIGINT NOT NULL,
+            grp BIGINT NOT NULL,
+            n BIGINT NOT NULL,
+            PRIMARY KEY (kvs, mode, grp)
+        );
+        INSERT INTO group_counts (kvs, mode, grp, n)
+            SELECT kvs, mode, score >> 5, SUM(n) FROM score_counts GROUP BY kvs, mode, score >> 5;
+    END IF;
+END
+$$;
 CREATE TABLE IF NOT EXISTS block_counts (
     kvs TEXT NOT NULL,
     mode BIGINT NOT NULL,
@@ -53,49 +86,58 @@ struct Prepared {
 };
 
 // Ordered queries once per direction of a board (suffix _r: reverse, higher is better).
+// Parameters of "ahead": kvs, mode, then aheadOf()'s ranges in order.
 const Prepared kStatements[] = {
     {"put_player", "INSERT INTO players (uuid, password, name) VALUES ($1, $2, $3) "
                    "ON CONFLICT (uuid) DO UPDATE SET password = excluded.password, name = excluded.name"},
+    {"rename_scores", "UPDATE scores SET name = $2 WHERE uuid = $1 AND name <> $2"},
     {"get_player", "SELECT password, name FROM players WHERE uuid = $1"},
     {"lock_player", "SELECT 1 FROM players WHERE uuid = $1 FOR UPDATE"},
     {"get_score", "SELECT score, seq FROM scores WHERE kvs = $1 AND mode = $2 AND uuid = $3"},
-    {"put_score", "INSERT INTO scores (kvs, mode, uuid, score, seq) VALUES ($1, $2, $3, $4, nextval('score_seq')) "
+    {"put_score", "INSERT INTO scores (kvs, mode, uuid, score, seq, name) VALUES ($1, $2, $3, $4, nextval('score_seq'), "
+                  "COALESCE((SELECT name FROM players WHERE uuid = $3), '')) "
                   "ON CONFLICT (kvs, mode, uuid) DO UPDATE SET score = excluded.score, seq = excluded.seq "
                   "RETURNING seq"},
     {"add_score_count", "INSERT INTO score_counts (kvs, mode, score, n) VALUES ($1, $2, $3, $4) "
                         "ON CONFLICT (kvs, mode, score) DO UPDATE SET n = score_counts.n + excluded.n"},
+    {"add_group_count", "INSERT INTO group_counts (kvs, mode, grp, n) VALUES ($1, $2, $3, $4) "
+                        "ON CONFLICT (kvs, mode, grp) DO UPDATE SET n = group_counts.n + excluded.n"},
     {"add_block_count", "INSERT INTO block_counts (kvs, mode, block, n) VALUES ($1, $2, $3, $4) "
                         "ON CONFLICT (kvs, mode, block) DO UPDATE SET n = block_counts.n + excluded.n"},
     {"ahead", "SELECT (SELECT COALESCE(SUM(n), 0) FROM block_counts WHERE kvs = $1 AND mode = $2 AND block < $3) + "
+              "(SELECT COALESCE(SUM(n), 0) FROM group_counts WHERE kvs = $1 AND mode = $2 AND grp >= $4 AND grp < $5) + "
               "(SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE kvs = $1 AND mode = $2 "
-              "AND score >= $3 * 1024 AND score < $4)"},
+              "AND score >= $6 AND score < $7)"},
     {"ahead_r", "SELECT (SELECT COALESCE(SUM(n), 0) FROM block_counts WHERE kvs = $1 AND mode = $2 AND block > $3) + "
+                "(SELECT COALESCE(SUM(n), 0) FROM group_counts WHERE kvs = $1 AND mode = $2 AND grp >= $4 AND grp < $5) + "
                 "(SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE kvs = $1 AND mode = $2 "
-                "AND score < ($3 + 1) * 1024 AND score > $4)"},
+                "AND score >= $6 AND score < $7)"},
+    {"count_score", "SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE kvs = $1 AND mode = $2 AND score = $3"},
     {"ties_before", "SELECT COUNT(*) FROM scores WHERE kvs = $1 AND mode = $2 AND score = $3 AND seq < $4"},
     {"count_all", "SELECT COALESCE(SUM(n), 0) FROM block_counts WHERE kvs = $1 AND mode = $2"},
-    {"rows_first", "SELECT s.uuid, p.name, s.score, s.seq FROM scores s JOIN players p ON p.uuid = s.uuid "
-                   "WHERE s.kvs = $1 AND s.mode = $2 ORDER BY s.score ASC, s.seq ASC LIMIT $3"},
-    {"rows_first_r", "SELECT s.uuid, p.name, s.score, s.seq FROM scores s JOIN players p ON p.uuid = s.uuid "
-                     "WHERE s.kvs = $1 AND s.mode = $2 ORDER BY s.score DESC, s.seq ASC LIMIT $3"},
-    {"rows_from", "SELECT s.uuid, p.name, s.score, s.seq FROM scores s JOIN players p ON p.uuid = s.uuid "
-                  "WHERE s.kvs = $1 AND s.mode = $2 AND (s.score, s.seq) >= ($3, $4) "
-                  "ORDER BY s.score ASC, s.seq ASC LIMIT $5"},
-    {"rows_from_r", "SELECT s.uuid, p.name, s.score, s.seq FROM scores s JOIN players p ON p.uuid = s.uuid "
-                    "WHERE s.kvs = $1 AND s.mode = $2 AND (s.score < $3 OR (s.score = $3 AND s.seq >= $4)) "
-                    "ORDER BY s.score DESC, s.seq ASC LIMIT $5"},
-    {"rows_before", "SELECT s.uuid, p.name, s.score, s.seq FROM scores s JOIN players p ON p.uuid = s.uuid "
-                    "WHERE s.kvs = $1 AND s.mode = $2 AND (s.score, s.seq) < ($3, $4) "
-                    "ORDER BY s.score DESC, s.seq DESC LIMIT $5"},
-    {"rows_before_r", "SELECT s.uuid, p.name, s.score, s.seq FROM scores s JOIN players p ON p.uuid = s.uuid "
-                      "WHERE s.kvs = $1 AND s.mode = $2 AND (s.score > $3 OR (s.score = $3 AND s.seq < $4)) "
-                      "ORDER BY s.score ASC, s.seq DESC LIMIT $5"},
+    {"rows_first", "SELECT uuid, name, score, seq FROM scores "
+                   "WHERE kvs = $1 AND mode = $2 ORDER BY score ASC, seq ASC LIMIT $3"},
+    {"rows_first_r", "SELECT uuid, name, score, seq FROM scores "
+                     "WHERE kvs = $1 AND mode = $2 ORDER BY score DESC, seq ASC LIMIT $3"},
+    {"rows_from", "SELECT uuid, name, score, seq FROM scores "
+                  "WHERE kvs = $1 AND mode = $2 AND (score, seq) >= ($3, $4) ORDER BY score ASC, seq ASC LIMIT $5"},
+    {"rows_from_r", "SELECT uuid, name, score, seq FROM scores "
+                    "WHERE kvs = $1 AND mode = $2 AND (score < $3 OR (score = $3 AND seq >= $4)) "
+                    "ORDER BY score DESC, seq ASC LIMIT $5"},
+    {"rows_before", "SELECT uuid, name, score, seq FROM scores "
+                    "WHERE kvs = $1 AND mode = $2 AND (score, seq) < ($3, $4) ORDER BY score DESC, seq DESC LIMIT $5"},
+    {"rows_before_r", "SELECT uuid, name, score, seq FROM scores "
+                      "WHERE kvs = $1 AND mode = $2 AND (score > $3 OR (score = $3 AND seq < $4)) "
+                      "ORDER BY score ASC, seq DESC LIMIT $5"},
     {"clear_score_counts", "DELETE FROM score_counts WHERE kvs = $1 AND mode = $2"},
+    {"clear_group_counts", "DELETE FROM group_counts WHERE kvs = $1 AND mode = $2"},
     {"clear_block_counts", "DELETE FROM block_counts WHERE kvs = $1 AND mode = $2"},
     {"fill_score_counts", "INSERT INTO score_counts (kvs, mode, score, n) SELECT kvs, mode, score, COUNT(*) "
                           "FROM scores WHERE kvs = $1 AND mode = $2 GROUP BY kvs, mode, score"},
-    {"fill_block_counts", "INSERT INTO block_counts (kvs, mode, block, n) SELECT kvs, mode, score / 1024, SUM(n) "
-                          "FROM score_counts WHERE kvs = $1 AND mode = $2 GROUP BY kvs, mode, score / 1024"},
+    {"fill_group_counts", "INSERT INTO group_counts (kvs, mode, grp, n) SELECT kvs, mode, score >> 5, SUM(n) "
+                          "FROM score_counts WHERE kvs = $1 AND mode = $2 GROUP BY kvs, mode, score >> 5"},
+    {"fill_block_counts", "INSERT INTO block_counts (kvs, mode, block, n) SELECT kvs, mode, grp >> 5, SUM(n) "
+                          "FROM group_counts WHERE kvs = $1 AND mode = $2 GROUP BY kvs, mode, grp >> 5"},
 };
 
 // A query's result, cleared when it goes.
@@ -203,7 +245,8 @@ public:
 
     bool putPlayer(const std::string& uuid, const std::string& password, const std::string& name) override
     {
-        return Result(run("put_player", Params().text(uuid).text(password).text(name))).ok();
+        return Result(run("put_player", Params().text(uuid).text(password).text(name))).ok() &&
+               Result(run("rename_scores", Params().text(uuid).text(name))).ok();
     }
     bool getPlayer(const std::string& uuid, std::optional<std::pair<std::string, std::string>>& out) override
     {
@@ -236,12 +279,19 @@ public:
     bool addCount(const Board& board, int64_t score, int64_t delta) override
     {
         return Result(run("add_score_count", Params().board(board).integer(score).integer(delta))).ok() &&
+               Result(run("add_group_count", Params().board(board).integer(groupOf(score)).integer(delta))).ok() &&
                Result(run("add_block_count", Params().board(board).integer(blockOf(score)).integer(delta))).ok();
     }
     bool countAhead(const Board& board, int64_t score, int64_t& out) override
     {
-        return single(board.reverse ? "ahead_r" : "ahead", Params().board(board).integer(blockOf(score)).integer(score),
-                      out);
+        const AheadRanges r = aheadOf(board, score);
+        Params params;
+        params.board(board).integer(r.block).integer(r.groupFrom).integer(r.groupTo).integer(r.scoreFrom).integer(r.scoreTo);
+        return single(board.reverse ? "ahead_r" : "ahead", params, out);
+    }
+    bool countScore(const Board& board, int64_t score, int64_t& out) override
+    {
+        return single("count_score", Params().board(board).integer(score), out);
     }
     bool countTiesBefore(const Board& board, Key key, int64_t& out) override
     {
@@ -275,15 +325,21 @@ public:
     }
     bool recount(const Board& board) override
     {
-        for (const char* step : {"clear_score_counts", "clear_block_counts", "fill_score_counts", "fill_block_counts"}) {
+        for (const char* step : {"clear_score_counts", "clear_group_counts", "clear_block_counts", "fill_score_counts",
+                                 "fill_group_counts", "fill_block_counts"}) {
             if (!Result(run(step, Params().board(board))).ok()) {
                 return false;
             }
         }
-        // Fresh statistics after a bulk load: without them the planner sees no difference between
-        // the two indexes of the scores and may look a player up through the board's order
-        // instead of the key, reading every row of the board, until autovacuum comes by.
-        return command("ANALYZE players, scores, score_counts, block_counts");
+        return true;
+    }
+    bool afterBulkLoad() override
+    {
+        // Fresh statistics: without them the planner sees no difference between the two indexes
+        // of the scores and may look a player up through the board's order instead of the key,
+        // reading every row of the board. And the pages marked all-visible, so that lists are
+        // read from scores_board alone. Autovacuum would do both, but only later.
+        return command("VACUUM (ANALYZE) players, scores, score_counts, group_counts, block_counts");
     }
     bool seedRows(const Board& board, int count, int64_t (*scoreOf)(int index)) override
     {
@@ -299,9 +355,10 @@ public:
         return command("INSERT INTO players (uuid, password, name) SELECT uuid, password, name FROM seed_players "
                        "ON CONFLICT (uuid) DO UPDATE SET password = excluded.password, name = excluded.name") &&
                Result(PQexecParams(m_conn,
-                                   "INSERT INTO scores (kvs, mode, uuid, score, seq) "
-                                   "SELECT $1, $2, uuid, score, nextval('score_seq') FROM seed_players "
-                                   "ON CONFLICT (kvs, mode, uuid) DO UPDATE SET score = excluded.score, seq = excluded.seq",
+                                   "INSERT INTO scores (kvs, mode, uuid, score, seq, name) "
+                                   "SELECT $1, $2, uuid, score, nextval('score_seq'), name FROM seed_players "
+                                   "ON CONFLICT (kvs, mode, uuid) DO UPDATE "
+                                   "SET score = excluded.score, seq = excluded.seq, name = excluded.name",
                                    params.count(), nullptr, params.pointers().data(), nullptr, nullptr, 0))
                    .ok();
     }

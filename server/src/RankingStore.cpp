@@ -57,6 +57,15 @@ template <class Work> bool RankingStore::transact(SessionPtr s, bool write, bool
     return ok;
 }
 
+RankingStore::AheadRanges RankingStore::aheadOf(const Board& board, int64_t score)
+{
+    const int64_t block = blockOf(score), group = groupOf(score);
+    if (board.reverse) {
+        return {block, group + 1, (block + 1) << 5, score + 1, (group + 1) << 5};
+    }
+    return {block, block << 5, group, group << 5, score};
+}
+
 RankingStore::~RankingStore() = default;
 RankingStore::Session::~Session() = default;
 
@@ -156,14 +165,30 @@ std::optional<OwnRank> RankingStore::ownRank(const Board& board, const std::stri
 }
 
 bool RankingStore::rank(Session& s, const Board& board, std::vector<Row>& rows, int64_t position,
-                        const std::string& uuid, std::vector<RankRow>& out)
+                        std::optional<std::pair<int64_t, int64_t>> known, const std::string& uuid,
+                        std::vector<RankRow>& out)
 {
     out.clear();
     if (rows.empty()) {
         return true;
     }
+    // Players ahead of the first row's score. The board's first row has none. Otherwise the
+    // first row whose score differs is the first of its score, so exactly `position + j` players
+    // are ahead of it, and the first row's score is the one just before: take away its players.
+    const int64_t firstScore = rows.front().score;
     int64_t ahead = 0;
-    if (!s.countAhead(board, rows.front().score, ahead)) {
+    const auto change = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.score != firstScore; });
+    if (known && known->first == firstScore) {
+        ahead = known->second;
+    } else if (position == 0) {
+        ahead = 0;
+    } else if (change != rows.end()) {
+        int64_t same = 0;
+        if (!s.countScore(board, firstScore, same)) {
+            return false;
+        }
+        ahead = position + (change - rows.begin()) - same;
+    } else if (!s.countAhead(board, firstScore, ahead)) {
         return false;
     }
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -184,7 +209,7 @@ std::vector<RankRow> RankingStore::top(const Board& board, const std::string& uu
     std::vector<RankRow> out;
     transact(session(), false, unavailable, [&](Session& s) {
         std::vector<Row> rows;
-        return s.rows(board, std::nullopt, false, limit, rows) && rank(s, board, rows, 0, uuid, out);
+        return s.rows(board, std::nullopt, false, limit, rows) && rank(s, board, rows, 0, std::nullopt, uuid, out);
     });
     return out;
 }
@@ -216,15 +241,19 @@ std::vector<RankRow> RankingStore::around(const Board& board, const std::string&
         std::reverse(rows.begin(), rows.end());
         const int64_t start = position - static_cast<int64_t>(rows.size());
         rows.insert(rows.end(), std::make_move_iterator(after.begin()), std::make_move_iterator(after.end()));
-        return rank(s, board, rows, start, uuid, out);
+        return rank(s, board, rows, start, std::pair(key->score, ahead), uuid, out);
     });
     return out;
 }
 
 bool RankingStore::seed(const Board& board, int count, int64_t (*scoreOf)(int index))
 {
-    return transact(session(), true, nullptr,
-                    [&](Session& s) { return s.seedRows(board, count, scoreOf) && s.recount(board); });
+    if (!transact(session(), true, nullptr,
+                  [&](Session& s) { return s.seedRows(board, count, scoreOf) && s.recount(board); })) {
+        return false;
+    }
+    SessionPtr s = session();
+    return s && s->afterBulkLoad();
 }
 
 } // namespace zsrv

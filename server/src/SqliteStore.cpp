@@ -8,44 +8,85 @@ namespace zsrv {
 
 namespace {
 
-constexpr int kFileConnections = 4;
+// One for each of the service's default workers, so that a slow read never keeps another waiting.
+constexpr int kFileConnections = 8;
 constexpr int kBusyTimeoutMs = 5000;
+// Reads of the database file go through a memory map instead of a system call per page.
+constexpr const char* kMapSize = "PRAGMA mmap_size = 1073741824";
 
+// The layout's number, kept in the file's user_version. 0 is a new file or the first layout
+// (rowid tables, names only with the players, one level of block counts), which is rebuilt.
+constexpr int kLayout = 2;
+
+// Every table is keyed by what it is searched by, without a rowid, so a look-up is one B-tree
+// descent. scores_board holds each board row whole, so a list is one range of one index.
 const char* kSchema = R"sql(
-CREATE TABLE IF NOT EXISTS players (
+CREATE TABLE players (
     uuid TEXT PRIMARY KEY,
     password TEXT NOT NULL,
     name TEXT NOT NULL
-);
-CREATE TABLE IF NOT EXISTS scores (
+) WITHOUT ROWID;
+CREATE TABLE scores (
     kvs TEXT NOT NULL,
     mode INTEGER NOT NULL,
     uuid TEXT NOT NULL,
     score INTEGER NOT NULL,
     seq INTEGER NOT NULL,
-    PRIMARY KEY (kvs, mode, uuid)
-);
-CREATE INDEX IF NOT EXISTS scores_order ON scores (kvs, mode, score, seq);
-CREATE TABLE IF NOT EXISTS score_counts (
+    name TEXT NOT NULL,
+    PRIMARY KEY (uuid, kvs, mode)
+) WITHOUT ROWID;
+CREATE INDEX scores_board ON scores (kvs, mode, score, seq, uuid, name);
+CREATE TABLE score_counts (
     kvs TEXT NOT NULL,
     mode INTEGER NOT NULL,
     score INTEGER NOT NULL,
     n INTEGER NOT NULL,
     PRIMARY KEY (kvs, mode, score)
-);
-CREATE TABLE IF NOT EXISTS block_counts (
+) WITHOUT ROWID;
+CREATE TABLE group_counts (
+    kvs TEXT NOT NULL,
+    mode INTEGER NOT NULL,
+    grp INTEGER NOT NULL,
+    n INTEGER NOT NULL,
+    PRIMARY KEY (kvs, mode, grp)
+) WITHOUT ROWID;
+CREATE TABLE block_counts (
     kvs TEXT NOT NULL,
     mode INTEGER NOT NULL,
     block INTEGER NOT NULL,
     n INTEGER NOT NULL,
     PRIMARY KEY (kvs, mode, block)
-);
+) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS counters (
     name TEXT PRIMARY KEY,
     value INTEGER NOT NULL
 );
-INSERT OR IGNORE INTO counters (name, value) SELECT 'seq', COALESCE(MAX(seq), 0) FROM scores;
 )sql";
+
+// The first layout's tables are renamed out of the way, the new ones made, the rows copied over
+// (each score with its player's name) and every board's counts made from them.
+const char* kFromFirstLayout = R"sql(
+ALTER TABLE players RENAME TO players_first;
+ALTER TABLE scores RENAME TO scores_first;
+DROP INDEX IF EXISTS scores_order;
+DROP TABLE IF EXISTS score_counts;
+DROP TABLE IF EXISTS block_counts;
+)sql";
+const char* kCopyFirstLayout = R"sql(
+INSERT INTO players (uuid, password, name) SELECT uuid, password, name FROM players_first;
+INSERT INTO scores (kvs, mode, uuid, score, seq, name)
+    SELECT s.kvs, s.mode, s.uuid, s.score, s.seq, COALESCE(p.name, '')
+    FROM scores_first s LEFT JOIN players_first p ON p.uuid = s.uuid;
+DROP TABLE scores_first;
+DROP TABLE players_first;
+INSERT INTO score_counts (kvs, mode, score, n) SELECT kvs, mode, score, COUNT(*) FROM scores GROUP BY kvs, mode, score;
+INSERT INTO group_counts (kvs, mode, grp, n)
+    SELECT kvs, mode, score >> 5, SUM(n) FROM score_counts GROUP BY kvs, mode, score >> 5;
+INSERT INTO block_counts (kvs, mode, block, n)
+    SELECT kvs, mode, grp >> 5, SUM(n) FROM group_counts GROUP BY kvs, mode, grp >> 5;
+)sql";
+const char* kSeqCounter =
+    "INSERT OR IGNORE INTO counters (name, value) SELECT 'seq', COALESCE(MAX(seq), 0) FROM scores";
 
 // A prepared statement that is reset and unbound whenever a use of it ends.
 class Statement {
@@ -110,33 +151,35 @@ private:
 };
 
 // The ordered queries exist once per direction of a board (index 1: reverse, higher is better).
+// Parameters of kAhead: kvs, mode, then aheadOf()'s ranges in order.
 constexpr const char* kAhead[2] = {
     "SELECT (SELECT COALESCE(SUM(n), 0) FROM block_counts WHERE kvs = ?1 AND mode = ?2 AND block < ?3) + "
-    "(SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE kvs = ?1 AND mode = ?2 AND score >= ?3 * 1024 AND score < ?4)",
+    "(SELECT COALESCE(SUM(n), 0) FROM group_counts WHERE kvs = ?1 AND mode = ?2 AND grp >= ?4 AND grp < ?5) + "
+    "(SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE kvs = ?1 AND mode = ?2 AND score >= ?6 AND score < ?7)",
     "SELECT (SELECT COALESCE(SUM(n), 0) FROM block_counts WHERE kvs = ?1 AND mode = ?2 AND block > ?3) + "
-    "(SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE kvs = ?1 AND mode = ?2 AND score < (?3 + 1) * 1024 AND score > ?4)",
+    "(SELECT COALESCE(SUM(n), 0) FROM group_counts WHERE kvs = ?1 AND mode = ?2 AND grp >= ?4 AND grp < ?5) + "
+    "(SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE kvs = ?1 AND mode = ?2 AND score >= ?6 AND score < ?7)",
 };
+// Each reads the rows from scores_board alone.
 constexpr const char* kRowsFirst[2] = {
-    "SELECT s.uuid, p.name, s.score, s.seq FROM scores s JOIN players p ON p.uuid = s.uuid "
-    "WHERE s.kvs = ?1 AND s.mode = ?2 ORDER BY s.score ASC, s.seq ASC LIMIT ?3",
-    "SELECT s.uuid, p.name, s.score, s.seq FROM scores s JOIN players p ON p.uuid = s.uuid "
-    "WHERE s.kvs = ?1 AND s.mode = ?2 ORDER BY s.score DESC, s.seq ASC LIMIT ?3",
+    "SELECT uuid, name, score, seq FROM scores INDEXED BY scores_board WHERE kvs = ?1 AND mode = ?2 "
+    "ORDER BY score ASC, seq ASC LIMIT ?3",
+    "SELECT uuid, name, score, seq FROM scores INDEXED BY scores_board WHERE kvs = ?1 AND mode = ?2 "
+    "ORDER BY score DESC, seq ASC LIMIT ?3",
 };
 // From a key on (included).
 constexpr const char* kRowsFrom[2] = {
-    "SELECT s.uuid, p.name, s.score, s.seq FROM scores s JOIN players p ON p.uuid = s.uuid "
-    "WHERE s.kvs = ?1 AND s.mode = ?2 AND (s.score, s.seq) >= (?3, ?4) ORDER BY s.score ASC, s.seq ASC LIMIT ?5",
-    "SELECT s.uuid, p.name, s.score, s.seq FROM scores s JOIN players p ON p.uuid = s.uuid "
-    "WHERE s.kvs = ?1 AND s.mode = ?2 AND (s.score < ?3 OR (s.score = ?3 AND s.seq >= ?4)) "
-    "ORDER BY s.score DESC, s.seq ASC LIMIT ?5",
+    "SELECT uuid, name, score, seq FROM scores INDEXED BY scores_board WHERE kvs = ?1 AND mode = ?2 "
+    "AND (score, seq) >= (?3, ?4) ORDER BY score ASC, seq ASC LIMIT ?5",
+    "SELECT uuid, name, score, seq FROM scores INDEXED BY scores_board WHERE kvs = ?1 AND mode = ?2 "
+    "AND (score < ?3 OR (score = ?3 AND seq >= ?4)) ORDER BY score DESC, seq ASC LIMIT ?5",
 };
 // Just ahead of a key (excluded), nearest first.
 constexpr const char* kRowsBefore[2] = {
-    "SELECT s.uuid, p.name, s.score, s.seq FROM scores s JOIN players p ON p.uuid = s.uuid "
-    "WHERE s.kvs = ?1 AND s.mode = ?2 AND (s.score, s.seq) < (?3, ?4) ORDER BY s.score DESC, s.seq DESC LIMIT ?5",
-    "SELECT s.uuid, p.name, s.score, s.seq FROM scores s JOIN players p ON p.uuid = s.uuid "
-    "WHERE s.kvs = ?1 AND s.mode = ?2 AND (s.score > ?3 OR (s.score = ?3 AND s.seq < ?4)) "
-    "ORDER BY s.score ASC, s.seq DESC LIMIT ?5",
+    "SELECT uuid, name, score, seq FROM scores INDEXED BY scores_board WHERE kvs = ?1 AND mode = ?2 "
+    "AND (score, seq) < (?3, ?4) ORDER BY score DESC, seq DESC LIMIT ?5",
+    "SELECT uuid, name, score, seq FROM scores INDEXED BY scores_board WHERE kvs = ?1 AND mode = ?2 "
+    "AND (score > ?3 OR (score = ?3 AND seq < ?4)) ORDER BY score ASC, seq DESC LIMIT ?5",
 };
 
 } // namespace
@@ -167,11 +210,12 @@ public:
         // were acknowledged. FULL syncs the log at every commit.
         if (sqlite3_exec(m_db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
             sqlite3_exec(m_db, durable ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL", nullptr,
-                         nullptr, nullptr) != SQLITE_OK) {
+                         nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_exec(m_db, kMapSize, nullptr, nullptr, nullptr) != SQLITE_OK) {
             return fail("cannot set the journal");
         }
-        if (first && sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-            return fail("cannot create the tables");
+        if (first && !layOut(error)) {
+            return false;
         }
         m_st = std::make_unique<Statements>(m_db);
         if (!m_st->ok()) {
@@ -180,13 +224,48 @@ public:
         return true;
     }
 
+    // Makes the tables of a new file, or rebuilds those of the first layout, in one transaction
+    // (another process opening the file at once waits for it).
+    bool layOut(std::string* error)
+    {
+        auto exec = [&](const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
+        auto fail = [&](const std::string& what) {
+            if (error) {
+                *error = what + ": " + sqlite3_errmsg(m_db);
+            }
+            exec("ROLLBACK");
+            return false;
+        };
+        if (!exec("BEGIN IMMEDIATE")) {
+            return fail("cannot lock the database");
+        }
+        int64_t layout = 0, tables = 0;
+        if (!query("PRAGMA user_version", layout) ||
+            !query("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = 'scores'", tables)) {
+            return fail("cannot read the database's layout");
+        }
+        if (layout > kLayout) {
+            return fail("the database was written by a newer service (layout " + std::to_string(layout) + ")");
+        }
+        if (layout < kLayout) {
+            const bool earlier = tables > 0;
+            const std::string mark = "PRAGMA user_version = " + std::to_string(kLayout);
+            if ((earlier && !exec(kFromFirstLayout)) || !exec(kSchema) || (earlier && !exec(kCopyFirstLayout)) ||
+                !exec(kSeqCounter) || !exec(mark.c_str())) {
+                return fail(earlier ? "cannot rebuild the tables" : "cannot create the tables");
+            }
+        }
+        return exec("COMMIT") || fail("cannot write the tables");
+    }
+
     bool begin(bool write) override { return Use(write ? m_st->beginWrite : m_st->beginRead).run(); }
     bool commit() override { return Use(m_st->commit).run(); }
     void rollback() override { Use(m_st->rollback).run(); }
 
     bool putPlayer(const std::string& uuid, const std::string& password, const std::string& name) override
     {
-        return Use(m_st->putPlayer).text(uuid).text(password).text(name).run();
+        return Use(m_st->putPlayer).text(uuid).text(password).text(name).run() &&
+               Use(m_st->renameScores).text(uuid).text(name).run();
     }
     bool getPlayer(const std::string& uuid, std::optional<std::pair<std::string, std::string>>& out) override
     {
@@ -217,11 +296,27 @@ public:
     bool addCount(const Board& board, int64_t score, int64_t delta) override
     {
         return Use(m_st->addScoreCount).board(board).integer(score).integer(delta).run() &&
+               Use(m_st->addGroupCount).board(board).integer(groupOf(score)).integer(delta).run() &&
                Use(m_st->addBlockCount).board(board).integer(blockOf(score)).integer(delta).run();
     }
     bool countAhead(const Board& board, int64_t score, int64_t& out) override
     {
-        return Use(m_st->ahead[board.reverse]).board(board).integer(blockOf(score)).integer(score).single(out);
+        const AheadRanges r = aheadOf(board, score);
+        return Use(m_st->ahead[board.reverse])
+            .board(board)
+            .integer(r.block)
+            .integer(r.groupFrom)
+            .integer(r.groupTo)
+            .integer(r.scoreFrom)
+            .integer(r.scoreTo)
+            .single(out);
+    }
+    bool countScore(const Board& board, int64_t score, int64_t& out) override
+    {
+        Use use(m_st->countScore);
+        const int rc = use.board(board).integer(score).step();
+        out = rc == SQLITE_ROW ? use.column(0) : 0;
+        return rc == SQLITE_ROW || rc == SQLITE_DONE;
     }
     bool countTiesBefore(const Board& board, Key key, int64_t& out) override
     {
@@ -251,8 +346,19 @@ public:
     }
     bool recount(const Board& board) override
     {
-        return Use(m_st->clearScoreCounts).board(board).run() && Use(m_st->clearBlockCounts).board(board).run() &&
-               Use(m_st->fillScoreCounts).board(board).run() && Use(m_st->fillBlockCounts).board(board).run();
+        for (Statement* step : {&m_st->clearScoreCounts, &m_st->clearGroupCounts, &m_st->clearBlockCounts,
+                                &m_st->fillScoreCounts, &m_st->fillGroupCounts, &m_st->fillBlockCounts}) {
+            if (!Use(*step).board(board).run()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // A bulk load leaves all its pages in the write-ahead log: copy them into the database now
+    // rather than in the middle of the next commit.
+    bool afterBulkLoad() override
+    {
+        return sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     bool seedRows(const Board& board, int count, int64_t (*scoreOf)(int index)) override
     {
@@ -269,6 +375,13 @@ public:
     }
 
 private:
+    // One integer from a statement run once, outside the prepared set.
+    bool query(const char* sql, int64_t& out)
+    {
+        Statement st(m_db, sql);
+        return st.ok() && Use(st).single(out);
+    }
+
     struct Statements {
         explicit Statements(sqlite3* db)
             : beginRead(db, "BEGIN DEFERRED"), beginWrite(db, "BEGIN IMMEDIATE"), commit(db, "COMMIT"),
@@ -278,34 +391,44 @@ private:
               getPlayer(db, "SELECT password, name FROM players WHERE uuid = ?"),
               getScore(db, "SELECT score, seq FROM scores WHERE kvs = ? AND mode = ? AND uuid = ?"),
               nextSeq(db, "UPDATE counters SET value = value + 1 WHERE name = 'seq' RETURNING value"),
-              putScore(db, "INSERT INTO scores (kvs, mode, uuid, score, seq) VALUES (?, ?, ?, ?, ?) "
-                           "ON CONFLICT (kvs, mode, uuid) DO UPDATE SET score = excluded.score, seq = excluded.seq"),
+              renameScores(db, "UPDATE scores SET name = ?2 WHERE uuid = ?1 AND name <> ?2"),
+              putScore(db, "INSERT INTO scores (kvs, mode, uuid, score, seq, name) VALUES (?1, ?2, ?3, ?4, ?5, "
+                           "COALESCE((SELECT name FROM players WHERE uuid = ?3), '')) "
+                           "ON CONFLICT (uuid, kvs, mode) DO UPDATE SET score = excluded.score, seq = excluded.seq"),
               addScoreCount(db, "INSERT INTO score_counts (kvs, mode, score, n) VALUES (?1, ?2, ?3, ?4) "
                                 "ON CONFLICT (kvs, mode, score) DO UPDATE SET n = n + excluded.n"),
+              addGroupCount(db, "INSERT INTO group_counts (kvs, mode, grp, n) VALUES (?1, ?2, ?3, ?4) "
+                                "ON CONFLICT (kvs, mode, grp) DO UPDATE SET n = n + excluded.n"),
               addBlockCount(db, "INSERT INTO block_counts (kvs, mode, block, n) VALUES (?1, ?2, ?3, ?4) "
                                 "ON CONFLICT (kvs, mode, block) DO UPDATE SET n = n + excluded.n"),
               ahead{{db, kAhead[0]}, {db, kAhead[1]}},
-              tiesBefore(db, "SELECT COUNT(*) FROM scores WHERE kvs = ? AND mode = ? AND score = ? AND seq < ?"),
+              tiesBefore(db, "SELECT COUNT(*) FROM scores INDEXED BY scores_board "
+                             "WHERE kvs = ? AND mode = ? AND score = ? AND seq < ?"),
+              countScore(db, "SELECT n FROM score_counts WHERE kvs = ? AND mode = ? AND score = ?"),
               countAll(db, "SELECT COALESCE(SUM(n), 0) FROM block_counts WHERE kvs = ? AND mode = ?"),
               rowsFirst{{db, kRowsFirst[0]}, {db, kRowsFirst[1]}},
               rowsFrom{{db, kRowsFrom[0]}, {db, kRowsFrom[1]}},
               rowsBefore{{db, kRowsBefore[0]}, {db, kRowsBefore[1]}},
               clearScoreCounts(db, "DELETE FROM score_counts WHERE kvs = ? AND mode = ?"),
+              clearGroupCounts(db, "DELETE FROM group_counts WHERE kvs = ? AND mode = ?"),
               clearBlockCounts(db, "DELETE FROM block_counts WHERE kvs = ? AND mode = ?"),
               fillScoreCounts(db, "INSERT INTO score_counts (kvs, mode, score, n) SELECT kvs, mode, score, COUNT(*) "
                                   "FROM scores WHERE kvs = ?1 AND mode = ?2 GROUP BY score"),
-              fillBlockCounts(db, "INSERT INTO block_counts (kvs, mode, block, n) SELECT kvs, mode, score / 1024, "
-                                  "SUM(n) FROM score_counts WHERE kvs = ?1 AND mode = ?2 GROUP BY score / 1024")
+              fillGroupCounts(db, "INSERT INTO group_counts (kvs, mode, grp, n) SELECT kvs, mode, score >> 5, "
+                                  "SUM(n) FROM score_counts WHERE kvs = ?1 AND mode = ?2 GROUP BY score >> 5"),
+              fillBlockCounts(db, "INSERT INTO block_counts (kvs, mode, block, n) SELECT kvs, mode, grp >> 5, "
+                                  "SUM(n) FROM group_counts WHERE kvs = ?1 AND mode = ?2 GROUP BY grp >> 5")
         {
         }
 
         [[nodiscard]] bool ok() const
         {
             for (const Statement* s : {&beginRead, &beginWrite, &commit, &rollback, &putPlayer, &getPlayer, &getScore,
-                                       &nextSeq, &putScore, &addScoreCount, &addBlockCount, &ahead[0], &ahead[1],
-                                       &tiesBefore, &countAll, &rowsFirst[0], &rowsFirst[1], &rowsFrom[0], &rowsFrom[1],
-                                       &rowsBefore[0], &rowsBefore[1], &clearScoreCounts, &clearBlockCounts,
-                                       &fillScoreCounts, &fillBlockCounts}) {
+                                       &nextSeq, &renameScores, &putScore, &addScoreCount, &addGroupCount,
+                                       &addBlockCount, &ahead[0], &ahead[1], &tiesBefore, &countScore, &countAll,
+                                       &rowsFirst[0], &rowsFirst[1], &rowsFrom[0], &rowsFrom[1], &rowsBefore[0],
+                                       &rowsBefore[1], &clearScoreCounts, &clearGroupCounts, &clearBlockCounts,
+                                       &fillScoreCounts, &fillGroupCounts, &fillBlockCounts}) {
                 if (!s->ok()) {
                     return false;
                 }
@@ -314,11 +437,13 @@ private:
         }
 
         Statement beginRead, beginWrite, commit, rollback;
-        Statement putPlayer, getPlayer, getScore, nextSeq, putScore, addScoreCount, addBlockCount;
+        Statement putPlayer, getPlayer, getScore, nextSeq, renameScores, putScore;
+        Statement addScoreCount, addGroupCount, addBlockCount;
         Statement ahead[2];
-        Statement tiesBefore, countAll;
+        Statement tiesBefore, countScore, countAll;
         Statement rowsFirst[2], rowsFrom[2], rowsBefore[2];
-        Statement clearScoreCounts, clearBlockCounts, fillScoreCounts, fillBlockCounts;
+        Statement clearScoreCounts, clearGroupCounts, clearBlockCounts;
+        Statement fillScoreCounts, fillGroupCounts, fillBlockCounts;
     };
 
     sqlite3* m_db = nullptr;

@@ -1,5 +1,7 @@
-// The ranking store in an embedded SQLite database. A file database runs in WAL mode with a few
-// connections, so reads run beside each other and beside the one writer; ":memory:" has one.
+// The ranking store in an embedded SQLite database. A file database runs in WAL mode with a
+// connection for each of the service's workers, so reads run beside each other and beside the one
+// writer; ":memory:" has one. A file of an earlier table layout is rebuilt in the current one
+// when it is opened.
 #pragma once
 
 #include "server/RankingStore.h"

@@ -42,6 +42,7 @@ std::string kindName(const testing::TestParamInfo<Kind>& info)
 
 // The board as a list, for the expected answers.
 struct Model {
+    bool reverse = false;
     struct Entry {
         std::string uuid;
         int64_t score;
@@ -53,7 +54,7 @@ struct Model {
     void submit(const std::string& uuid, int64_t score)
     {
         auto it = best.find(uuid);
-        if (it == best.end() || score < it->second.score) {
+        if (it == best.end() || better(score, it->second.score)) {
             best[uuid] = {uuid, score, ++seq};
         }
     }
@@ -64,17 +65,18 @@ struct Model {
             out.push_back(e);
         }
         std::sort(out.begin(), out.end(),
-                  [](const Entry& a, const Entry& b) { return a.score != b.score ? a.score < b.score : a.seq < b.seq; });
+                  [this](const Entry& a, const Entry& b) { return a.score != b.score ? better(a.score, b.score) : a.seq < b.seq; });
         return out;
     }
     [[nodiscard]] int64_t rankOf(int64_t score) const
     {
         int64_t ahead = 0;
         for (const auto& [uuid, e] : best) {
-            ahead += e.score < score ? 1 : 0;
+            ahead += better(e.score, score) ? 1 : 0;
         }
         return ahead + 1;
     }
+    [[nodiscard]] bool better(int64_t a, int64_t b) const { return reverse ? a > b : a < b; }
 };
 
 class StoreTest : public ::testing::TestWithParam<Kind> {
@@ -99,50 +101,83 @@ protected:
     std::unique_ptr<RankingStore> m_store;
 };
 
+// Every row's rank, score, name and mark after random play, on a board where lower is better and
+// on one where higher is.
 TEST_P(StoreTest, RanksAndWindowsMatchTheBoardAfterRandomPlay)
 {
-    Model model;
-    std::mt19937 random(20261223);
     constexpr int kPlayers = 240;
     for (int i = 0; i < kPlayers; ++i) {
         ASSERT_TRUE(m_store->registerPlayer("u" + std::to_string(i), "n" + std::to_string(i)));
     }
-    // Scores from a narrow range, so that ties are common, and across block edges (1024).
-    for (int round = 0; round < 900; ++round) {
-        std::string uuid = "u" + std::to_string(random() % kPlayers);
-        int64_t score = 900 + static_cast<int64_t>(random() % 400);
-        auto own = m_store->submit(m_board, uuid, score);
-        model.submit(uuid, score);
-        ASSERT_TRUE(own);
-        ASSERT_EQ(own->score, model.best[uuid].score);
-        ASSERT_EQ(own->rank, model.rankOf(own->score)) << "round " << round;
-        ASSERT_EQ(own->entries, static_cast<int64_t>(model.best.size()));
-    }
-
-    const auto ordered = model.ordered();
-    auto top = m_store->top(m_board, ordered[5].uuid, 100);
-    ASSERT_EQ(top.size(), 100u);
-    for (size_t i = 0; i < top.size(); ++i) {
-        EXPECT_EQ(top[i].score, ordered[i].score) << i;
-        EXPECT_EQ(top[i].rank, model.rankOf(ordered[i].score)) << i;
-        EXPECT_EQ(top[i].mine, i == 5) << i;
-    }
-
-    // The window of 100 around the first, a middle and the last player stays inside the board.
-    const int64_t total = static_cast<int64_t>(ordered.size());
-    for (int64_t at : {int64_t(0), total / 2, total - 1}) {
-        auto near = m_store->around(m_board, ordered[static_cast<size_t>(at)].uuid, 100);
-        ASSERT_EQ(near.size(), 100u) << at;
-        const int64_t first = std::max<int64_t>(0, std::min<int64_t>(at - 50, total - 100));
-        for (size_t i = 0; i < near.size(); ++i) {
-            const auto& expected = ordered[static_cast<size_t>(first) + i];
-            EXPECT_EQ(near[i].score, expected.score) << at << " row " << i;
-            EXPECT_EQ(near[i].rank, model.rankOf(expected.score)) << at << " row " << i;
-            EXPECT_EQ(near[i].mine, expected.uuid == ordered[static_cast<size_t>(at)].uuid) << at << " row " << i;
+    for (bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse ? "higher is better" : "lower is better");
+        Board board = m_board;
+        board.reverse = reverse;
+        board.mode = reverse ? 1 : 0;
+        Model model;
+        model.reverse = reverse;
+        std::mt19937 random(20261223);
+        // Scores from a narrow range, so that ties are common, across the edges of groups (32)
+        // and blocks (1024).
+        for (int round = 0; round < 900; ++round) {
+            std::string uuid = "u" + std::to_string(random() % kPlayers);
+            int64_t score = 900 + static_cast<int64_t>(random() % 400);
+            auto own = m_store->submit(board, uuid, score);
+            model.submit(uuid, score);
+            ASSERT_TRUE(own);
+            ASSERT_EQ(own->score, model.best[uuid].score);
+            ASSERT_EQ(own->rank, model.rankOf(own->score)) << "round " << round;
+            ASSERT_EQ(own->entries, static_cast<int64_t>(model.best.size()));
         }
+
+        const auto ordered = model.ordered();
+        auto expectRow = [&](const zsrv::RankRow& row, size_t at, const std::string& mine) {
+            const auto& expected = ordered[at];
+            EXPECT_EQ(row.score, expected.score) << "row " << at;
+            EXPECT_EQ(row.rank, model.rankOf(expected.score)) << "row " << at;
+            EXPECT_EQ(row.name, "n" + expected.uuid.substr(1)) << "row " << at;
+            EXPECT_EQ(row.mine, expected.uuid == mine) << "row " << at;
+        };
+        auto top = m_store->top(board, ordered[5].uuid, 100);
+        ASSERT_EQ(top.size(), 100u);
+        for (size_t i = 0; i < top.size(); ++i) {
+            expectRow(top[i], i, ordered[5].uuid);
+        }
+
+        // The window of 100 around the first, a middle and the last player stays inside the board.
+        const int64_t total = static_cast<int64_t>(ordered.size());
+        for (int64_t at : {int64_t(0), int64_t(1), total / 2, total - 1}) {
+            const std::string& uuid = ordered[static_cast<size_t>(at)].uuid;
+            auto near = m_store->around(board, uuid, 100);
+            ASSERT_EQ(near.size(), 100u) << at;
+            const int64_t first = std::max<int64_t>(0, std::min<int64_t>(at - 50, total - 100));
+            for (size_t i = 0; i < near.size(); ++i) {
+                expectRow(near[i], static_cast<size_t>(first) + i, uuid);
+            }
+        }
+        EXPECT_TRUE(m_store->around(board, "nobody", 100).empty());
+        EXPECT_FALSE(m_store->ownRank(board, "nobody"));
     }
-    EXPECT_TRUE(m_store->around(m_board, "nobody", 100).empty());
-    EXPECT_FALSE(m_store->ownRank(m_board, "nobody"));
+}
+
+// Lists show the name a player registered last, on every board they are on.
+TEST_P(StoreTest, ListsShowTheNameAPlayerRegisteredLast)
+{
+    Board other = m_board;
+    other.mode = 3;
+    ASSERT_TRUE(m_store->registerPlayer("a", "Ann"));
+    ASSERT_TRUE(m_store->registerPlayer("b", "Bo"));
+    ASSERT_TRUE(m_store->submit(m_board, "a", 2000));
+    ASSERT_TRUE(m_store->submit(m_board, "b", 3000));
+    ASSERT_TRUE(m_store->submit(other, "a", 5000));
+    ASSERT_TRUE(m_store->registerPlayer("a", "アン"));
+    for (const Board& board : {m_board, other}) {
+        auto top = m_store->top(board, "", 100);
+        ASSERT_FALSE(top.empty());
+        EXPECT_EQ(top.front().name, "アン");
+        EXPECT_EQ(m_store->around(board, "a", 100).front().name, "アン");
+    }
+    EXPECT_EQ(m_store->top(m_board, "", 100).back().name, "Bo");
 }
 
 TEST_P(StoreTest, RegisteringAgainIssuesANewPasswordAndName)

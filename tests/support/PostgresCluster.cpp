@@ -107,4 +107,10 @@ std::string PostgresCluster::createDatabase(const std::string& name)
     return "postgresql:///" + name + "?host=" + m_dir + "&port=" + std::to_string(kPort) + "&user=" + kUser;
 }
 
+bool PostgresCluster::checkpoint() const
+{
+    return m_running &&
+           run("psql", "-h " + m_dir + " -p " + std::to_string(kPort) + " -U " + kUser + " -d postgres -c CHECKPOINT") == 0;
+}
+
 } // namespace testsupport

@@ -22,6 +22,10 @@ public:
     // A new empty database; its connection URI, or "" on failure.
     [[nodiscard]] std::string createDatabase(const std::string& name);
 
+    // Writes every changed page out now, so that a benchmark's run does not pay for the load
+    // before it (the cluster's user is its superuser).
+    bool checkpoint() const;
+
     // For outage tests: stops the server (connections break) and starts it again.
     bool stop();
     bool start();

@@ -5,9 +5,11 @@
 // the database.
 //
 // Ranks never walk the players ahead: beside the scores, the database keeps how many players
-// hold each score and each block of 1024 score values, so counting the players ahead reads at
-// most one block of per-score counts and the block counts below it, however many players there
-// are. Lists start from a player's (score, tie-break) key instead of skipping rows.
+// hold each score, each group of 32 score values and each block of 1024, so counting the players
+// ahead reads the blocks ahead, at most 31 groups of the score's own block and at most 31 scores
+// of its own group, however many players there are. Lists start from a player's (score,
+// tie-break) key instead of skipping rows, and read one index that holds each row whole (the
+// player's name is kept beside the score for it).
 #pragma once
 
 #include <cstdint>
@@ -108,19 +110,23 @@ protected:
         virtual bool commit() = 0;
         virtual void rollback() = 0;
 
+        // Registers the player, or gives a registered one a new password and name (on their
+        // scores too).
         virtual bool putPlayer(const std::string& uuid, const std::string& password, const std::string& name) = 0;
         // The stored password and name, or nothing.
         virtual bool getPlayer(const std::string& uuid, std::optional<std::pair<std::string, std::string>>& out) = 0;
         // Locks the player's row until the transaction ends (the player must exist).
         virtual bool lockPlayer(const std::string& uuid) = 0;
         virtual bool getScore(const Board& board, const std::string& uuid, std::optional<Key>& out) = 0;
-        // Sets the player's score with a new tie-break number from the database; `seq` gets it.
+        // Sets the player's score, with their registered name and a new tie-break number from
+        // the database; `seq` gets it.
         virtual bool putScore(const Board& board, const std::string& uuid, int64_t score, int64_t& seq) = 0;
-        // Adds `delta` to the counts of the score and of its block.
+        // Adds `delta` to the counts of the score, of its group and of its block.
         virtual bool addCount(const Board& board, int64_t score, int64_t delta) = 0;
-        // Players with a strictly better score: the blocks ahead, then the scores ahead within
-        // the score's own block.
+        // Players with a strictly better score: the sum over `aheadOf(board, score)`.
         virtual bool countAhead(const Board& board, int64_t score, int64_t& out) = 0;
+        // Players with exactly this score.
+        virtual bool countScore(const Board& board, int64_t score, int64_t& out) = 0;
         // Players with this very score whose tie-break number is lower.
         virtual bool countTiesBefore(const Board& board, Key key, int64_t& out) = 0;
         virtual bool countAll(const Board& board, int64_t& out) = 0;
@@ -132,6 +138,8 @@ protected:
         virtual bool recount(const Board& board) = 0;
         // A bulk insert of seeded players, inside the caller's transaction.
         virtual bool seedRows(const Board& board, int count, int64_t (*scoreOf)(int index)) = 0;
+        // Upkeep after a bulk load has committed, outside any transaction.
+        virtual bool afterBulkLoad() { return true; }
     };
 
     // A session on a connection of its own, handed back to its pool when the pointer goes; null
@@ -139,8 +147,19 @@ protected:
     using SessionPtr = std::unique_ptr<Session, std::function<void(Session*)>>;
     [[nodiscard]] virtual SessionPtr session() = 0;
 
-    // The block of 1024 score values a score belongs to.
+    // The group of 32 score values and the block of 32 groups a score belongs to.
+    static int64_t groupOf(int64_t score) { return score >> 5; }
     static int64_t blockOf(int64_t score) { return score >> 10; }
+
+    // Where the players with a better score than `score` are counted: every block on the better
+    // side of `block` (below it, or above it on a reverse board), the groups in [groupFrom,
+    // groupTo) and the scores in [scoreFrom, scoreTo). The ranges hold at most 31 entries each.
+    struct AheadRanges {
+        int64_t block;
+        int64_t groupFrom, groupTo;
+        int64_t scoreFrom, scoreTo;
+    };
+    static AheadRanges aheadOf(const Board& board, int64_t score);
 
 private:
     // Runs `work` in a transaction on the session. False, and `*unavailable` set, when the
@@ -148,9 +167,10 @@ private:
     template <class Work> static bool transact(SessionPtr s, bool write, bool* unavailable, Work work);
     std::optional<OwnRank> standing(Session& s, const Board& board, const std::string& uuid, bool& failed);
     // Ranks the rows, the first of which is `position` (0-based) in board order: equal scores
-    // share a rank, one more than the number of players strictly ahead.
-    bool rank(Session& s, const Board& board, std::vector<Row>& rows, int64_t position, const std::string& uuid,
-              std::vector<RankRow>& out);
+    // share a rank, one more than the number of players strictly ahead. `known`, when set, is a
+    // score and the number of players ahead of it that the caller has counted already.
+    bool rank(Session& s, const Board& board, std::vector<Row>& rows, int64_t position,
+              std::optional<std::pair<int64_t, int64_t>> known, const std::string& uuid, std::vector<RankRow>& out);
 };
 
 } // namespace zsrv
