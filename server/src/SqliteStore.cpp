@@ -229,9 +229,9 @@ public:
     bool layOut(std::string* error)
     {
         auto exec = [&](const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
-        auto fail = [&](const std::string& what) {
+        auto fail = [&](const std::string& what, bool withReason = true) {
             if (error) {
-                *error = what + ": " + sqlite3_errmsg(m_db);
+                *error = withReason ? what + ": " + sqlite3_errmsg(m_db) : what;
             }
             exec("ROLLBACK");
             return false;
@@ -245,7 +245,8 @@ public:
             return fail("cannot read the database's layout");
         }
         if (layout > kLayout) {
-            return fail("the database was written by a newer service (layout " + std::to_string(layout) + ")");
+            return fail("the database was written by a newer service (table layout " + std::to_string(layout) +
+                            ", this one knows " + std::to_string(kLayout) + ")", false);
         }
         if (layout < kLayout) {
             const bool earlier = tables > 0;
