@@ -61,6 +61,15 @@ Figures runLoad(const std::string& urls, int players, int threads, int requests,
     return figures;
 }
 
+// One load's time and its overall figures, as the benchmark's.
+void showLoad(benchmark::State& state, Figures& f)
+{
+    state.SetIterationTime(f["seconds"]);
+    for (const char* key : {"req_per_s", "p50_us", "p99_us", "errors"}) {
+        state.counters[key] = f[key];
+    }
+}
+
 // Instances of the service over one database; the first seeds it, and the bulk load's pages are
 // written out before any load is measured.
 struct Deployment {
@@ -220,11 +229,7 @@ void BM_AllSixOperations(benchmark::State& state)
             state.SkipWithError("load generator failed");
             return;
         }
-        state.SetIterationTime(f["seconds"]);
-        state.counters["req_per_s"] = f["req_per_s"];
-        state.counters["p50_us"] = f["p50_us"];
-        state.counters["p99_us"] = f["p99_us"];
-        state.counters["errors"] = f["errors"];
+        showLoad(state, f);
         for (const char* op : {"login", "register", "top", "around", "submit", "rank"}) {
             state.counters[std::string(op) + "_per_s"] = f[std::string(op) + ".req_per_s"];
         }
@@ -253,11 +258,7 @@ void BM_SubmissionsToAFileStore(benchmark::State& state)
             state.SkipWithError("load generator failed");
             return;
         }
-        state.SetIterationTime(f["seconds"]);
-        state.counters["req_per_s"] = f["req_per_s"];
-        state.counters["p50_us"] = f["p50_us"];
-        state.counters["p99_us"] = f["p99_us"];
-        state.counters["errors"] = f["errors"];
+        showLoad(state, f);
     }
 }
 BENCHMARK(BM_SubmissionsToAFileStore)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
