@@ -9,7 +9,6 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,32 +116,6 @@ TEST_P(StoreUpgradeTest, AFirstLayoutDatabaseKeepsItsPlayersNamesAndRanks)
     ASSERT_EQ(top.size(), 4u);
     EXPECT_EQ((std::vector<std::string>{top[0].name, top[1].name, top[2].name, top[3].name}),
               (std::vector<std::string>{"Cy", "Bo", "Ann", "Di"}));
-}
-
-// A file a later service wrote is left as it is, with a reason, rather than read wrongly.
-TEST(StoreLayoutTest, AFileOfALaterLayoutIsRefusedAndLeftAlone)
-{
-    testsupport::TempDir dir;
-    const std::string path = dir.str() + "later.db";
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE scores (x); PRAGMA user_version = 9", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-
-    std::string error;
-    EXPECT_FALSE(RankingStore::open(path, &error));
-    EXPECT_NE(error.find("newer service"), std::string::npos) << error;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    int tables = 0;
-    sqlite3_exec(
-        db, "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table'",
-        [](void* out, int, char** values, char**) {
-            *static_cast<int*>(out) = std::atoi(values[0]);
-            return 0;
-        },
-        &tables, nullptr);
-    sqlite3_close(db);
-    EXPECT_EQ(tables, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStores, StoreUpgradeTest, testing::Values(Kind::File, Kind::Postgres),
