@@ -172,7 +172,7 @@ struct HttpServer::Impl {
     std::unordered_map<std::string, size_t> perAddress;
     uint64_t nextId = 1;
 
-    std::mutex mutex; // guards jobs and done
+    std::mutex mutex; // guards jobs and done, and is held to set stopping
     std::condition_variable jobReady;
     std::deque<Job> jobs;
     std::deque<Done> done;
@@ -272,7 +272,12 @@ void HttpServer::stop()
     if (!d.loop.joinable()) {
         return;
     }
-    d.stopping = true;
+    {
+        // Under the workers' mutex: a worker between its look at `stopping` and its wait would
+        // otherwise miss the notification and sleep through the join.
+        std::lock_guard lock(d.mutex);
+        d.stopping = true;
+    }
     d.wake();
     d.jobReady.notify_all();
     d.loop.join();
