@@ -4,6 +4,7 @@
 #include "engine/Jni.h"
 #include "engine/Label.h"
 #include "engine/Log.h"
+#include "engine/Platform.h"
 #include "engine/Scene.h"
 #include "engine/Stage.h"
 
@@ -91,9 +92,16 @@ zen::Size designArea()
     return area.width > 0 ? area : zen::Size{320, 568};
 }
 
-void setOverlayInput(bool takes)
+// A panel stands for a window of the host's own over the game, which on a phone sends the app to
+// the background (its frames stop, and with them the game clock) until the window goes. Meanwhile
+// the panel takes all input.
+void setPanelUp(bool up)
 {
-    zen::Stage::instance().setTopLayerTakesInput(takes);
+    zen::Stage& stage = zen::Stage::instance();
+    stage.setTopLayerTakesInput(up);
+    if (zen::Platform* platform = stage.getPlatform()) {
+        platform->setCovered(zen::Platform::Cover::HostWindow, up);
+    }
 }
 
 } // namespace
@@ -117,7 +125,7 @@ int HostPanels::show(PanelSpec spec, std::function<void(int)> onAnswer)
 void HostPanels::showNext()
 {
     if (m_queue.empty()) {
-        setOverlayInput(false);
+        setPanelUp(false);
         return;
     }
     const PanelSpec& spec = m_queue.front().spec;
@@ -243,7 +251,7 @@ void HostPanels::showNext()
 
     zen::Node* top = zen::Stage::instance().getTopLayer();
     top->addChild(root, 10, kPanelTag);
-    setOverlayInput(true);
+    setPanelUp(true);
 }
 
 void HostPanels::answer(int choice)
@@ -333,6 +341,9 @@ zen::Rect HostPanels::bannerRect() const
 
 void HostPanels::clear()
 {
+    if (!m_queue.empty()) {
+        setPanelUp(false);
+    }
     m_queue.clear();
     m_answered = false;
 }
