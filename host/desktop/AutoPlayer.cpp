@@ -221,11 +221,18 @@ bool AutoPlayer::playGame(float dt)
 
 void AutoPlayer::playResult(ResultLayer& result, float dt)
 {
-    setPhase(result.isNewRecord() ? "result new record" : "result");
+    const int state = result.getState();
+    // The go-on button after the rank reached, and the panel of the time, are screens of their own.
+    if (state == ResultLayer::STATE_RANKUP_NEXT_WAIT) {
+        setPhase("rank reached");
+    } else if (state == ResultLayer::STATE_PANEL_WAIT) {
+        setPhase("result panel");
+    } else if (m_phase != "rank reached" && m_phase != "result panel") {
+        setPhase(result.isNewRecord() ? "result new record" : "result");
+    }
     if (!result.isReady()) {
         return;
     }
-    const int state = result.getState();
     switch (state) {
     case ResultLayer::STATE_ERROR_WAIT:
     case ResultLayer::STATE_CELEBRATION_WAIT:

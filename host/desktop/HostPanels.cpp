@@ -310,10 +310,13 @@ void HostPanels::setBanner(bool visible, const std::string& text)
     if (!visible) {
         return;
     }
+    // Along the top edge: the game keeps its bottom for what a player presses there (the go-on
+    // button after the rank reached, the ranking list's back button) and for the maker's icon
+    // strip, while the top is the header art that shorter screens cut off anyway.
     zen::Size area = designArea();
     auto strip = zen::ColorLayer::create({236, 236, 236, 255}, area.width, kBannerHeight);
+    strip->setPosition(0, area.height - kBannerHeight);
     auto edge = zen::ColorLayer::create({190, 190, 190, 255}, area.width, 1);
-    edge->setPosition(0, kBannerHeight - 1);
     strip->addChild(edge);
     auto badge = zen::ColorLayer::create({242, 180, 40, 255}, 22, 14);
     badge->setPosition(6, kBannerHeight - 18);
