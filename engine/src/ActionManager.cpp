@@ -43,14 +43,14 @@ void ActionManager::compact(Node* node)
     node->m_actionsDirty = false;
 }
 
-void ActionManager::update(double dt)
+void ActionManager::update(double dt, const Node* only)
 {
     m_updating = true;
     // Targets added during the loop (by callbacks) wait for the next frame.
     size_t count = m_targets.size();
     for (size_t i = 0; i < count; ++i) {
         Node* node = m_targets[i];
-        if (node == nullptr || !node->isActive()) {
+        if (node == nullptr || !node->isActive() || (only != nullptr && !node->isInTree(only))) {
             continue;
         }
         // A callback may remove the node from its parent, which could free it mid-step.

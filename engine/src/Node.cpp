@@ -151,6 +151,16 @@ void Node::removeFromParent(bool cleanup)
     }
 }
 
+bool Node::isInTree(const Node* root) const
+{
+    for (const Node* n = this; n != nullptr; n = n->m_parent) {
+        if (n == root) {
+            return true;
+        }
+    }
+    return false;
+}
+
 Node* Node::getChildByTag(int tag) const
 {
     for (const Ptr<Node>& child : m_children) {

@@ -34,6 +34,30 @@ void Platform::pushKey(KeyCode code, bool pressed)
     }
 }
 
+void Platform::setCovered(Cover cover, bool covered)
+{
+    const unsigned before = m_covers;
+    const auto bit = static_cast<unsigned>(cover);
+    m_covers = covered ? m_covers | bit : m_covers & ~bit;
+    Application* app = Application::getInstance();
+    if (app == nullptr || (before == 0) == (m_covers == 0)) {
+        return;
+    }
+    if (m_covers != 0) {
+        app->onEnterBackground();
+    } else {
+        app->onEnterForeground();
+    }
+}
+
+bool Platform::hasFrameToRun() const
+{
+    if (m_stage == nullptr) {
+        return false;
+    }
+    return m_stage->isFrameLoopRunning() || (isCovered(Cover::HostWindow) && !isCovered(Cover::Hidden));
+}
+
 bool Platform::launchApplication(Application& app)
 {
     Stage& stage = Stage::instance();

@@ -87,13 +87,13 @@ void Scheduler::compact()
     m_dirty = false;
 }
 
-void Scheduler::update(float dt)
+void Scheduler::update(float dt, const Node* only)
 {
     m_updating = true;
     size_t count = m_entries.size();
     for (size_t i = 0; i < count; ++i) {
         Entry& e = m_entries[i];
-        if (e.dead || (e.target != nullptr && !e.target->isActive())) {
+        if (e.dead || (e.target != nullptr && (!e.target->isActive() || (only != nullptr && !e.target->isInTree(only))))) {
             continue;
         }
         float elapsed = dt;

@@ -64,25 +64,31 @@ void Stage::runFrame(float dt)
     // Actions run from here on belong to this frame and first advance in the next one, the same
     // for every step below.
     m_actions.beginFrame();
+    // With the loop stopped (the app in the background under a window of the host's), the frame
+    // is the top layer's: it alone hears the input and advances; the rest is drawn as it stands.
+    const bool foreground = m_animating;
     // 1. replies of the network
-    if (m_replyPump) {
-        m_replyPump();
-    }
-    for (Overlay* overlay : std::vector<Overlay*>(m_overlays)) {
-        overlay->onFrameStart();
+    if (foreground) {
+        if (m_replyPump) {
+            m_replyPump();
+        }
+        for (Overlay* overlay : std::vector<Overlay*>(m_overlays)) {
+            overlay->onFrameStart();
+        }
     }
     // 2. input; while a transition runs, keys go to its incoming scene and touches are dropped
     // (overlays still hear them). While the overlay node takes the input, it has all of it.
+    const bool topLayerOnly = !foreground || m_topLayerTakesInput;
     Node* touchRoot = m_running.get();
     Node* keyRoot = touchRoot;
-    if (m_topLayerTakesInput && m_topLayer) {
-        touchRoot = m_topLayer.get();
-        keyRoot = m_topLayer.get();
+    if (topLayerOnly) {
+        touchRoot = getTopLayer();
+        keyRoot = touchRoot;
     } else if (m_running && m_running->isTransition()) {
         touchRoot = nullptr;
         keyRoot = static_cast<TransitionScene*>(m_running.get())->getIncomingScene();
     }
-    if (m_topLayerTakesInput && m_topLayer) {
+    if (topLayerOnly) {
         // Above the other overlays too: they hear nothing meanwhile.
         m_input.setOverlays(nullptr);
         m_input.dispatchQueued(touchRoot, keyRoot, m_view.get());
@@ -90,11 +96,15 @@ void Stage::runFrame(float dt)
     } else {
         m_input.dispatchQueued(touchRoot, keyRoot, m_view.get());
     }
-    // 3. actions, then updates and timers
-    m_actions.update(dt);
-    m_scheduler.update(dt);
+    // 3. actions, then updates and timers; an app sent to the background by its input (a window
+    // of the host's came up) runs no more of its frame.
+    const Node* only = m_animating ? nullptr : getTopLayer();
+    m_actions.update(dt, only);
+    m_scheduler.update(dt, only);
     // 4. the scene change requested during this frame or before it
-    applySceneChange();
+    if (m_animating) {
+        applySceneChange();
+    }
     // 5. drawing
     draw();
     ++m_frames;

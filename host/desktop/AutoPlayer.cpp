@@ -39,8 +39,12 @@ constexpr int kShotIds = 1000;
 constexpr double kRankingLook = 2.0;
 // On the tour, how long a panel is looked at before it is closed.
 constexpr double kPanelLook = 0.8;
-// On the tour, the game is paused after this many hits.
+// How long a question of the host's is read before it is answered.
+constexpr double kQuestionRead = 1.5;
+// On the tour, the game is paused after this many hits, and the back key asks whether to quit
+// after this many.
 constexpr int kTourPauseAt = 30;
+constexpr int kTourQuestionAt = 60;
 
 // The running scene's root layer (scenes hold one), or null during a transition.
 zen::Node* rootLayer()
@@ -50,6 +54,20 @@ zen::Node* rootLayer()
         return nullptr;
     }
     return scene->getChildren().front().get();
+}
+
+// The running game's play layer, or null.
+PlayLayer* runningPlay()
+{
+    GameScene* game = GameScene::m_g_GameSceneInstance;
+    return game != nullptr && game->isRunning() ? dynamic_cast<PlayLayer*>(game->getPlayLayer()) : nullptr;
+}
+
+// The game clock as the player sees it.
+std::string shownClock(const PlayLayer& play)
+{
+    auto* label = dynamic_cast<const zen::BitmapLabel*>(play.getChildByTag(PlayLayer::TAG_TIME_LABEL));
+    return label != nullptr ? label->getString() : std::string();
 }
 
 } // namespace
@@ -142,10 +160,13 @@ void AutoPlayer::finish()
 
 bool AutoPlayer::playGame(float dt)
 {
-    GameScene* game = GameScene::m_g_GameSceneInstance;
-    auto* play = game != nullptr && game->isRunning() ? dynamic_cast<PlayLayer*>(game->getPlayLayer()) : nullptr;
+    PlayLayer* play = runningPlay();
     if (play == nullptr) {
         return false;
+    }
+    if (m_asking == Asking::Shown) {
+        m_asking = Asking::Done;
+        zen::log("autoplay: back in the game at %s", shownClock(*play).c_str());
     }
     if (auto* result = dynamic_cast<ResultLayer*>(play->getChildByTag(PlayLayer::TAG_RESULT));
         result != nullptr && result->isVisible() && play->getState() >= PlayLayer::STATE_CLEARED) {
@@ -170,6 +191,14 @@ bool AutoPlayer::playGame(float dt)
         tapNode(play->getChildByTag(PlayLayer::TAG_PAUSE_BUTTON));
         return true;
     }
+    if (m_options.tour && m_asking == Asking::No && play->getHitCount() >= kTourQuestionAt) {
+        // The back key, as a player who wonders whether to stop; the question is read and the
+        // answer is to stay.
+        m_asking = Asking::Asked;
+        m_platform.pushKey(zen::KeyCode::Back, true);
+        m_platform.pushKey(zen::KeyCode::Back, false);
+        return true;
+    }
     setPhase("game");
     m_shotWait -= dt;
     if (m_shotWait > 1e-9 || play->getHitCount() >= play->getTargetCount()) {
@@ -192,11 +221,18 @@ bool AutoPlayer::playGame(float dt)
 
 void AutoPlayer::playResult(ResultLayer& result, float dt)
 {
-    setPhase(result.isNewRecord() ? "result new record" : "result");
+    const int state = result.getState();
+    // The go-on button after the rank reached, and the panel of the time, are screens of their own.
+    if (state == ResultLayer::STATE_RANKUP_NEXT_WAIT) {
+        setPhase("rank reached");
+    } else if (state == ResultLayer::STATE_PANEL_WAIT) {
+        setPhase("result panel");
+    } else if (m_phase != "rank reached" && m_phase != "result panel") {
+        setPhase(result.isNewRecord() ? "result new record" : "result");
+    }
     if (!result.isReady()) {
         return;
     }
-    const int state = result.getState();
     switch (state) {
     case ResultLayer::STATE_ERROR_WAIT:
     case ResultLayer::STATE_CELEBRATION_WAIT:
@@ -306,11 +342,19 @@ void AutoPlayer::step(float dt)
     // The host's panels come first: they hold all the input while shown.
     if (auto panel = HostPanels::instance().current()) {
         setPhase("host panel");
-        if (!panel->buttonsShown || panel->buttons.empty() || !ready(nullptr, panel->id, dt)) {
+        const bool question = panel->spec.style == PanelSpec::Style::Dialog;
+        if (m_asking == Asking::Asked) {
+            m_asking = Asking::Shown;
+            if (PlayLayer* play = runningPlay()) {
+                zen::log("autoplay: asked to quit at %s", shownClock(*play).c_str());
+            }
+        }
+        if (!panel->buttonsShown || panel->buttons.empty() ||
+            !ready(nullptr, panel->id, dt, question ? kQuestionRead : -1)) {
             return;
         }
         // Close an ad, decline personalised ads, stay in the game, acknowledge a share.
-        size_t choice = panel->spec.style == PanelSpec::Style::Dialog ? panel->buttons.size() - 1 : 0;
+        size_t choice = question ? panel->buttons.size() - 1 : 0;
         zen::Rect box = panel->buttons[choice];
         tap({box.getMidX(), box.getMidY()});
         return;

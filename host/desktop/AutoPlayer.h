@@ -29,7 +29,8 @@ public:
         // frame. The window sends it through the platform's own events instead.
         std::function<void(zen::Vec2 design, int id)> tap;
         // Also visits what a round does not need: the sound panel and the maker's panel from the
-        // title, and the pause panel during the game (for screenshots of every screen).
+        // title, and during the game the pause panel and the question whether to quit (for
+        // screenshots of every screen).
         bool tour = false;
     };
 
@@ -83,6 +84,9 @@ private:
     int m_tourStage = 0;
     bool m_tourPanelSeen = false;
     bool m_paused = false;
+    // The tour's question whether to quit: not yet asked, asked, seen, answered.
+    enum class Asking { No, Asked, Shown, Done };
+    Asking m_asking = Asking::No;
     double m_rankingShown = 0;
 };
 

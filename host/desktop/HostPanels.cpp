@@ -4,6 +4,7 @@
 #include "engine/Jni.h"
 #include "engine/Label.h"
 #include "engine/Log.h"
+#include "engine/Platform.h"
 #include "engine/Scene.h"
 #include "engine/Stage.h"
 
@@ -91,9 +92,16 @@ zen::Size designArea()
     return area.width > 0 ? area : zen::Size{320, 568};
 }
 
-void setOverlayInput(bool takes)
+// A panel stands for a window of the host's own over the game, which on a phone sends the app to
+// the background (its frames stop, and with them the game clock) until the window goes. Meanwhile
+// the panel takes all input.
+void setPanelUp(bool up)
 {
-    zen::Stage::instance().setTopLayerTakesInput(takes);
+    zen::Stage& stage = zen::Stage::instance();
+    stage.setTopLayerTakesInput(up);
+    if (zen::Platform* platform = stage.getPlatform()) {
+        platform->setCovered(zen::Platform::Cover::HostWindow, up);
+    }
 }
 
 } // namespace
@@ -117,7 +125,7 @@ int HostPanels::show(PanelSpec spec, std::function<void(int)> onAnswer)
 void HostPanels::showNext()
 {
     if (m_queue.empty()) {
-        setOverlayInput(false);
+        setPanelUp(false);
         return;
     }
     const PanelSpec& spec = m_queue.front().spec;
@@ -243,7 +251,7 @@ void HostPanels::showNext()
 
     zen::Node* top = zen::Stage::instance().getTopLayer();
     top->addChild(root, 10, kPanelTag);
-    setOverlayInput(true);
+    setPanelUp(true);
 }
 
 void HostPanels::answer(int choice)
@@ -302,10 +310,13 @@ void HostPanels::setBanner(bool visible, const std::string& text)
     if (!visible) {
         return;
     }
+    // Along the top edge: the game keeps its bottom for what a player presses there (the go-on
+    // button after the rank reached, the ranking list's back button) and for the maker's icon
+    // strip, while the top is the header art that shorter screens cut off anyway.
     zen::Size area = designArea();
     auto strip = zen::ColorLayer::create({236, 236, 236, 255}, area.width, kBannerHeight);
+    strip->setPosition(0, area.height - kBannerHeight);
     auto edge = zen::ColorLayer::create({190, 190, 190, 255}, area.width, 1);
-    edge->setPosition(0, kBannerHeight - 1);
     strip->addChild(edge);
     auto badge = zen::ColorLayer::create({242, 180, 40, 255}, 22, 14);
     badge->setPosition(6, kBannerHeight - 18);
@@ -333,6 +344,9 @@ zen::Rect HostPanels::bannerRect() const
 
 void HostPanels::clear()
 {
+    if (!m_queue.empty()) {
+        setPanelUp(false);
+    }
     m_queue.clear();
     m_answered = false;
 }

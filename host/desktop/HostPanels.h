@@ -1,8 +1,9 @@
 // The faces of the host's services on the desktop: the panels a phone's host would show over the
 // game (the exit ad's question, ad cards, the consent form, a share sheet) and the banner strip.
 // They are drawn on the stage's top layer, above every scene and web view, and a panel takes all input while it
-// is shown. What they say and what an answer does is the host's to decide; this only draws and
-// reports the choice.
+// is shown. While one is up the app is in the background, as under a phone host's own windows: the
+// game stands still and only the top layer runs. What they say and what an answer does is the
+// host's to decide; this only draws and reports the choice.
 #pragma once
 
 #include "engine/Math.h"

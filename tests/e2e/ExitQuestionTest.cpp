@@ -1,10 +1,11 @@
-// The back key on the title asks, through the Java host, whether the player is leaving: No keeps
-// the game going, the back key again (or Enter) ends it.
+// The back key asks, through the Java host, whether the player is leaving: No keeps the game
+// going, the back key again (or Enter) ends it. While the question is up the game stands still.
 #include "DesktopRun.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -26,6 +27,33 @@ TEST(ExitQuestion, NoStaysAndTheBackKeyAgainQuits)
     EXPECT_TRUE(run.has("[host] exit ad: staying")) << run.log;
     EXPECT_TRUE(run.has("[host] exit ad: quitting")) << run.log;
     EXPECT_FALSE(run.has("script: done")) << "the host ended the program before the script's last wait";
+}
+
+TEST(ExitQuestion, TheGameClockStandsStillWhileThePlayerIsAskedAndNoGoesOnPlaying)
+{
+    testsupport::TempDir dir;
+    auto service = e2e::startService(dir);
+    // The tour asks in the middle of its game, reads the question for 1.5 s of game time and stays.
+    e2e::Run run = e2e::runDesktop(dir.str() + "data",
+                                   "--headless --ranking-url " + service->baseUrl() + " --seed 19 --autoplay-tour", 60);
+    ASSERT_EQ(run.code, 0) << run.log;
+    auto at = [&run](const std::string& text) { return run.log.find(text); };
+    const size_t shown = at("[host] exit ad: shown");
+    const size_t asked = at("autoplay: asked to quit at ");
+    const size_t staying = at("[host] exit ad: staying");
+    const size_t back = at("autoplay: back in the game at ");
+    const size_t result = at("autoplay: result new record");
+    ASSERT_NE(result, std::string::npos) << run.log;
+    EXPECT_TRUE(at("autoplay: game") < shown && shown < asked && asked < staying && staying < back && back < result)
+        << run.log;
+
+    auto clockAsked = e2e::lastLogged(run, "autoplay: asked to quit at ");
+    auto clockBack = e2e::lastLogged(run, "autoplay: back in the game at ");
+    ASSERT_TRUE(clockAsked && clockBack) << run.log;
+    EXPECT_GT(std::stod(*clockAsked), 1.0) << "asked during play";
+    EXPECT_EQ(*clockBack, *clockAsked) << "the clock ran under the question";
+    // Back in the game as it was left: no pause panel since the tour's own.
+    EXPECT_EQ(run.log.find("autoplay: pause", staying), std::string::npos) << run.log;
 }
 
 } // namespace

@@ -64,8 +64,9 @@ TEST(WindowRun, TheFirstRunInARealWindowShowsEachScreen)
         {"tutorial", 480, 600, orange, "a right target of the page"},
         {"game", 60, 930, blue, "the left shoot button"},
         {"game", 580, 930, orange, "the right shoot button"},
-        {"game", 600, 1120, banner, "the host's banner strip"},
+        {"game", 600, 16, banner, "the host's banner strip along the top"},
         {"result-new-record", 100, 300, {255, 153, 85}, "the new-record panel"},
+        {"rank-reached", 230, 1064, green, "the go-on button at the bottom, clear of the banner"},
         {"ranking", 380, 875, orange, "the top-100 button"},
         {"ranking", 510, 875, {34, 153, 221}, "the neighbourhood button"},
     };

@@ -1,4 +1,6 @@
 #include "engine/Action.h"
+#include "engine/Application.h"
+#include "engine/Platform.h"
 #include "engine/Transition.h"
 #include "engine/backends/sdl/SdlRenderer.h"
 #include "support/RenderCheck.h"
@@ -105,6 +107,85 @@ TEST_F(StageTest, StoppedLoopRunsNoFrames)
     Stage::instance().startFrameLoop();
     EXPECT_TRUE(platform().stepFrame());
     EXPECT_EQ(Stage::instance().getFrameCount(), frames + 1);
+}
+
+// Stops and restarts the frame loop as the game does when it leaves and returns to the screen.
+struct LoopApp : Application {
+    bool onLaunch() override { return true; }
+    void onEnterBackground() override
+    {
+        ++backgrounds;
+        Stage::instance().stopFrameLoop();
+    }
+    void onEnterForeground() override
+    {
+        ++foregrounds;
+        Stage::instance().startFrameLoop();
+    }
+    int backgrounds = 0;
+    int foregrounds = 0;
+};
+
+TEST_F(StageTest, UnderAWindowOfTheHostsTheTopLayerAloneRunsAndHearsInput)
+{
+    LoopApp app;
+    auto scene = runScene();
+    // In the scene and on the top layer alike: a moving node that counts its frames and touches.
+    struct Watched {
+        Ptr<Node> node = Node::create();
+        int updates = 0;
+        int touches = 0;
+    };
+    Watched game;
+    Watched host;
+    for (auto [watched, parent] : {std::pair{&game, static_cast<Node*>(scene.get())},
+                                   std::pair{&host, Stage::instance().getTopLayer()}}) {
+        parent->addChild(watched->node);
+        watched->node->runAction(MoveBy::create(10.0, {100, 0}));
+        watched->node->schedule([watched](float) { ++watched->updates; }, "count");
+        auto touches = TouchListener::create();
+        touches->onTouchStart = [watched](const std::vector<Touch*>&, InputEvent&) { ++watched->touches; };
+        Stage::instance().getInputDispatcher().addTouchListener(touches, watched->node);
+    }
+    int unowned = 0;
+    Stage::instance().getScheduler().schedule([&unowned](float) { ++unowned; }, "unowned");
+    // The back key in the game brings up the host's window, as the exit question does.
+    auto keys = KeyListener::create();
+    keys->onKeyPressed = [this](KeyCode, InputEvent&) { platform().setCovered(Platform::Cover::HostWindow, true); };
+    Stage::instance().getInputDispatcher().addKeyListener(keys, scene);
+    step();
+    platform().pressKey(KeyCode::Back);
+    step();
+    EXPECT_EQ(app.backgrounds, 1);
+    EXPECT_EQ(game.updates, 1) << "the game runs no more of the frame that sent it away";
+    EXPECT_EQ(host.updates, 2);
+
+    const Vec2 gameAt = game.node->getPosition();
+    const Vec2 hostAt = host.node->getPosition();
+    platform().tap({10, 10});
+    step(30);
+    EXPECT_EQ(game.updates, 1);
+    EXPECT_EQ(game.node->getPosition(), gameAt);
+    EXPECT_EQ(game.touches, 0);
+    EXPECT_EQ(host.updates, 32);
+    EXPECT_GT(host.node->getPosition().x, hostAt.x);
+    EXPECT_EQ(host.touches, 1);
+    EXPECT_EQ(unowned, 32) << "timers of no node are the host's and keep running";
+
+    // Hidden as well (minimised), nothing runs; back on the screen, the host's window does again.
+    platform().enterBackground();
+    EXPECT_FALSE(platform().stepFrame());
+    platform().enterForeground();
+    EXPECT_TRUE(platform().stepFrame());
+    EXPECT_EQ(host.updates, 33);
+    EXPECT_EQ(game.updates, 1);
+    EXPECT_EQ(app.backgrounds, 1) << "one stay in the background, whatever covers the app";
+
+    platform().setCovered(Platform::Cover::HostWindow, false);
+    EXPECT_EQ(app.foregrounds, 1);
+    step();
+    EXPECT_EQ(game.updates, 2);
+    EXPECT_GT(game.node->getPosition().x, gameAt.x);
 }
 
 TEST_F(StageTest, TransitionBringsInTheSceneAndFinishesWhenItsTimeHasPassed)

@@ -18,9 +18,9 @@ public:
     void beginFrame() { ++m_frame; }
     [[nodiscard]] uint64_t currentFrame() const { return m_frame; }
 
-    // Steps the actions of every active node, in the order the nodes first ran an action, except
-    // those run during the current frame.
-    void update(double dt);
+    // Steps the actions of every active node (with `only` set, of those in its tree), in the order
+    // the nodes first ran an action, except those run during the current frame.
+    void update(double dt, const Node* only = nullptr);
 
     [[nodiscard]] size_t targetCount() const { return m_targets.size(); }
 

@@ -49,6 +49,8 @@ public:
     [[nodiscard]] const std::vector<Ptr<Node>>& getChildren() const;
     [[nodiscard]] size_t childCount() const { return m_children.size(); }
     [[nodiscard]] Node* getParent() const { return m_parent; }
+    // This node is `root` or lies in its tree.
+    [[nodiscard]] bool isInTree(const Node* root) const;
 
     void setTag(int tag) { m_tag = tag; }
     [[nodiscard]] int getTag() const { return m_tag; }

@@ -48,6 +48,14 @@ public:
     // Vibrates for `seconds` (positive; zen::vibrate checks it). Without a vibrator, nothing.
     virtual void vibrate(float seconds) {}
 
+    // What takes the screen from the app: the app is in the background while any of these holds.
+    // The application hears onEnterBackground when the first begins and onEnterForeground when the
+    // last ends. Under a window of the host's own alone (a question, an ad), the stage's top layer,
+    // where the desktop draws that window, still gets its frames.
+    enum class Cover : unsigned { Hidden = 1U, HostWindow = 2U };
+    void setCovered(Cover cover, bool covered);
+    [[nodiscard]] bool isCovered(Cover cover) const { return (m_covers & static_cast<unsigned>(cover)) != 0; }
+
 protected:
     // Installs this platform on the stage, asks the application for its context attributes,
     // then launches it. False when the launch failed.
@@ -57,6 +65,9 @@ protected:
     // the stage takes the platform (at launch), null before.
     [[nodiscard]] Stage* stage() const { return m_stage; }
     [[nodiscard]] InputDispatcher* input() const;
+    // Whether the stage has a frame to run: its loop runs, or it is stopped under a window of the
+    // host's and nothing hides the app.
+    [[nodiscard]] bool hasFrameToRun() const;
 
 private:
     friend class Stage;
@@ -64,6 +75,7 @@ private:
     Stage* m_stage = nullptr;
     bool m_quit = false;
     bool m_textInput = false;
+    unsigned m_covers = 0;
     KeyFilter m_keyFilter;
 };
 

@@ -14,8 +14,9 @@ public:
     using Callback = std::function<void(float)>;
 
     // Runs every due callback once, in the order they were scheduled. Callbacks of paused or
-    // stopped nodes wait. Callbacks added during the run start with the next frame.
-    void update(float dt);
+    // stopped nodes wait, and with `only` set those of nodes outside its tree too (callbacks of
+    // no node still run). Callbacks added during the run start with the next frame.
+    void update(float dt, const Node* only = nullptr);
 
     // Callbacks that belong to no node (the key must be unique among them).
     void schedule(Callback fn, const std::string& key, float interval = 0.0f, bool once = false);

@@ -8,6 +8,9 @@
 //   5. the running scene is drawn (when a renderer is set), then the overlays above it, then the
 //      overlay node above those.
 // Scene changes requested during a frame therefore never happen in the middle of an update.
+// While the loop is stopped (the app in the background under a window of the host's), a frame
+// skips steps 1 and 4 and its input, actions and timers are the top layer's alone (and the timers
+// of no node); the scene is drawn as it stands. So is the rest of a frame whose input stopped it.
 //
 // An action run at any point of frame N (a reply or input handler, an action's callback, an
 // update, the enter of a scene changed in step 4) first advances in step 3 of frame N + 1; so a
@@ -56,7 +59,8 @@ public:
     // Seconds between frames that the platform's loop aims for.
     void setFrameInterval(double seconds) { m_interval = seconds; }
     [[nodiscard]] double getFrameInterval() const { return m_interval; }
-    // A stopped loop runs no frames until started again (the app in the background).
+    // A stopped loop runs no frames of the game until started again (the app in the background);
+    // a frame run meanwhile, under a window of the host's, is the top layer's alone.
     void stopFrameLoop() { m_animating = false; }
     void startFrameLoop() { m_animating = true; }
     [[nodiscard]] bool isFrameLoopRunning() const { return m_animating; }

@@ -149,8 +149,10 @@ TEST_F(HostPanelsTest, PanelAndBannerAreDrawnOverTheGame)
     zen::Image frame = zen::renderStage();
     ASSERT_FALSE(frame.empty());
     EXPECT_TRUE(testsupport::colorNear(testsupport::pixelAtDesign(frame, {160, 300}), {0, 153, 0, 255}));
-    EXPECT_TRUE(testsupport::colorNear(testsupport::pixelAtDesign(frame, {300, 5}), {236, 236, 236, 255}))
-        << "the banner strip at the bottom";
+    EXPECT_TRUE(testsupport::colorNear(testsupport::pixelAtDesign(frame, {300, 563}), {236, 236, 236, 255}))
+        << "the banner strip along the top";
+    EXPECT_TRUE(testsupport::colorNear(testsupport::pixelAtDesign(frame, {300, 5}), {0, 153, 0, 255}))
+        << "the game's bottom left free";
 
     show(quitQuestion());
     frame = zen::renderStage();

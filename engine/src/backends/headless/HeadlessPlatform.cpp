@@ -30,7 +30,6 @@ void HeadlessPlatform::setRenderer(Renderer* renderer)
 
 bool HeadlessPlatform::launch(Application& app)
 {
-    m_app = &app;
     return launchApplication(app);
 }
 
@@ -54,11 +53,10 @@ int HeadlessPlatform::run(Application& app)
 
 bool HeadlessPlatform::stepFrame()
 {
-    Stage* installed = stage();
-    if (installed == nullptr || !installed->isFrameLoopRunning()) {
+    if (!hasFrameToRun()) {
         return false;
     }
-    installed->runFrame(static_cast<float>(m_dt));
+    stage()->runFrame(static_cast<float>(m_dt));
     return true;
 }
 
@@ -128,16 +126,12 @@ void HeadlessPlatform::deleteBackward()
 
 void HeadlessPlatform::enterBackground()
 {
-    if (m_app != nullptr) {
-        m_app->onEnterBackground();
-    }
+    setCovered(Cover::Hidden, true);
 }
 
 void HeadlessPlatform::enterForeground()
 {
-    if (m_app != nullptr) {
-        m_app->onEnterForeground();
-    }
+    setCovered(Cover::Hidden, false);
 }
 
 } // namespace zen

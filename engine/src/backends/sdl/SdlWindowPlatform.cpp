@@ -156,17 +156,7 @@ void SdlWindowPlatform::setBackground(bool background)
 {
     // A minimised window is the desktop's "app in the background": the application decides what
     // stops (the game stops its frame loop).
-    if (background == m_background) {
-        return;
-    }
-    m_background = background;
-    if (Application* app = Application::getInstance()) {
-        if (background) {
-            app->onEnterBackground();
-        } else {
-            app->onEnterForeground();
-        }
-    }
+    setCovered(Cover::Hidden, background);
 }
 
 void SdlWindowPlatform::queueKey(int sdlKey, bool down, bool repeat)
@@ -443,7 +433,7 @@ int SdlWindowPlatform::run(Application& app)
         m_renderer->isVsync() ? "paced by vertical sync" : "paced by sleep", m_renderer->refreshRate());
     long frames = 0;
     while (!isQuitRequested()) {
-        if (!stage.isFrameLoopRunning()) {
+        if (!hasFrameToRun()) {
             // In the background: wait for the window to come back without spinning.
             SDL_WaitEventTimeout(nullptr, 100);
             if (!pumpEvents()) {

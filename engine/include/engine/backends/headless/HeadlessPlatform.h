@@ -37,7 +37,8 @@ public:
     // Launch only; frames are then stepped by the caller.
     bool launch(Application& app);
     [[nodiscard]] double getDt() const { return m_dt; }
-    // One frame of dt. False (and no frame) while the stage's loop is stopped.
+    // One frame of dt. False (and no frame) while the stage's loop is stopped, unless a window of
+    // the host's is all that covers the app (then the frame is the top layer's).
     bool stepFrame();
     void stepFrames(int count);
     // As many frames as it takes for their time to reach `seconds`.
@@ -74,7 +75,6 @@ private:
     int m_networkWaitMs = 20;
     NullRenderer m_null;
     Renderer* m_renderer = &m_null;
-    Application* m_app = nullptr;
     std::vector<float> m_vibrations;
 };
 

@@ -89,7 +89,6 @@ private:
     std::map<int64_t, int> m_fingers;
     bool m_mouseDown = false;
     Vec2 m_mousePosition; // frame pixels, where the wheel turns
-    bool m_background = false;
     bool m_composing = false; // an input method is composing text
     Application* m_app = nullptr;
     Timings m_timings;
