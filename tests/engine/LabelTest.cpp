@@ -2,6 +2,7 @@
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
+#include "engine/SystemFont.h"
 #include "engine/backends/sdl/SdlRenderer.h"
 #include "support/RenderCheck.h"
 #include "support/ResourceFixture.h"
@@ -10,6 +11,8 @@
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -119,6 +122,40 @@ TEST_F(LabelTest, SystemLabelInkSitsInsideItsBoxInItsColour)
     EXPECT_GT(label->getContentSize().width, width * 1.8f);
     label->setString("");
     EXPECT_EQ(label->getContentSize().width, 0);
+}
+
+TEST_F(LabelTest, SystemLabelTexelsAreStraightWhiteTextEdgeToEdge)
+{
+    // One face with ascenders and descenders at both ends; two faces and two centred lines.
+    for (const char* text : {"Wj|_gW", "AB\xE3\x81\x82y\nx"}) {
+        SCOPED_TRACE(text);
+        zen::Ptr<zen::SystemLabel> label = zen::SystemLabel::create(text, "Arial-BoldMT", 15);
+        ASSERT_TRUE(label->getTexture());
+        zen::Image texels = label->getTexture()->toImage();
+        // The same text through a picture in memory and the general upload.
+        zen::Image picture = zen::renderSystemText("Arial-BoldMT", 30, text);
+        zen::Image reference =
+            zen::Texture::createFromImage(picture, zen::PixelFormat::RGBA8888)->toImage();
+        ASSERT_EQ(texels.width(), reference.width());
+        ASSERT_EQ(texels.height(), reference.height());
+        // Edge to edge: as wide as the text measures, a whole line high per line.
+        EXPECT_EQ(texels.width(), zen::systemTextWidth("Arial-BoldMT", 30, text));
+        int lines = std::strchr(text, '\n') != nullptr ? 2 : 1;
+        EXPECT_EQ(texels.height(), lines * zen::systemFontMetrics("Arial-BoldMT", 30).lineHeight);
+        int partial = 0, mismatched = 0, tinted = 0;
+        for (int y = 0; y < texels.height(); ++y) {
+            for (int x = 0; x < texels.width(); ++x) {
+                zen::Color4B t = texels.pixel(x, y);
+                mismatched += !(t == reference.pixel(x, y));
+                // White wherever there is ink, whatever its alpha, and nothing where there is none.
+                tinted += t.a == 0 ? !(t == zen::Color4B{0, 0, 0, 0}) : (t.r != 255 || t.g != 255 || t.b != 255);
+                partial += t.a > 0 && t.a < 255;
+            }
+        }
+        EXPECT_EQ(mismatched, 0);
+        EXPECT_EQ(tinted, 0);
+        EXPECT_GT(partial, 50) << "smoothed edges";
+    }
 }
 
 } // namespace
