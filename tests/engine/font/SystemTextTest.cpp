@@ -53,8 +53,8 @@ protected:
             SDL_Surface* argb = SDL_ConvertSurfaceFormat(parts[k], SDL_PIXELFORMAT_ARGB8888, 0);
             int y0 = ascent - TTF_FontAscent(fonts[runs[k].face]);
             for (int y = 0; y < argb->h; ++y) {
-                const auto* row =
-                    reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
+                const auto* row = reinterpret_cast<const uint32_t*>(
+                    static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
                 for (int x = 0; x < argb->w; ++x) {
                     if (auto a = static_cast<uint8_t>(row[x] >> 24)) {
                         out.setPixel(x0 + x, y0 + y, {255, 255, 255, a});

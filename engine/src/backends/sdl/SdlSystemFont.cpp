@@ -233,7 +233,8 @@ public:
             for (int y = std::max(0, -part.y); y < rows; ++y) {
                 const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) +
                                                                     static_cast<size_t>(y) * src->pitch);
-                uint8_t* dst = pixels + static_cast<size_t>(part.y + y) * pitch + static_cast<size_t>(part.x) * 4;
+                uint8_t* dst =
+                    pixels + static_cast<size_t>(part.y + y) * pitch + static_cast<size_t>(part.x) * 4;
                 for (int col = 0; col < cols; ++col, dst += 4) {
                     // Whole words through memcpy: the target may be a byte array.
                     uint32_t alpha = row[col] >> 24, word;
