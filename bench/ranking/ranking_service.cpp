@@ -2,9 +2,10 @@
 // (ranking-loadgen): requests per second and latency percentiles, overall and per operation, as
 // the number of stored players grows from 1,000 to 1,000,000. Three set-ups: a SQLite file with
 // one service instance, a PostgreSQL database with one instance, and the same with four instances
-// (in this process, on one database, the load spread over them). Each figure is also given as a
-// ratio to the same set-up's figure at 1,000 players, measured in the same run; after the run the
-// table is printed once more as Markdown.
+// (in this process, on one database, the load spread over them). Each set-up seeds a database of
+// every size, then loads them in turn, round after round; each figure is given with its ratio to
+// the same set-up's figure at 1,000 players in the same round (the median round). After the run
+// the whole table is printed as Markdown.
 //
 //   bench_ranking_service --benchmark_filter=Scaling
 #include "server/RankingServer.h"
@@ -60,6 +61,15 @@ Figures runLoad(const std::string& urls, int players, int threads, int requests,
     return figures;
 }
 
+// One load's time and its overall figures, as the benchmark's.
+void showLoad(benchmark::State& state, Figures& f)
+{
+    state.SetIterationTime(f["seconds"]);
+    for (const char* key : {"req_per_s", "p50_us", "p99_us", "errors"}) {
+        state.counters[key] = f[key];
+    }
+}
+
 // Instances of the service over one database; the first seeds it, and the bulk load's pages are
 // written out before any load is measured.
 struct Deployment {
@@ -90,80 +100,110 @@ struct Deployment {
     }
 };
 
-// What each set-up measured, by number of players, for the ratios and the closing table.
-std::map<std::string, std::map<int, Figures>>& results()
+const char* kSetups[] = {"sqlite x1", "postgres x1", "postgres x4"};
+constexpr int kSizes[] = {1000, 10000, 100000, 1000000};
+// Rounds of the load over every size in turn. A ratio is read within one round, where the sizes
+// are measured seconds apart, and the median round's is kept: the machine's load, which moves
+// over minutes, then changes the ratios far less than it changes the rates.
+constexpr int kRounds = 3;
+
+double median(std::vector<double> values)
 {
-    static std::map<std::string, std::map<int, Figures>> all;
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// What a set-up measured at one size: each figure's median over the rounds, and each figure's
+// median ratio to the same round's figure at 1,000 players.
+struct SizeResult {
+    Figures median;
+    Figures ratio;
+};
+
+std::map<std::string, std::map<int, SizeResult>>& results()
+{
+    static std::map<std::string, std::map<int, SizeResult>> all;
     return all;
 }
 
-const char* kSetups[] = {"sqlite x1", "postgres x1", "postgres x4"};
-
-// Args: set-up (index into kSetups), stored players.
+// Arg: set-up (index into kSetups). Every size of the set-up is seeded first, then loaded in
+// rounds.
 void BM_Scaling(benchmark::State& state)
 {
     const int setup = static_cast<int>(state.range(0));
-    const int players = static_cast<int>(state.range(1));
     const bool postgres = setup > 0;
-    TempDir dir;
-    std::string db;
-    if (postgres) {
-        if (!cluster().running()) {
-            state.SkipWithError(cluster().error().c_str());
-            return;
-        }
-        static int databases = 0;
-        db = cluster().createDatabase("scaling" + std::to_string(getpid()) + "_" + std::to_string(databases++));
-    } else {
-        db = dir.path + "/ranking.db";
-    }
-    Deployment deployment(db, setup == 2 ? 4 : 1, players);
-    if (!deployment.error.empty()) {
-        state.SkipWithError(deployment.error.c_str());
+    if (postgres && !cluster().running()) {
+        state.SkipWithError(cluster().error().c_str());
         return;
     }
-    runLoad(deployment.urls, players, kLoadThreads, kWarmUpRequests, kScalingMix);
-    Figures f;
-    for (auto _ : state) {
-        f = runLoad(deployment.urls, players, kLoadThreads, kLoadRequests, kScalingMix);
-        if (f["requests"] == 0) {
-            state.SkipWithError("load generator failed");
+    TempDir dir;
+    std::map<int, std::unique_ptr<Deployment>> deployments;
+    for (int players : kSizes) {
+        static int databases = 0;
+        const std::string db =
+            postgres ? cluster().createDatabase("scaling" + std::to_string(getpid()) + "_" + std::to_string(databases++))
+                     : dir.path + "/ranking-" + std::to_string(players) + ".db";
+        auto deployment = std::make_unique<Deployment>(db, setup == 2 ? 4 : 1, players);
+        if (!deployment->error.empty()) {
+            state.SkipWithError(deployment->error.c_str());
             return;
         }
-        state.SetIterationTime(f["seconds"]);
+        runLoad(deployment->urls, players, kLoadThreads, kWarmUpRequests, kScalingMix);
+        deployments[players] = std::move(deployment);
     }
+
+    std::map<int, std::vector<Figures>> rounds;
+    double seconds = 0, errors = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            for (int players : kSizes) {
+                Figures f = runLoad(deployments[players]->urls, players, kLoadThreads, kLoadRequests, kScalingMix);
+                if (f["requests"] == 0) {
+                    state.SkipWithError("load generator failed");
+                    return;
+                }
+                seconds += f["seconds"];
+                errors += f["errors"];
+                rounds[players].push_back(f);
+            }
+        }
+        state.SetIterationTime(seconds);
+    }
+
     const std::string name = kSetups[setup];
-    results()[name][players] = f;
-    const Figures* reference = players == 1000 ? nullptr : &results()[name][1000];
-    auto ratio = [&](const std::string& key) {
-        return reference && reference->count(key) && reference->at(key) > 0 ? f[key] / reference->at(key) : 0.0;
-    };
-    state.SetLabel(name);
-    state.counters["req_per_s"] = f["req_per_s"];
-    state.counters["p50_us"] = f["p50_us"];
-    state.counters["p99_us"] = f["p99_us"];
-    state.counters["errors"] = f["errors"];
-    if (reference && !reference->empty()) {
-        state.counters["x_1k"] = ratio("req_per_s");
+    for (int players : kSizes) {
+        SizeResult& out = results()[name][players];
+        for (const auto& [key, value] : rounds[players].front()) {
+            std::vector<double> values, ratios;
+            for (int round = 0; round < kRounds; ++round) {
+                const double here = rounds[players][round][key];
+                const double reference = rounds[1000][round][key];
+                values.push_back(here);
+                if (reference > 0) {
+                    ratios.push_back(here / reference);
+                }
+            }
+            out.median[key] = median(values);
+            out.ratio[key] = median(ratios);
+        }
     }
+    // The counters give the million-player figures; the closing table gives every size.
+    const SizeResult& million = results()[name][1000000];
+    Figures m = million.median, r = million.ratio;
+    state.SetLabel(name + ", 1M players");
+    state.counters["req_per_s"] = m["req_per_s"];
+    state.counters["x_1k"] = r["req_per_s"];
+    state.counters["p99_us"] = m["p99_us"];
+    state.counters["errors"] = errors; // in every round at every size
     for (const char* op : kScalingOperations) {
         const std::string prefix = std::string(op) + ".";
-        state.counters[std::string(op) + "_per_s"] = f[prefix + "req_per_s"];
-        if (reference && !reference->empty()) {
-            state.counters[std::string(op) + "_x_1k"] = ratio(prefix + "req_per_s");
-        }
+        state.counters[std::string(op) + "_x_1k"] = r[prefix + "req_per_s"];
     }
 }
-
-void scalingArgs(benchmark::internal::Benchmark* b)
-{
-    for (int setup = 0; setup < 3; ++setup) {
-        for (int players : {1000, 10000, 100000, 1000000}) {
-            b->Args({setup, players});
-        }
-    }
-}
-BENCHMARK(BM_Scaling)->Apply(scalingArgs)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scaling)->DenseRange(0, 2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // All six requests of the game at 10,000 players, the registrations unlimited: Arg 0 a SQLite
 // file with one instance, 1 a PostgreSQL database with four.
@@ -189,11 +229,7 @@ void BM_AllSixOperations(benchmark::State& state)
             state.SkipWithError("load generator failed");
             return;
         }
-        state.SetIterationTime(f["seconds"]);
-        state.counters["req_per_s"] = f["req_per_s"];
-        state.counters["p50_us"] = f["p50_us"];
-        state.counters["p99_us"] = f["p99_us"];
-        state.counters["errors"] = f["errors"];
+        showLoad(state, f);
         for (const char* op : {"login", "register", "top", "around", "submit", "rank"}) {
             state.counters[std::string(op) + "_per_s"] = f[std::string(op) + ".req_per_s"];
         }
@@ -222,11 +258,7 @@ void BM_SubmissionsToAFileStore(benchmark::State& state)
             state.SkipWithError("load generator failed");
             return;
         }
-        state.SetIterationTime(f["seconds"]);
-        state.counters["req_per_s"] = f["req_per_s"];
-        state.counters["p50_us"] = f["p50_us"];
-        state.counters["p99_us"] = f["p99_us"];
-        state.counters["errors"] = f["errors"];
+        showLoad(state, f);
     }
 }
 BENCHMARK(BM_SubmissionsToAFileStore)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -252,25 +284,22 @@ void printScalingTable()
         if (found == results().end()) {
             continue;
         }
-        const auto& bySize = found->second;
-        const Figures* reference = bySize.count(1000) ? &bySize.at(1000) : nullptr;
-        auto rate = [&](const Figures& f, const std::string& key) {
+        auto rate = [](const SizeResult& r, const std::string& key) {
             char text[64];
-            const double value = f.count(key) ? f.at(key) : 0;
-            if (reference && reference->count(key) && reference->at(key) > 0) {
-                std::snprintf(text, sizeof text, "%.0f (%.2f)", value, value / reference->at(key));
-            } else {
-                std::snprintf(text, sizeof text, "%.0f", value);
-            }
+            const double value = r.median.count(key) ? r.median.at(key) : 0;
+            const double ratio = r.ratio.count(key) ? r.ratio.at(key) : 0;
+            std::snprintf(text, sizeof text, "%.0f (%.2f)", value, ratio);
             return std::string(text);
         };
-        auto ms = [](const Figures& f, const std::string& key) { return f.count(key) ? f.at(key) / 1000.0 : 0.0; };
-        for (const auto& [players, f] : bySize) {
-            std::printf("| %s | %d | %s | %.1f / %.1f", setup, players, rate(f, "req_per_s").c_str(), ms(f, "p50_us"),
-                        ms(f, "p99_us"));
+        auto ms = [](const SizeResult& r, const std::string& key) {
+            return r.median.count(key) ? r.median.at(key) / 1000.0 : 0.0;
+        };
+        for (const auto& [players, r] : found->second) {
+            std::printf("| %s | %d | %s | %.1f / %.1f", setup, players, rate(r, "req_per_s").c_str(), ms(r, "p50_us"),
+                        ms(r, "p99_us"));
             for (const char* op : kScalingOperations) {
                 const std::string prefix = std::string(op) + ".";
-                std::printf(" | %s, %.1f", rate(f, prefix + "req_per_s").c_str(), ms(f, prefix + "p99_us"));
+                std::printf(" | %s, %.1f", rate(r, prefix + "req_per_s").c_str(), ms(r, prefix + "p99_us"));
             }
             std::printf(" |\n");
         }

@@ -172,16 +172,18 @@ bool RankingStore::rank(Session& s, const Board& board, std::vector<Row>& rows, 
     if (rows.empty()) {
         return true;
     }
-    // Players ahead of the first row's score. The board's first row has none. Otherwise the
-    // first row whose score differs is the first of its score, so exactly `position + j` players
-    // are ahead of it, and the first row's score is the one just before: take away its players.
+    // Players ahead of the first row's score. None on the board's first row; the caller's count
+    // when it is for that score. Otherwise, when a later row (j) has another score, that row is
+    // the first of its score, so `position + j` players are ahead of it, and the first row's
+    // score comes just before: take away that score's players. Only a window of one score other
+    // than the caller's counts afresh.
     const int64_t firstScore = rows.front().score;
-    int64_t ahead = 0;
     const auto change = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.score != firstScore; });
-    if (known && known->first == firstScore) {
-        ahead = known->second;
-    } else if (position == 0) {
+    int64_t ahead = 0;
+    if (position == 0) {
         ahead = 0;
+    } else if (known && known->first == firstScore) {
+        ahead = known->second;
     } else if (change != rows.end()) {
         int64_t same = 0;
         if (!s.countScore(board, firstScore, same)) {

@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace zsrv {
 
@@ -11,6 +14,9 @@ namespace {
 // One for each of the service's default workers, so that a slow read never keeps another waiting.
 constexpr int kFileConnections = 8;
 constexpr int kBusyTimeoutMs = 5000;
+// The log is copied into the database once it holds this many pages (4 MiB), as SQLite's own
+// automatic checkpoint would, but by the store's checkpointer instead of the committing request.
+constexpr int kCheckpointPages = 1000;
 // Reads of the database file go through a memory map instead of a system call per page.
 constexpr const char* kMapSize = "PRAGMA mmap_size = 1073741824";
 
@@ -184,6 +190,85 @@ constexpr const char* kRowsBefore[2] = {
 
 } // namespace
 
+// Copies the write-ahead log into the database on a thread and a connection of its own, when a
+// commit reports that the log has grown past kCheckpointPages. A passive checkpoint waits for no
+// reader or writer, and none waits for it.
+class SqliteStore::Checkpointer {
+public:
+    ~Checkpointer()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        sqlite3_close(m_db);
+    }
+
+    bool start(const std::string& path, bool durable, std::string* error)
+    {
+        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+            sqlite3_exec(m_db, durable ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL", nullptr,
+                         nullptr, nullptr) != SQLITE_OK) {
+            if (error) {
+                *error = std::string("cannot open the checkpointer's connection: ") +
+                         (m_db ? sqlite3_errmsg(m_db) : "out of memory");
+            }
+            return false;
+        }
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        m_thread = std::thread([this] { run(); });
+        return true;
+    }
+
+    // Installed on each connection in place of SQLite's automatic checkpoint, and called on the
+    // committing thread once its commit is done.
+    static int onCommit(void* self, sqlite3* db, const char*, int pages)
+    {
+        if (pages >= 2 * kCheckpointPages) {
+            // Commits that follow each other without a gap keep the log from ever being wholly
+            // copied, and so from starting over. The checkpointer has copied most of it by now;
+            // this commit copies the rest, as SQLite's own checkpoint would, and the next one
+            // starts the log over.
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        } else if (pages >= kCheckpointPages) {
+            auto* c = static_cast<Checkpointer*>(self);
+            {
+                std::lock_guard lock(c->m_mutex);
+                c->m_due = true;
+            }
+            c->m_wake.notify_one();
+        }
+        return SQLITE_OK;
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_due || m_stop; });
+            if (m_stop) {
+                return;
+            }
+            m_due = false;
+            lock.unlock();
+            sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+    }
+
+    sqlite3* m_db = nullptr;
+    std::thread m_thread;
+    std::mutex m_mutex; // guards m_due and m_stop
+    std::condition_variable m_wake;
+    bool m_due = false;
+    bool m_stop = false;
+};
+
 // One database connection with its statements, prepared once.
 class SqliteStore::Connection final : public RankingStore::Session {
 public:
@@ -229,9 +314,9 @@ public:
     bool layOut(std::string* error)
     {
         auto exec = [&](const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
-        auto fail = [&](const std::string& what) {
+        auto fail = [&](const std::string& what, bool withReason = true) {
             if (error) {
-                *error = what + ": " + sqlite3_errmsg(m_db);
+                *error = withReason ? what + ": " + sqlite3_errmsg(m_db) : what;
             }
             exec("ROLLBACK");
             return false;
@@ -245,7 +330,8 @@ public:
             return fail("cannot read the database's layout");
         }
         if (layout > kLayout) {
-            return fail("the database was written by a newer service (layout " + std::to_string(layout) + ")");
+            return fail("the database was written by a newer service (table layout " + std::to_string(layout) +
+                            ", this one knows " + std::to_string(kLayout) + ")", false);
         }
         if (layout < kLayout) {
             const bool earlier = tables > 0;
@@ -257,6 +343,9 @@ public:
         }
         return exec("COMMIT") || fail("cannot write the tables");
     }
+
+    // Commits report the log's size to the checkpointer instead of checkpointing themselves.
+    void reportCommitsTo(Checkpointer* checkpointer) { sqlite3_wal_hook(m_db, &Checkpointer::onCommit, checkpointer); }
 
     bool begin(bool write) override { return Use(write ? m_st->beginWrite : m_st->beginRead).run(); }
     bool commit() override { return Use(m_st->commit).run(); }
@@ -463,6 +552,15 @@ std::unique_ptr<RankingStore> SqliteStore::open(const std::string& path, std::st
         }
         store->m_idle.push_back(c.get());
         store->m_all.push_back(std::move(c));
+    }
+    if (connections > 1) {
+        store->m_checkpointer = std::make_unique<Checkpointer>();
+        if (!store->m_checkpointer->start(path, durable, error)) {
+            return nullptr;
+        }
+        for (const auto& c : store->m_all) {
+            c->reportCommitsTo(store->m_checkpointer.get());
+        }
     }
     return store;
 }

@@ -1,7 +1,8 @@
 // The ranking store in an embedded SQLite database. A file database runs in WAL mode with a
 // connection for each of the service's workers, so reads run beside each other and beside the one
-// writer; ":memory:" has one. A file of an earlier table layout is rebuilt in the current one
-// when it is opened.
+// writer; ":memory:" has one. The log is copied into the database on a thread of the store's own,
+// so no request waits for a checkpoint. A file of an earlier table layout is rebuilt in the
+// current one when it is opened.
 #pragma once
 
 #include "server/RankingStore.h"
@@ -22,6 +23,7 @@ public:
     ~SqliteStore() override;
 
     class Connection;
+    class Checkpointer;
 
 protected:
     SessionPtr session() override;
@@ -32,6 +34,8 @@ private:
 
     std::mutex m_mutex; // guards m_idle
     std::condition_variable m_returned;
+    // Declared before the connections, whose commits call it, so that it goes after them.
+    std::unique_ptr<Checkpointer> m_checkpointer;
     std::vector<std::unique_ptr<Connection>> m_all;
     std::vector<Connection*> m_idle;
 };

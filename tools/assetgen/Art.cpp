@@ -348,10 +348,12 @@ void bar(Ctx& x)
                   col.withAlpha(stripe ? (col.r == 255 && col.g == 255 ? 40 : 140) : 255));
 }
 
+// A rounded plate in its colour with a rim, white unless a second colour is given.
 void plate(Ctx& x)
 {
-    x.c.roundRect(0, 0, x.w, x.h, x.h * 0.4f, kWhite);
-    x.c.roundRect(3, 3, x.w - 6, x.h - 6, x.h * 0.35f, x.colour(0));
+    const float rim = std::max(3.0f, x.h * 0.05f);
+    x.c.roundRect(0, 0, x.w, x.h, x.h * 0.4f, x.args.size() > 1 ? x.colour(1) : kWhite);
+    x.c.roundRect(rim, rim, x.w - 2 * rim, x.h - 2 * rim, x.h * 0.4f - rim, x.colour(0));
 }
 
 void frameArt(Ctx& x)

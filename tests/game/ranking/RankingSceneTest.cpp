@@ -120,6 +120,28 @@ TEST_F(RankingSceneTest, AnUnknownRankShowsTheStoredBestAndGreyButtonsThatIgnore
     frame("own_unknown");
 }
 
+// The own-data labels are drawn in black, so what lies beside each of them must be light.
+TEST_F(RankingSceneTest, TheBlackLabelsStandOnLightGround)
+{
+    DB_Player::getInstance()->SetPlayerName("Ann");
+    DB_Player::getInstance()->SetPlayerRanking(12, 15000, 31, kMain);
+    RS* layer = open();
+    ASSERT_NE(layer, nullptr);
+    const zen::Image shot = frame("own_data");
+    auto luminance = [](zen::Color4B c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; };
+    for (int tag : {RS::TAG_NAME, RS::TAG_BEST_SCORE, RS::TAG_RANK}) {
+        SCOPED_TRACE(tag);
+        zen::Node* label = layer->getChildByTag(tag);
+        ASSERT_NE(label, nullptr);
+        ASSERT_EQ(label->getColor(), zen::Color3B::BLACK);
+        const zen::Rect box = label->getWorldBoundingBox();
+        for (float x : {box.getMinX() - 4, box.getMaxX() + 4}) {
+            const zen::Color4B ground = testsupport::pixelAtDesign(shot, {x, box.getMidY()});
+            EXPECT_GT(luminance(ground), 150) << int(ground.r) << "," << int(ground.g) << "," << int(ground.b);
+        }
+    }
+}
+
 int64_t slowerThanMe(int i)
 {
     return 20000 + 10 * i;

@@ -1,0 +1,68 @@
+// What only a store in a SQLite file does: its log is copied into the database as it grows,
+// and a file a later service wrote is refused rather than read wrongly.
+#include "server/RankingServer.h"
+#include "server/RankingStore.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using zsrv::RankingStore;
+
+// Every submission writes a few pages to the log. Unless they are copied into the database and
+// the log starts over, it grows by megabytes every thousand submissions (past 40 MB here).
+TEST(SqliteFileTest, TheLogStaysSmallWhilePlayersSubmit)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.str() + "ranking.db";
+    auto store = RankingStore::open(path, nullptr, false);
+    ASSERT_TRUE(store);
+    const zsrv::Board board = zsrv::gameBoards().front();
+    constexpr int kPlayers = 4000, kSubmissions = 6000;
+    ASSERT_TRUE(store->seed(board, kPlayers, [](int i) { return int64_t(10000 + (i * 7919) % 90000); }));
+    auto player = [](int i) { return "seed-" + std::to_string((i * 613) % kPlayers); };
+    uintmax_t largest = 0;
+    // Each a new best, one straight after another.
+    for (int i = 0; i < kSubmissions; ++i) {
+        ASSERT_TRUE(store->submit(board, player(i), 9999 - i));
+        largest = std::max(largest, std::filesystem::file_size(path + "-wal"));
+    }
+    // The log is copied from 1,000 pages of 4 KiB on, and starts over by 2,000 at the latest,
+    // give or take the pages that come in meanwhile.
+    EXPECT_LT(largest, 24u << 20) << "the log grew to " << largest << " bytes";
+    EXPECT_EQ(store->ownRank(board, player(kSubmissions - 1))->rank, 1);
+}
+
+// A file a later service wrote is left as it is, with a reason, rather than read wrongly.
+TEST(SqliteFileTest, AFileOfALaterLayoutIsRefusedAndLeftAlone)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.str() + "later.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE scores (x); PRAGMA user_version = 9", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    std::string error;
+    EXPECT_FALSE(RankingStore::open(path, &error));
+    EXPECT_NE(error.find("newer service"), std::string::npos) << error;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    int tables = 0;
+    sqlite3_exec(
+        db, "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table'",
+        [](void* out, int, char** values, char**) {
+            *static_cast<int*>(out) = std::atoi(values[0]);
+            return 0;
+        },
+        &tables, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(tables, 1);
+}
+
+} // namespace
