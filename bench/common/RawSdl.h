@@ -55,11 +55,15 @@ public:
     }
     void drawTexturedQuad(const zen::AffineTransform& world, const zen::TexturedQuad& q) override
     {
-        float iw = 1.0f / static_cast<float>(q.texture->pixelsWide());
-        float ih = 1.0f / static_cast<float>(q.texture->pixelsHigh());
-        add(q.texture,
-            zen::makeQuad(world, q.dest, q.color, {q.source.getMinX() * iw, q.source.getMinY() * ih},
-                          {q.source.getMaxX() * iw, q.source.getMaxY() * ih}));
+        // The coordinates our renderer gives SDL, so that both copy the same texels.
+        auto w = static_cast<float>(q.texture->pixelsWide());
+        auto h = static_cast<float>(q.texture->pixelsHigh());
+        auto uv = [&](float x, float y) {
+            return zen::Vec2{zen::SdlRenderer::textureCoordinate(x, w),
+                             zen::SdlRenderer::textureCoordinate(y, h)};
+        };
+        add(q.texture, zen::makeQuad(world, q.dest, q.color, uv(q.source.getMinX(), q.source.getMinY()),
+                                     uv(q.source.getMaxX(), q.source.getMaxY())));
     }
     void pushClip(const zen::Rect& px) override
     {

@@ -2,6 +2,8 @@
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
+#include "engine/SystemFont.h"
+#include "engine/View.h"
 #include "engine/backends/sdl/SdlRenderer.h"
 #include "support/RenderCheck.h"
 #include "support/ResourceFixture.h"
@@ -10,6 +12,9 @@
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -119,6 +124,70 @@ TEST_F(LabelTest, SystemLabelInkSitsInsideItsBoxInItsColour)
     EXPECT_GT(label->getContentSize().width, width * 1.8f);
     label->setString("");
     EXPECT_EQ(label->getContentSize().width, 0);
+}
+
+TEST_F(LabelTest, SystemLabelTexelsAreStraightWhiteTextEdgeToEdgeAndBlendAsSuch)
+{
+    // One face with ascenders and descenders at both ends; two faces and two centred lines.
+    for (const char* text : {"Wj|_gW", "AB\xE3\x81\x82y\nx"}) {
+        SCOPED_TRACE(text);
+        zen::Ptr<zen::SystemLabel> label = zen::SystemLabel::create(text, "Arial-BoldMT", 15);
+        ASSERT_TRUE(label->getTexture());
+        zen::Image texels = label->getTexture()->toImage();
+        // The same text through a picture in memory and the general upload.
+        zen::Image picture = zen::renderSystemText("Arial-BoldMT", 30, text);
+        zen::Image reference = zen::Texture::createFromImage(picture, zen::PixelFormat::RGBA8888)->toImage();
+        ASSERT_EQ(texels.width(), reference.width());
+        ASSERT_EQ(texels.height(), reference.height());
+        // Edge to edge: as wide as the text measures, a whole line high per line.
+        EXPECT_EQ(texels.width(), zen::systemTextWidth("Arial-BoldMT", 30, text));
+        int lines = std::strchr(text, '\n') != nullptr ? 2 : 1;
+        EXPECT_EQ(texels.height(), lines * zen::systemFontMetrics("Arial-BoldMT", 30).lineHeight);
+        int partial = 0, mismatched = 0, tinted = 0;
+        for (int y = 0; y < texels.height(); ++y) {
+            for (int x = 0; x < texels.width(); ++x) {
+                zen::Color4B t = texels.pixel(x, y);
+                mismatched += !(t == reference.pixel(x, y));
+                // White wherever there is ink, whatever its alpha, and nothing where there is none.
+                tinted +=
+                    t.a == 0 ? !(t == zen::Color4B{0, 0, 0, 0}) : (t.r != 255 || t.g != 255 || t.b != 255);
+                partial += t.a > 0 && t.a < 255;
+            }
+        }
+        EXPECT_EQ(mismatched, 0);
+        EXPECT_EQ(tinted, 0);
+        EXPECT_GT(partial, 50) << "smoothed edges";
+
+        // Drawn at one texel a pixel, in a colour at part opacity, over a coloured ground: each
+        // frame pixel is the ground blended with the colour by the texel's alpha, and the ground
+        // shows all round.
+        const zen::Color4B ground{20, 60, 200, 255};
+        const zen::Color3B ink{250, 120, 10};
+        const uint8_t opacity = 200;
+        scene->removeAllChildren();
+        scene->addChild(zen::ColorLayer::create(ground));
+        label->setAnchorPoint({0, 0});
+        label->setPosition(50, 300);
+        label->setColor(ink);
+        label->setOpacity(opacity);
+        scene->addChild(label);
+        zen::Image shot = zen::renderStage();
+        zen::Vec2 topLeft = zen::Stage::instance().getView()->designToFrame(
+            {50, 300 + static_cast<float>(texels.height()) / 2});
+        int left = static_cast<int>(std::lround(topLeft.x)), top = static_cast<int>(std::lround(topLeft.y));
+        int wrong = 0;
+        for (int y = -2; y < texels.height() + 2; ++y) {
+            for (int x = -2; x < texels.width() + 2; ++x) {
+                float a = static_cast<float>(texels.pixel(x, y).a) * opacity / (255.0f * 255.0f);
+                auto mix = [a](uint8_t under, uint8_t over) {
+                    return static_cast<uint8_t>(std::lround(under + (over - under) * a));
+                };
+                zen::Color4B want{mix(ground.r, ink.r), mix(ground.g, ink.g), mix(ground.b, ink.b), 255};
+                wrong += !colorNear(shot.pixel(left + x, top + y), want, 3);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/Image.h"
+#include "engine/Texture.h"
 
 #include <string>
 #include <string_view>
@@ -33,5 +34,9 @@ struct SystemFontMetrics {
 // `pixelSize` pixels high per the font's size. Each character comes from the first file of the
 // chain that has it. Empty image for empty text or when no font file can be opened (logged).
 [[nodiscard]] Image renderSystemText(const std::string& fontName, float pixelSize, std::string_view text);
+// The same picture made straight into an RGBA8888 texture, without a copy in between; null where
+// renderSystemText is empty.
+[[nodiscard]] Ptr<Texture> renderSystemTextTexture(const std::string& fontName, float pixelSize,
+                                                   std::string_view text, std::string key = {});
 
 } // namespace zen

@@ -150,16 +150,15 @@ void SystemLabel::render()
 {
     float scale = contentScale();
     // Drawn at texture resolution, so that the text is as sharp as the sheets around it.
-    Image pixels = renderSystemText(m_fontName, m_fontSize * scale, m_text);
-    if (pixels.empty()) {
-        m_texture = nullptr;
+    m_texture = renderSystemTextTexture(m_fontName, m_fontSize * scale, m_text, "system label");
+    if (!m_texture) {
         m_textureSize = {};
         // An empty label still has the height of a line, so that layouts do not jump.
         setContentSize({0, m_text.empty() ? m_fontSize : 0});
         return;
     }
-    m_texture = Texture::createFromImage(pixels, PixelFormat::RGBA8888, "system label");
-    m_textureSize = {static_cast<float>(pixels.width()) / scale, static_cast<float>(pixels.height()) / scale};
+    m_textureSize = {static_cast<float>(m_texture->pixelsWide()) / scale,
+                     static_cast<float>(m_texture->pixelsHigh()) / scale};
     setContentSize(m_textureSize);
 }
 

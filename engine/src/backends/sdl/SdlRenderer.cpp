@@ -294,6 +294,15 @@ void SdlRenderer::drawQuads(const Texture* texture, const Quad* quads, size_t co
     m_stats.quads += static_cast<int>(count);
 }
 
+float SdlRenderer::textureCoordinate(float texel, float size)
+{
+    float c = texel / size;
+    while (c * size < texel) {
+        c = std::nextafter(c, 2.0f);
+    }
+    return c;
+}
+
 void SdlRenderer::fillRect(const AffineTransform& world, const Rect& rect, Color4B color)
 {
     if (color.a == 0) {
@@ -311,10 +320,10 @@ void SdlRenderer::drawTexturedQuad(const AffineTransform& world, const TexturedQ
     }
     const Rect& d = quad.dest;
     const Rect& s = quad.source;
-    float iw = 1.0f / static_cast<float>(quad.texture->pixelsWide());
-    float ih = 1.0f / static_cast<float>(quad.texture->pixelsHigh());
-    float u0 = s.getMinX() * iw, u1 = s.getMaxX() * iw;
-    float v0 = s.getMinY() * ih, v1 = s.getMaxY() * ih;
+    auto w = static_cast<float>(quad.texture->pixelsWide());
+    auto h = static_cast<float>(quad.texture->pixelsHigh());
+    float u0 = textureCoordinate(s.getMinX(), w), u1 = textureCoordinate(s.getMaxX(), w);
+    float v0 = textureCoordinate(s.getMinY(), h), v1 = textureCoordinate(s.getMaxY(), h);
     Quad q;
     q.v[0].pos = world.apply(Vec2{d.getMinX(), d.getMaxY()});
     q.v[1].pos = world.apply(Vec2{d.getMinX(), d.getMinY()});

@@ -1,5 +1,7 @@
 #include "engine/backends/sdl/SdlSystemFont.h"
 
+#include "backends/sdl/SdlTexture.h"
+
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "engine/Utf8.h"
@@ -83,12 +85,6 @@ TTF_Font* openFont(const std::string& file, int size)
 struct Run {
     TTF_Font* font;
     std::string text;
-};
-
-struct RenderedLine {
-    std::vector<SDL_Surface*> parts;
-    std::vector<int> ascents;
-    int width = 0;
 };
 
 } // namespace
@@ -196,14 +192,74 @@ int systemTextWidth(const std::string& fontName, float pixelSize, std::string_vi
     return widest;
 }
 
-Image renderSystemText(const std::string& fontName, float pixelSize, std::string_view text)
+namespace {
+
+// A text as SDL_ttf draws it: one blended surface (32-bit ARGB, only the alpha carries the shape)
+// per run of one face, each with its place in a picture of width x height.
+class Layout {
+public:
+    struct Part {
+        SDL_Surface* surface;
+        int x;
+        int y;
+    };
+
+    Layout() = default;
+    ~Layout()
+    {
+        for (const Part& part : m_parts) {
+            SDL_FreeSurface(part.surface);
+        }
+    }
+    Layout(const Layout&) = delete;
+    Layout& operator=(const Layout&) = delete;
+
+    // False for empty text or when no font file can be opened.
+    bool lay(const std::string& fontName, float pixelSize, std::string_view text);
+
+    [[nodiscard]] int width() const { return m_width; }
+    [[nodiscard]] int height() const { return m_height; }
+
+    // Writes white with the parts' alpha into 32-bit pixels with `pitch` bytes a row, already
+    // transparent; pixels a part leaves transparent keep what they hold. `white(alpha)` is the
+    // 32-bit value of white at that alpha in the target's layout.
+    template <typename White>
+    void stamp(uint8_t* pixels, size_t pitch, White white) const
+    {
+        for (const Part& part : m_parts) {
+            const SDL_Surface* src = part.surface;
+            int rows = std::min(src->h, m_height - part.y);
+            int cols = std::min(src->w, m_width - part.x);
+            for (int y = std::max(0, -part.y); y < rows; ++y) {
+                const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) +
+                                                                    static_cast<size_t>(y) * src->pitch);
+                uint8_t* dst =
+                    pixels + static_cast<size_t>(part.y + y) * pitch + static_cast<size_t>(part.x) * 4;
+                for (int col = 0; col < cols; ++col, dst += 4) {
+                    // Whole words through memcpy: the target may be a byte array.
+                    uint32_t alpha = row[col] >> 24, word;
+                    std::memcpy(&word, dst, 4);
+                    word = alpha != 0 ? white(alpha) : word;
+                    std::memcpy(dst, &word, 4);
+                }
+            }
+        }
+    }
+
+private:
+    std::vector<Part> m_parts;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+bool Layout::lay(const std::string& fontName, float pixelSize, std::string_view text)
 {
     if (text.empty()) {
-        return {};
+        return false;
     }
     std::vector<TTF_Font*> fonts = openChain(fontName, pixelSize);
     if (fonts.empty()) {
-        return {};
+        return false;
     }
     int ascent = 0, descent = 0;
     for (TTF_Font* f : fonts) {
@@ -214,57 +270,77 @@ Image renderSystemText(const std::string& fontName, float pixelSize, std::string
     std::vector<std::vector<Run>> lines = splitRuns(fonts, text);
 
     const SDL_Color white{255, 255, 255, 255};
-    std::vector<RenderedLine> rendered;
-    int width = 0;
-    for (const auto& runs : lines) {
-        RenderedLine line;
-        for (const Run& run : runs) {
+    // Where each line's parts start, and how wide the line is.
+    std::vector<std::pair<size_t, int>> lineStarts;
+    for (size_t li = 0; li < lines.size(); ++li) {
+        size_t first = m_parts.size();
+        int x = 0;
+        for (const Run& run : lines[li]) {
             SDL_Surface* s = TTF_RenderUTF8_Blended(run.font, run.text.c_str(), white);
+            if (s && s->format->format != SDL_PIXELFORMAT_ARGB8888) {
+                SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+                SDL_FreeSurface(s);
+                s = argb;
+            }
             if (!s) {
                 continue;
             }
-            line.parts.push_back(s);
-            line.ascents.push_back(TTF_FontAscent(run.font));
-            line.width += s->w;
+            int y = static_cast<int>(li) * lineHeight + (ascent - TTF_FontAscent(run.font));
+            m_parts.push_back({s, x, y});
+            x += s->w;
         }
-        width = std::max(width, line.width);
-        rendered.push_back(std::move(line));
+        lineStarts.emplace_back(first, x);
+        m_width = std::max(m_width, x);
     }
-    Image out(std::max(width, 1), lineHeight * static_cast<int>(rendered.size()));
-    for (size_t li = 0; li < rendered.size(); ++li) {
-        RenderedLine& line = rendered[li];
-        int x = (width - line.width) / 2;
-        for (size_t k = 0; k < line.parts.size(); ++k) {
-            // Blended text comes as 32-bit ARGB; only its alpha carries the shape.
-            SDL_Surface* src = line.parts[k];
-            if (src->format->format != SDL_PIXELFORMAT_ARGB8888) {
-                src = SDL_ConvertSurfaceFormat(line.parts[k], SDL_PIXELFORMAT_ARGB8888, 0);
-                SDL_FreeSurface(line.parts[k]);
-                if (!src) {
-                    continue;
-                }
-            }
-            int y0 = static_cast<int>(li) * lineHeight + (ascent - line.ascents[k]);
-            int rows = std::min(src->h, out.height() - y0);
-            int cols = std::min(src->w, out.width() - x);
-            SDL_LockSurface(src);
-            for (int y = std::max(0, -y0); y < rows; ++y) {
-                const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) +
-                                                                    static_cast<size_t>(y) * src->pitch);
-                uint8_t* dst = out.data() + (static_cast<size_t>(y0 + y) * out.width() + x) * 4;
-                for (int col = 0; col < cols; ++col, dst += 4) {
-                    if (auto alpha = static_cast<uint8_t>(row[col] >> 24)) {
-                        dst[0] = dst[1] = dst[2] = 255;
-                        dst[3] = alpha;
-                    }
-                }
-            }
-            SDL_UnlockSurface(src);
-            x += src->w;
-            SDL_FreeSurface(src);
+    // Each line centred in the widest.
+    for (size_t li = 0; li < lineStarts.size(); ++li) {
+        size_t end = li + 1 < lineStarts.size() ? lineStarts[li + 1].first : m_parts.size();
+        int shift = (m_width - lineStarts[li].second) / 2;
+        for (size_t k = lineStarts[li].first; k < end; ++k) {
+            m_parts[k].x += shift;
         }
     }
+    m_width = std::max(m_width, 1);
+    m_height = lineHeight * static_cast<int>(lines.size());
+    return true;
+}
+
+} // namespace
+
+Image renderSystemText(const std::string& fontName, float pixelSize, std::string_view text)
+{
+    Layout layout;
+    if (!layout.lay(fontName, pixelSize, text)) {
+        return {};
+    }
+    Image out(layout.width(), layout.height());
+    // RGBA bytes: white is 255, 255, 255, alpha whatever the machine's byte order.
+    layout.stamp(out.data(), static_cast<size_t>(out.width()) * 4, [](uint32_t alpha) {
+        const uint8_t rgba[4] = {255, 255, 255, static_cast<uint8_t>(alpha)};
+        uint32_t word;
+        std::memcpy(&word, rgba, 4);
+        return word;
+    });
     return out;
+}
+
+Ptr<Texture> renderSystemTextTexture(const std::string& fontName, float pixelSize, std::string_view text,
+                                     std::string key)
+{
+    Layout layout;
+    if (!layout.lay(fontName, pixelSize, text)) {
+        return nullptr;
+    }
+    // Drawn straight into the layout the texture keeps, so that it is stored as it stands.
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, layout.width(), layout.height(), 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) {
+        log("FONT: cannot make a %dx%d picture: %s", layout.width(), layout.height(), SDL_GetError());
+        return nullptr;
+    }
+    layout.stamp(static_cast<uint8_t*>(surface->pixels), static_cast<size_t>(surface->pitch),
+                 [](uint32_t alpha) { return alpha << 24 | 0x00FFFFFFu; });
+    return sdl::adoptSurface(surface, PixelFormat::RGBA8888, std::move(key));
 }
 
 } // namespace zen

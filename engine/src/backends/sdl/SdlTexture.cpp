@@ -165,11 +165,16 @@ Ptr<Texture> wrapSurface(SDL_Surface* source, PixelFormat format, std::string ke
     if (format == PixelFormat::A8) {
         whitenKeepingAlpha(stored);
     }
-    SDL_SetSurfaceBlendMode(stored, SDL_BLENDMODE_BLEND);
-    return TextureFactory::make(stored, format, std::move(key));
+    return sdl::adoptSurface(stored, format, std::move(key));
 }
 
 } // namespace
+
+Ptr<Texture> sdl::adoptSurface(SDL_Surface* stored, PixelFormat format, std::string key)
+{
+    SDL_SetSurfaceBlendMode(stored, SDL_BLENDMODE_BLEND);
+    return TextureFactory::make(stored, format, std::move(key));
+}
 
 Ptr<Texture> Texture::createFromImage(const Image& image, PixelFormat format, std::string key)
 {

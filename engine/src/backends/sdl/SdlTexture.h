@@ -25,6 +25,10 @@ SDL_Texture* deviceTexture(const Texture& texture, SDL_Renderer* renderer);
 // Drops every renderer texture made for `renderer`; called before the renderer is destroyed.
 void forgetRenderer(SDL_Renderer* renderer);
 
+// A texture that keeps `stored` as its pixels, taking it over; the surface must already be in the
+// layout that `format` is stored in (32-bit ARGB for RGBA8888).
+Ptr<Texture> adoptSurface(SDL_Surface* stored, PixelFormat format, std::string key);
+
 // A surface over the image's own pixels (no copy), or null; free it before the image changes.
 SDL_Surface* surfaceView(const Image& image);
 

@@ -71,6 +71,13 @@ public:
     // Quads already in frame pixels; `texture` may be null for plain colour.
     void drawQuads(const Texture* texture, const Quad* quads, size_t count);
 
+    // The texture coordinate (0 to 1) of texel edge `texel` across `size` texels. SDL's software
+    // renderer copies an axis-aligned quad by turning its coordinates back into texels, coordinate
+    // times size rounded down; where that product falls a hair short, the quad would lose its
+    // first or last texel column (or row) and be stretched over the gap. Such coordinates are
+    // moved up by the smallest step it takes, which no sampler can see.
+    [[nodiscard]] static float textureCoordinate(float texel, float size);
+
     // Returns once the device has carried out everything sent to it (GPU renderers work behind
     // the calls); for timing and before reading back.
     void finish();
