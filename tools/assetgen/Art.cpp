@@ -150,11 +150,13 @@ void background(Ctx& x)
                     kWhite.withAlpha(14));
     }
     const std::string title = x.label(1);
-    if (!title.empty()) {
-        // Low in the banner: on a 16:9 screen the top 72 units of the layout are off screen, and a
-        // caption at the banner's middle would be cut there.
-        x.c.text(x.fonts, title, x.w / 2, std::min(x.h * 0.72f, 180.0f), x.w * 0.9f, std::min(x.h * 0.3f, 64.0f),
-                 kWhite, 4, col.scaled(0.4f));
+    if (x.h < 400 && !title.empty()) {
+        // A header's caption sits at its bottom edge: on a 16:9 screen the top 72 units of the
+        // layout are off screen, and the banner ad covers the next 50.
+        const float height = std::min(x.h * 0.2f, 48.0f);
+        x.c.text(x.fonts, title, x.w / 2, x.h - height * 0.5f - 8, x.w * 0.9f, height, kWhite, 4, col.scaled(0.4f));
+    } else if (!title.empty()) {
+        x.c.text(x.fonts, title, x.w / 2, 180.0f, x.w * 0.9f, 64.0f, kWhite, 4, col.scaled(0.4f));
     }
 }
 
