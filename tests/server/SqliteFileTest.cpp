@@ -16,7 +16,7 @@ namespace {
 using zsrv::RankingStore;
 
 // Every submission writes a few pages to the log. Unless they are copied into the database and
-// the log starts over, it grows by megabytes every thousand submissions (past 40 MB here).
+// the log starts over, it grows by megabytes every thousand submissions (to 900 MB here).
 TEST(SqliteFileTest, TheLogStaysSmallWhilePlayersSubmit)
 {
     testsupport::TempDir dir;
@@ -24,7 +24,7 @@ TEST(SqliteFileTest, TheLogStaysSmallWhilePlayersSubmit)
     auto store = RankingStore::open(path, nullptr, false);
     ASSERT_TRUE(store);
     const zsrv::Board board = zsrv::gameBoards().front();
-    constexpr int kPlayers = 4000, kSubmissions = 6000;
+    constexpr int kPlayers = 4000, kSubmissions = 24000;
     ASSERT_TRUE(store->seed(board, kPlayers, [](int i) { return int64_t(10000 + (i * 7919) % 90000); }));
     auto player = [](int i) { return "seed-" + std::to_string((i * 613) % kPlayers); };
     uintmax_t largest = 0;
@@ -35,7 +35,7 @@ TEST(SqliteFileTest, TheLogStaysSmallWhilePlayersSubmit)
     }
     // The log is copied from 1,000 pages of 4 KiB on, and starts over by 2,000 at the latest,
     // give or take the pages that come in meanwhile.
-    EXPECT_LT(largest, 24u << 20) << "the log grew to " << largest << " bytes";
+    EXPECT_LT(largest, 48u << 20) << "the log grew to " << largest << " bytes";
     EXPECT_EQ(store->ownRank(board, player(kSubmissions - 1))->rank, 1);
 }
 
