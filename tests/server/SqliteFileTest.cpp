@@ -33,9 +33,11 @@ TEST(SqliteFileTest, TheLogStaysSmallWhilePlayersSubmit)
         ASSERT_TRUE(store->submit(board, player(i), 9999 - i));
         largest = std::max(largest, std::filesystem::file_size(path + "-wal"));
     }
-    // The log is copied from 1,000 pages of 4 KiB on, and starts over by 2,000 at the latest,
-    // give or take the pages that come in meanwhile.
-    EXPECT_LT(largest, 48u << 20) << "the log grew to " << largest << " bytes";
+    // The log is copied from 1,000 pages of 4 KiB on, and starts over by 2,000 once a copy is
+    // done: about 16 MB on a quiet machine. A copy that a busy machine slows down lets the log
+    // grow meanwhile (90 MB seen under the sanitizers with the whole suite beside it); one that
+    // never starts over passes 900 MB here.
+    EXPECT_LT(largest, 256u << 20) << "the log grew to " << largest << " bytes";
     EXPECT_EQ(store->ownRank(board, player(kSubmissions - 1))->rank, 1);
 }
 
