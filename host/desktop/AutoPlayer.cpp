@@ -297,18 +297,19 @@ bool AutoPlayer::tourTitle(zen::Node& node, float dt)
             --m_tourStage; // the opening tap went astray
         }
     };
+    // Taps a title button once the title is idle, and goes on to the next stage.
+    auto tapButton = [&](int wait, int tag) {
+        if (step == TitleScene::STEP_IDLE && ready(&title, wait, dt)) {
+            tapNode(title.getChildByTag(tag));
+            ++m_tourStage;
+        }
+    };
     switch (m_tourStage) {
     case 0: // the menu, to reach the sound button
-        if (step == TitleScene::STEP_IDLE && ready(&title, 100, dt)) {
-            tapNode(title.getChildByTag(TitleScene::TAG_MENU));
-            m_tourStage = 1;
-        }
+        tapButton(100, TitleScene::TAG_MENU);
         return true;
     case 1:
-        if (step == TitleScene::STEP_IDLE && ready(&title, 101, dt)) {
-            tapNode(title.getChildByTag(TitleScene::TAG_SOUND));
-            m_tourStage = 2;
-        }
+        tapButton(101, TitleScene::TAG_SOUND);
         return true;
     case 2: {
         auto* sound = dynamic_cast<SoundLayer*>(title.getChildByTag(TitleScene::TAG_SOUND_PANEL));
@@ -318,10 +319,7 @@ bool AutoPlayer::tourTitle(zen::Node& node, float dt)
     }
     case 3:
         setPhase("title");
-        if (step == TitleScene::STEP_IDLE && ready(&title, 103, dt)) {
-            tapNode(title.getChildByTag(TitleScene::TAG_DEVELOP));
-            m_tourStage = 4;
-        }
+        tapButton(103, TitleScene::TAG_DEVELOP);
         return true;
     case 4: {
         auto* maker = dynamic_cast<DevelopLayer*>(title.getChildByTag(TitleScene::TAG_DEVELOP_PANEL));

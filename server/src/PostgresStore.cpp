@@ -410,14 +410,12 @@ private:
 std::unique_ptr<RankingStore> PostgresStore::open(const std::string& uri, std::string* error)
 {
     std::unique_ptr<PostgresStore> store(new PostgresStore());
-    store->m_uri = uri;
     for (int i = 0; i < kConnections; ++i) {
         auto c = std::make_unique<Connection>(uri);
         if (!c->connect(i == 0, error)) {
             return nullptr;
         }
-        store->m_idle.push_back(c.get());
-        store->m_all.push_back(std::move(c));
+        store->m_pool.add(std::move(c));
     }
     return store;
 }
@@ -426,27 +424,11 @@ PostgresStore::~PostgresStore() = default;
 
 RankingStore::SessionPtr PostgresStore::session()
 {
-    Connection* c = nullptr;
-    {
-        std::unique_lock lock(m_mutex);
-        m_returned.wait(lock, [this] { return !m_idle.empty(); });
-        c = m_idle.back();
-        m_idle.pop_back();
-    }
-    SessionPtr lease(c, [this](Session* back) { giveBack(static_cast<Connection*>(back)); });
-    if (!c->ready()) {
+    SessionPtr lease = m_pool.lease<Session>();
+    if (!static_cast<Connection*>(lease.get())->ready()) {
         return SessionPtr(nullptr, [](Session*) {}); // the lease gives the connection back
     }
     return lease;
-}
-
-void PostgresStore::giveBack(Connection* connection)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_idle.push_back(connection);
-    }
-    m_returned.notify_one();
 }
 
 } // namespace zsrv

@@ -3,11 +3,10 @@
 // to a server restart is made again on its next use, and the call that found it lost fails.
 #pragma once
 
+#include "ConnectionPool.h"
 #include "server/RankingStore.h"
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,13 +24,8 @@ protected:
 
 private:
     PostgresStore() = default;
-    void giveBack(Connection* connection);
 
-    std::string m_uri;
-    std::mutex m_mutex; // guards m_idle
-    std::condition_variable m_returned;
-    std::vector<std::unique_ptr<Connection>> m_all;
-    std::vector<Connection*> m_idle;
+    ConnectionPool<Connection> m_pool;
 };
 
 } // namespace zsrv

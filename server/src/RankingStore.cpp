@@ -178,13 +178,13 @@ bool RankingStore::rank(Session& s, const Board& board, std::vector<Row>& rows, 
     // score comes just before: take away that score's players. Only a window of one score other
     // than the caller's counts afresh.
     const int64_t firstScore = rows.front().score;
-    const auto change = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.score != firstScore; });
     int64_t ahead = 0;
     if (position == 0) {
         ahead = 0;
     } else if (known && known->first == firstScore) {
         ahead = known->second;
-    } else if (change != rows.end()) {
+    } else if (auto change = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.score != firstScore; });
+               change != rows.end()) {
         int64_t same = 0;
         if (!s.countScore(board, firstScore, same)) {
             return false;

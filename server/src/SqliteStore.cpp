@@ -550,15 +550,14 @@ std::unique_ptr<RankingStore> SqliteStore::open(const std::string& path, std::st
         if (!c->open(path, durable, i == 0, error)) {
             return nullptr;
         }
-        store->m_idle.push_back(c.get());
-        store->m_all.push_back(std::move(c));
+        store->m_pool.add(std::move(c));
     }
     if (connections > 1) {
         store->m_checkpointer = std::make_unique<Checkpointer>();
         if (!store->m_checkpointer->start(path, durable, error)) {
             return nullptr;
         }
-        for (const auto& c : store->m_all) {
+        for (const auto& c : store->m_pool.all()) {
             c->reportCommitsTo(store->m_checkpointer.get());
         }
     }
@@ -567,22 +566,6 @@ std::unique_ptr<RankingStore> SqliteStore::open(const std::string& path, std::st
 
 SqliteStore::~SqliteStore() = default;
 
-RankingStore::SessionPtr SqliteStore::session()
-{
-    std::unique_lock lock(m_mutex);
-    m_returned.wait(lock, [this] { return !m_idle.empty(); });
-    Connection* c = m_idle.back();
-    m_idle.pop_back();
-    return SessionPtr(c, [this](Session* back) { giveBack(static_cast<Connection*>(back)); });
-}
-
-void SqliteStore::giveBack(Connection* connection)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_idle.push_back(connection);
-    }
-    m_returned.notify_one();
-}
+RankingStore::SessionPtr SqliteStore::session() { return m_pool.lease<Session>(); }
 
 } // namespace zsrv

@@ -5,11 +5,10 @@
 // current one when it is opened.
 #pragma once
 
+#include "ConnectionPool.h"
 #include "server/RankingStore.h"
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,14 +29,10 @@ protected:
 
 private:
     SqliteStore() = default;
-    void giveBack(Connection* connection);
 
-    std::mutex m_mutex; // guards m_idle
-    std::condition_variable m_returned;
     // Declared before the connections, whose commits call it, so that it goes after them.
     std::unique_ptr<Checkpointer> m_checkpointer;
-    std::vector<std::unique_ptr<Connection>> m_all;
-    std::vector<Connection*> m_idle;
+    ConnectionPool<Connection> m_pool;
 };
 
 } // namespace zsrv
