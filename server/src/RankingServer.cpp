@@ -2,6 +2,7 @@
 
 #include "HouseAdPages.h"
 #include "HttpServer.h"
+#include "WebEditionFiles.h"
 #include "server/FormCodec.h"
 #include "server/SubmitKeyCheck.h"
 
@@ -370,6 +371,12 @@ void RankingServer::Impl::routes()
         reply(res, 200, ownRankXml(*own));
     });
 
+    if (!options.webEditionDir.empty()) {
+        auto files = std::make_shared<WebEditionFiles>(options.webEditionDir);
+        auto serve = [files](const HttpRequest& req, HttpResponse& res) { files->serve(req, res); };
+        http->route("GET", "/play", serve);
+        http->routePrefix("GET", kWebEditionPrefix, serve);
+    }
     houseAdPage(kHouseAdScreenPath, houseAdScreenPage);
     houseAdPage(kHouseAdIconPath, houseAdIconPage);
     http->routePrefix("GET", kHouseAdIconDir, [this](const HttpRequest& req, HttpResponse& res) {

@@ -1,6 +1,8 @@
 #include "engine/WebView.h"
 
+#ifndef __EMSCRIPTEN__
 #include "backends/html/HtmlWebView.h"
+#endif
 #include "engine/HttpClient.h"
 #include "engine/Stage.h"
 
@@ -39,7 +41,12 @@ WebViewFactory setWebViewFactory(WebViewFactory factory)
 
 std::unique_ptr<WebView> createInProcessWebView()
 {
+#ifdef __EMSCRIPTEN__
+    // The page has the browser's own views; its edition installs them as the factory.
+    return nullptr;
+#else
     return std::make_unique<html::HtmlWebView>(Stage::instance(), HttpClient::shared());
+#endif
 }
 
 void setWebViewDensity(float pixelsPerCssPixel)

@@ -39,6 +39,8 @@ struct ServerOptions {
     // icons link below (<store base>/<app>).
     std::string houseAdImageDir = std::string(settings::kBuildDir) + "/assets/houseads";
     std::string storeBaseUrl = "https://zindrel.example/store";
+    // The web edition's built page (scripts/build-web), served below /play/; empty for none.
+    std::string webEditionDir;
 };
 
 // A canned misbehaviour for tests: the next `times` requests to `path` (every path when empty)
