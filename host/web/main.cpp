@@ -42,6 +42,10 @@ EM_JS(char*, pageText, (int which), {
     stringToUTF8(s, p, n);
     return p;
 });
+// What the page hears of the game: each frame's step, and the scripted player's end.
+EM_JS(void, tellPageFrame, (double stepMs), { if (Module.onFrame) Module.onFrame(stepMs); });
+EM_JS(void, tellPageAutoplayDone, (), { if (Module.onAutoplayFinished) Module.onAutoplayFinished(); });
+
 char* pageQuery() { return pageText(0); }
 char* pageOrigin() { return pageText(1); }
 
@@ -104,7 +108,7 @@ int main()
     edition->keyboard.install(*edition->platform);
     // The page keeps the figures of its frames (first frame, the time each step took).
     edition->platform->setAfterFrame([platform = edition->platform.get()] {
-        EM_ASM({ if (Module.onFrame) Module.onFrame($0); }, platform->lastStepSeconds() * 1000.0);
+        tellPageFrame(platform->lastStepSeconds() * 1000.0);
     });
     if (options.autoplay) {
         desktop::AutoPlayer::Options player;
@@ -112,7 +116,7 @@ int main()
         player.reaction = static_cast<double>(options.intervalMs) / 1000.0;
         edition->autoPlayer = std::make_unique<desktop::AutoPlayer>(player, *edition->platform);
         // Its round ends at the ranking; the page stays, showing it.
-        edition->autoPlayer->onFinished = [] { EM_ASM({ if (Module.onAutoplayFinished) Module.onAutoplayFinished(); }); };
+        edition->autoPlayer->onFinished = [] { tellPageAutoplayDone(); };
         edition->autoPlayer->start();
     }
     GameApp* app = GameApp::NativeInit();

@@ -331,14 +331,16 @@
       view.scroll = enabled;
       view.frame.setAttribute('scrolling', enabled ? 'auto' : 'no');
     },
-    // In frame pixels; the canvas shows the whole frame, so the rect is a share of its size.
+    // Margins from the frame's edges in frame pixels; the canvas shows the whole frame, so each
+    // is a share of its size.
     webViewSetRect(id, left, top, right, bottom) {
       const view = views.get(id);
       if (!view) return;
       const w = canvas.width, h = canvas.height;
+      const share = (part, whole) => (100 * Math.max(0, part) / whole) + '%';
       Object.assign(view.frame.style, {
-        left: (100 * left / w) + '%', top: (100 * top / h) + '%',
-        width: (100 * (right - left) / w) + '%', height: (100 * (bottom - top) / h) + '%',
+        left: share(left, w), top: share(top, h),
+        width: share(w - left - right, w), height: share(h - top - bottom, h),
       });
       view.rectSet = true;
       view.frame.style.display = view.visible ? 'block' : 'none';

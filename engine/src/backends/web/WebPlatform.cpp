@@ -5,6 +5,7 @@
 #include "engine/Log.h"
 #include "engine/Stage.h"
 
+#include <SDL.h>
 #include <emscripten.h>
 
 #include <algorithm>
@@ -21,6 +22,11 @@ std::unique_ptr<WebPlatform> WebPlatform::create(const Options& options)
     config.resizable = false; // the page sizes the canvas
     config.highDpi = false;
     config.vsync = false; // the animation frame is the pacing
+    // The renderer draws in two dimensions: a canvas context without depth, stencil or alpha
+    // costs the browser the least to present.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
     auto renderer = SdlRenderer::createWindow(config);
     if (!renderer && options.accelerated) {
         log("WEB: no accelerated canvas; drawing in software");
@@ -30,6 +36,9 @@ std::unique_ptr<WebPlatform> WebPlatform::create(const Options& options)
     if (!renderer || !sdl::acquireVideo()) {
         return nullptr;
     }
+    // The window was fitted to the browser's window; the canvas keeps every pixel of the frame
+    // and the page scales it.
+    renderer->setWindowSize(config.width, config.height);
     return std::unique_ptr<WebPlatform>(new WebPlatform(options, std::move(renderer)));
 }
 
