@@ -442,6 +442,7 @@ bool RankingServer::start(std::string* error)
     limits.maxConnections = d.options.maxConnections;
     limits.maxConnectionsPerAddress = d.options.maxConnectionsPerAddress;
     limits.workers = d.options.workers;
+    limits.trustedProxies = d.options.trustedProxies;
     d.http = std::make_unique<HttpServer>(limits);
     d.routes();
     {

@@ -15,6 +15,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <stdexcept>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -38,7 +41,12 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
-    ~RawClient() { ::close(m_fd); }
+    ~RawClient()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
     RawClient(const RawClient&) = delete;
     RawClient& operator=(const RawClient&) = delete;
 
@@ -66,6 +74,15 @@ public:
         return got;
     }
     [[nodiscard]] bool closed() const { return m_closed; }
+    void shutdownWrite() { ::shutdown(m_fd, SHUT_WR); }
+    // Closes with a reset instead of an orderly close.
+    void reset()
+    {
+        linger now{1, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        ::close(m_fd);
+        m_fd = -1;
+    }
 
 private:
     int m_fd = -1;
@@ -224,31 +241,152 @@ TEST_F(HttpServerTest, FourHundredConcurrentRegistrationsAndSubmissionsAllSuccee
     EXPECT_EQ(ok.load(), kThreads * kEach);
 }
 
-TEST_F(HttpServerTest, MalformedRequestsAreRefusedAndTheConnectionClosed)
+// The status codes of every reply in the bytes, in order (interim ones too).
+std::vector<int> statusesIn(const std::string& bytes)
 {
-    start({});
+    std::vector<int> out;
+    for (size_t at = bytes.find("HTTP/1.1 "); at != std::string::npos; at = bytes.find("HTTP/1.1 ", at + 1)) {
+        out.push_back(std::atoi(bytes.c_str() + at + 9));
+    }
+    return out;
+}
+
+std::string repeat(const std::string& s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        out += s;
+    }
+    return out;
+}
+
+// Raw requests as hostile or merely unusual clients send them: each row is written on a connection
+// of its own (in parts, a moment apart), and every reply it gets, and whether the service then
+// closes, must be exactly as listed. A body that could pass for a request of its own must never
+// be answered as one.
+TEST_F(HttpServerTest, RawRequestsAreFramedExactly)
+{
+    zsrv::ServerOptions options;
+    options.maxConnectionsPerAddress = 256;
+    start(options);
+    const std::string login = loginRequest("nobody", "x");
+    const std::string close = "GET /nothing HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n";
+    const std::string smuggled = "GET /nothing HTTP/1.1\r\nHost: h\r\n\r\n"; // 33 bytes
+    const std::string body = "uuid=nobody&password=x";
+    const std::string head = "POST /dravik/login.php HTTP/1.1\r\nHost: h\r\n";
     struct Case {
         const char* what;
-        std::string bytes;
-        const char* status;
+        std::vector<std::string> parts;
+        std::vector<int> statuses;
+        bool closed = true;
+        bool halfClose = false;
     } cases[] = {
-        {"no version", "POST /dravik/login.php\r\n\r\n", "400"},
-        {"another protocol", "POST /dravik/login.php HTTP/2.0\r\n\r\n", "505"},
-        {"a header without a colon", "POST /dravik/login.php HTTP/1.1\r\nHost\r\n\r\n", "400"},
-        {"a negative length", "POST /dravik/login.php HTTP/1.1\r\nContent-Length: -1\r\n\r\n", "400"},
-        {"a body over the limit", "POST /dravik/login.php HTTP/1.1\r\nContent-Length: 99999\r\n\r\n", "413"},
-        {"chunked", "POST /dravik/login.php HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", "411"},
-        {"headers without end", "GET / HTTP/1.1\r\nX: " + std::string(9000, 'a'), "431"},
-        {"an unknown path", "GET /nothing HTTP/1.1\r\nConnection: close\r\n\r\n", "404"},
-        {"the wrong method", "GET /dravik/login.php HTTP/1.1\r\nConnection: close\r\n\r\n", "405"},
+        {"no version", {"POST /dravik/login.php\r\n\r\n"}, {400}},
+        {"another protocol", {"POST /dravik/login.php HTTP/2.0\r\nHost: h\r\n\r\n"}, {505}},
+        {"a header without a colon", {"POST /dravik/login.php HTTP/1.1\r\nHost\r\n\r\n"}, {400}},
+        {"a negative length", {head + "Content-Length: -1\r\n\r\n"}, {400}},
+        {"a body over the limit", {head + "Content-Length: 99999\r\n\r\n"}, {413}},
+        {"headers without end", {"GET / HTTP/1.1\r\nX: " + std::string(9000, 'a')}, {431}},
+        {"an unknown path", {close}, {404}},
+        {"the wrong method", {"GET /dravik/login.php HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n"}, {405}},
+        // Pipelining: every request answered, in order, each kept alive by its own head.
+        {"a login and a GET in one write", {login + close}, {401, 404}},
+        {"200 pipelined logins", {repeat(login, 200) + close}, [] { std::vector<int> v(200, 401); v.push_back(404); return v; }()},
+        {"HTTP/1.0 then 1.1", {"POST /dravik/login.php HTTP/1.0\r\nContent-Length: 22\r\n\r\n" + body + login}, {401}},
+        {"HTTP/1.0 asking to stay", {"POST /dravik/login.php HTTP/1.0\r\nConnection: keep-alive\r\nContent-Length: 22\r\n\r\n" + body + close}, {401, 404}},
+        {"keep-alive, close", {head + "Connection: keep-alive, close\r\nContent-Length: 22\r\n\r\n" + body}, {401}},
+        {"a kept-alive request", {login}, {401}, false},
+        {"empty lines between requests", {login + "\r\n" + close}, {401, 404}},
+        // Framing that could let a body run as a request.
+        {"two different lengths", {head + "Content-Length: 33\r\nContent-Length: 0\r\n\r\n" + smuggled}, {400}},
+        {"a space before the colon", {head + "Content-Length : 33\r\n\r\n" + smuggled}, {400}},
+        {"a tab before the colon", {head + "Content-Length\t: 33\r\n\r\n" + smuggled}, {400}},
+        {"a folded length", {head + "X: y\r\n Content-Length: 33\r\n\r\n" + smuggled}, {400}},
+        {"a bare LF before the length", {head + "X: y\nContent-Length: 33\r\n\r\n" + smuggled}, {400}},
+        {"LF-only line ends", {"POST /dravik/login.php HTTP/1.1\nHost: h\nContent-Length: 22\n\n" + body}, {400}},
+        {"chunked and a length", {head + "Transfer-Encoding: chunked\r\nContent-Length: 33\r\n\r\n0\r\n\r\n" + smuggled}, {400}},
+        {"a coding it cannot read", {head + "Transfer-Encoding: gzip\r\n\r\n"}, {501}},
+        // Heads that are fine, or must be refused, by the letter of HTTP/1.1.
+        {"a chunked body", {head + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n5\r\nuuid=\r\n11;x=y\r\nnobody&password=x\r\n0\r\n\r\n"}, {401}},
+        {"no Host", {"POST /dravik/login.php HTTP/1.1\r\nContent-Length: 22\r\n\r\n" + body}, {400}},
+        {"two Hosts", {head + "Host: h\r\nContent-Length: 22\r\n\r\n" + body}, {400}},
+        {"an absolute-form target", {"POST http://127.0.0.1/dravik/login.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: 22\r\n\r\n" + body}, {401}},
+        // Timing: a body the client waits to send, and a client that stops sending.
+        {"a request and a half-close", {login}, {401}, true, true},
+        {"a request in pieces", {head.substr(0, 10), head.substr(10) + "Content-Length: 22\r\n\r\nuuid=", "nobody&password=x" + close}, {401, 404}},
+        {"100-continue", {head + "Expect: 100-continue\r\nConnection: close\r\nContent-Length: 22\r\n\r\n", body}, {100, 401}},
+        {"no 100-continue to HTTP/1.0", {"POST /dravik/login.php HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: 22\r\n\r\n", body}, {401}},
     };
-    for (const Case& c : cases) {
-        RawClient client(m_server->port());
-        ASSERT_TRUE(client.send(c.bytes)) << c.what;
-        std::string reply = client.readUntilClosed(2000ms);
-        EXPECT_EQ(reply.rfind(std::string("HTTP/1.1 ") + c.status, 0), 0u) << c.what << ": " << reply;
-        EXPECT_TRUE(client.closed()) << c.what;
+    std::vector<std::string> failures(std::size(cases));
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        threads.emplace_back([&, i] {
+            const Case& c = cases[i];
+            RawClient client(m_server->port());
+            std::string got;
+            for (const std::string& part : c.parts) {
+                client.send(part);
+                got += client.readUntilClosed(150ms);
+            }
+            if (c.halfClose) {
+                client.shutdownWrite();
+            }
+            // Well inside the service's 5 s deadlines: a reply that waits for one is a failure.
+            got += client.readUntilClosed(1500ms);
+            if (statusesIn(got) != c.statuses || client.closed() != c.closed) {
+                std::string seen;
+                for (int status : statusesIn(got)) {
+                    seen += std::to_string(status) + " ";
+                }
+                failures[i] = std::string(c.what) + ": got " + seen + (client.closed() ? "(closed)" : "(open)");
+            }
+        });
     }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    for (const std::string& failure : failures) {
+        EXPECT_TRUE(failure.empty()) << failure;
+    }
+    EXPECT_EQ(post(zsrv::kLoginPath, "uuid=a&password=b"), 401) << "the service still answers";
+}
+
+// A handler that throws answers 500, and the next request is served as usual.
+TEST_F(HttpServerTest, AHandlerThatThrowsAnswers500AndTheServiceGoesOn)
+{
+    start({});
+    std::atomic<int> throws{1};
+    m_server->setRequestObserver([&](const std::string&, const std::string&) {
+        if (throws-- > 0) {
+            throw std::runtime_error("handler fault");
+        }
+    });
+    EXPECT_EQ(post(zsrv::kLoginPath, "uuid=a&password=b"), 500);
+    EXPECT_EQ(post(zsrv::kLoginPath, "uuid=a&password=b"), 401);
+}
+
+// A client that resets its connection while its request is being answered costs the service no
+// more than its socket: no thread turns in a loop over the dead connection meanwhile.
+TEST_F(HttpServerTest, AClientResetDuringItsRequestCostsNoCpu)
+{
+    start({});
+    zsrv::Fault slow;
+    slow.path = zsrv::kLoginPath;
+    slow.delayMs = 800;
+    m_server->setFault(slow);
+    RawClient client(m_server->port());
+    ASSERT_TRUE(client.send(loginRequest("nobody", "x")));
+    std::this_thread::sleep_for(100ms);
+    client.reset();
+    auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    auto before = cpu();
+    std::this_thread::sleep_for(600ms);
+    EXPECT_LT(cpu() - before, 200ms) << "CPU spent while the handler ran";
+    m_server->clearFaults();
 }
 
 TEST(RankingServerProgram, HelpPrintsTheUsageOnStandardOutputAndSucceeds)
