@@ -10,10 +10,14 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
@@ -32,9 +36,16 @@ constexpr int32_t kAddend = 1234;
 // A raw TCP connection, for clients that do not behave like an HTTP library.
 class RawClient {
 public:
-    explicit RawClient(int port)
+    // From `from` (a loopback address) when given.
+    explicit RawClient(int port, const char* from = nullptr)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (from) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from, &local.sin_addr);
+            ::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<uint16_t>(port));
@@ -168,6 +179,171 @@ TEST_F(HttpServerTest, SlowClientsNeitherStallOthersNorStayForever)
     trickling = false;
     trickle.join();
     EXPECT_EQ(cutOff, kSlow);
+}
+
+// What the slow side of the test below saw, sent from its process.
+struct SlowOutcome {
+    int opened = 0, closed = 0, early = 0, late = 0, without408 = 0;
+};
+
+// Opens `count` connections from `addresses` loopback addresses to the port read from `portPipe`,
+// sends each one byte of a request a second, and watches each close. Runs in a process of its own
+// so that the service's process has the open-file limit to itself.
+SlowOutcome trickle(int portPipe, int count, int addresses, std::chrono::milliseconds deadline)
+{
+    using Clock = std::chrono::steady_clock;
+    SlowOutcome out;
+    int port = 0;
+    if (::read(portPipe, &port, sizeof port) != sizeof port) {
+        return out;
+    }
+    const std::string request = loginRequest("slow", "x");
+    struct Slow {
+        int fd = -1;
+        Clock::time_point opened, closed;
+        std::string got;
+    };
+    std::vector<Slow> slow(static_cast<size_t>(count));
+    int epoll = ::epoll_create1(0);
+    for (int i = 0; i < count; ++i) {
+        Slow& c = slow[static_cast<size_t>(i)];
+        c.fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 10 + static_cast<uint32_t>(i % addresses));
+        int yes = 1;
+        ::setsockopt(c.fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &yes, sizeof yes);
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(static_cast<uint16_t>(port));
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (c.fd < 0 || ::bind(c.fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+            ::connect(c.fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0 ||
+            ::send(c.fd, request.data(), 1, MSG_NOSIGNAL) != 1) {
+            break;
+        }
+        c.opened = Clock::now();
+        epoll_event e{};
+        e.events = EPOLLIN;
+        e.data.u32 = static_cast<uint32_t>(i);
+        ::epoll_ctl(epoll, EPOLL_CTL_ADD, c.fd, &e);
+        ++out.opened;
+    }
+    int open = out.opened;
+    size_t sent = 1;
+    auto nextByte = Clock::now() + 1s;
+    const auto until = Clock::now() + deadline + 5s;
+    std::vector<epoll_event> events(1024);
+    while (open > 0 && Clock::now() < until) {
+        if (Clock::now() >= nextByte && sent < request.size()) {
+            for (Slow& c : slow) {
+                if (c.fd >= 0) {
+                    ::send(c.fd, request.data() + sent, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                }
+            }
+            ++sent;
+            nextByte += 1s;
+        }
+        int n = ::epoll_wait(epoll, events.data(), static_cast<int>(events.size()), 50);
+        for (int k = 0; k < n; ++k) {
+            Slow& c = slow[events[static_cast<size_t>(k)].data.u32];
+            char buffer[512];
+            ssize_t got = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got > 0) {
+                c.got.append(buffer, static_cast<size_t>(got));
+                continue;
+            }
+            if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+                continue;
+            }
+            c.closed = Clock::now();
+            ::close(c.fd);
+            c.fd = -1;
+            --open;
+        }
+    }
+    for (Slow& c : slow) {
+        if (c.fd >= 0) {
+            ++out.late;
+            ::close(c.fd);
+        } else if (c.opened != Clock::time_point()) {
+            ++out.closed;
+            auto lived = c.closed - c.opened;
+            out.early += lived < deadline - 100ms ? 1 : 0;
+            out.late += lived > deadline + 1500ms ? 1 : 0;
+            out.without408 += c.got.rfind("HTTP/1.1 408", 0) == 0 ? 0 : 1;
+        }
+    }
+    ::close(epoll);
+    return out;
+}
+
+// Ten thousand clients from fifty addresses trickle a byte a second: each costs the service a
+// socket, not a place in a queue, so a player on another address is answered at once all along,
+// and each trickler is cut off at its deadline.
+TEST_F(HttpServerTest, TenThousandSlowConnectionsCostASocketEach)
+{
+    constexpr int kSlow = 10000, kAddresses = 50, kNormal = 100;
+    constexpr auto kDeadline = 3000ms;
+    int portPipe[2], resultPipe[2];
+    ASSERT_EQ(::pipe(portPipe), 0);
+    ASSERT_EQ(::pipe(resultPipe), 0);
+    // Forked before the service's threads exist.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SlowOutcome outcome = trickle(portPipe[0], kSlow, kAddresses, kDeadline);
+        [[maybe_unused]] ssize_t n = ::write(resultPipe[1], &outcome, sizeof outcome);
+        ::_exit(0);
+    }
+    ::close(portPipe[0]);
+    ::close(resultPipe[1]);
+
+    zsrv::ServerOptions options;
+    options.requestTimeoutMs = static_cast<int>(kDeadline.count());
+    options.maxConnectionsPerAddress = kSlow / kAddresses + 10;
+    start(options);
+    int port = m_server->port();
+    ASSERT_EQ(::write(portPipe[1], &port, sizeof port), ssize_t(sizeof port));
+    ::close(portPipe[1]);
+
+    // The normal player, on an address of its own, one connection a request, while the trickling
+    // goes on.
+    std::this_thread::sleep_for(1500ms);
+    std::vector<double> latencies;
+    int answered = 0;
+    for (int i = 0; i < kNormal; ++i) {
+        auto begun = std::chrono::steady_clock::now();
+        RawClient client(m_server->port(), "127.0.0.200");
+        client.send(loginRequest("nobody", "x"));
+        std::string reply;
+        for (int tries = 0; tries < 200 && reply.find("\r\n\r\n") == std::string::npos; ++tries) {
+            reply += client.readUntilClosed(10ms);
+        }
+        latencies.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count());
+        answered += reply.rfind("HTTP/1.1 401", 0) == 0 ? 1 : 0;
+        std::this_thread::sleep_for(10ms);
+    }
+
+    SlowOutcome outcome;
+    pollfd done{resultPipe[0], POLLIN, 0};
+    if (::poll(&done, 1, 30000) == 1) {
+        [[maybe_unused]] ssize_t n = ::read(resultPipe[0], &outcome, sizeof outcome);
+    } else {
+        ::kill(child, SIGKILL);
+    }
+    ::close(resultPipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    EXPECT_EQ(outcome.opened, kSlow);
+    EXPECT_EQ(outcome.closed, kSlow);
+    EXPECT_EQ(outcome.early, 0) << "closed before their deadline";
+    EXPECT_EQ(outcome.late, 0) << "closed well after their deadline, or never";
+    EXPECT_EQ(outcome.without408, 0) << "closed without a 408";
+    EXPECT_EQ(answered, kNormal);
+    std::sort(latencies.begin(), latencies.end());
+    EXPECT_LT(latencies[kNormal * 99 / 100 - 1], 100.0) << "p99 in ms; slowest " << latencies.back();
 }
 
 TEST_F(HttpServerTest, ConnectionsAreCappedPerAddress)
