@@ -552,10 +552,22 @@ void HttpServer::Impl::accept()
             return;
         }
         onAccepted(std::move(socket));
-        std::lock_guard lock(mutex);
-        if (open >= connectionCap) {
-            acceptPaused = true; // the kernel's backlog holds new clients until a slot frees
-            return;
+        // Take whoever else is waiting before going back to the reactor.
+        for (int i = 0; i < 64; ++i) {
+            {
+                std::lock_guard lock(mutex);
+                if (open >= connectionCap) {
+                    acceptPaused = true; // the kernel's backlog holds new clients until a slot frees
+                    return;
+                }
+            }
+            error_code again;
+            tcp::socket next(asio::make_strand(*io));
+            acceptor->accept(next, again);
+            if (again) {
+                break;
+            }
+            onAccepted(std::move(next));
         }
         accept();
     });
@@ -733,6 +745,7 @@ bool HttpServer::listen(const std::string& host, int port, std::string* error)
         return fail("cannot bind " + host + ":" + std::to_string(port));
     }
     d.boundPort = d.acceptor->local_endpoint().port();
+    d.acceptor->non_blocking(true, ec);
     d.acceptRetry.emplace(d.acceptor->get_executor());
     d.stopping = false;
     d.keepRunning.emplace(d.io->get_executor());

@@ -85,6 +85,34 @@ public:
         return got;
     }
     [[nodiscard]] bool closed() const { return m_closed; }
+    // One whole reply (head and the body its length promises), or what came within `limit`.
+    std::string readReply(std::chrono::milliseconds limit)
+    {
+        std::string got;
+        auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            size_t end = got.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                size_t at = got.find("Content-Length: ");
+                size_t length = at == std::string::npos ? 0 : std::strtoul(got.c_str() + at + 16, nullptr, 10);
+                if (got.size() >= end + 4 + length) {
+                    break;
+                }
+            }
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 5) <= 0) {
+                continue;
+            }
+            char buffer[1024];
+            ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                m_closed = true;
+                break;
+            }
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return got;
+    }
     void shutdownWrite() { ::shutdown(m_fd, SHUT_WR); }
     // Closes with a reset instead of an orderly close.
     void reset()
@@ -187,9 +215,9 @@ struct SlowOutcome {
 };
 
 // Opens `count` connections from `addresses` loopback addresses to the port read from `portPipe`,
-// sends each one byte of a request a second, and watches each close. Runs in a process of its own
+// says how many on `resultPipe`, sends each one byte of a request a second, and watches each close. Runs in a process of its own
 // so that the service's process has the open-file limit to itself.
-SlowOutcome trickle(int portPipe, int count, int addresses, std::chrono::milliseconds deadline)
+SlowOutcome trickle(int portPipe, int resultPipe, int count, int addresses, std::chrono::milliseconds deadline)
 {
     using Clock = std::chrono::steady_clock;
     SlowOutcome out;
@@ -229,6 +257,7 @@ SlowOutcome trickle(int portPipe, int count, int addresses, std::chrono::millise
         ::epoll_ctl(epoll, EPOLL_CTL_ADD, c.fd, &e);
         ++out.opened;
     }
+    [[maybe_unused]] ssize_t told = ::write(resultPipe, &out.opened, sizeof out.opened); // every one is open
     int open = out.opened;
     size_t sent = 1;
     auto nextByte = Clock::now() + 1s;
@@ -292,7 +321,7 @@ TEST_F(HttpServerTest, TenThousandSlowConnectionsCostASocketEach)
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        SlowOutcome outcome = trickle(portPipe[0], kSlow, kAddresses, kDeadline);
+        SlowOutcome outcome = trickle(portPipe[0], resultPipe[1], kSlow, kAddresses, kDeadline);
         [[maybe_unused]] ssize_t n = ::write(resultPipe[1], &outcome, sizeof outcome);
         ::_exit(0);
     }
@@ -307,22 +336,22 @@ TEST_F(HttpServerTest, TenThousandSlowConnectionsCostASocketEach)
     ASSERT_EQ(::write(portPipe[1], &port, sizeof port), ssize_t(sizeof port));
     ::close(portPipe[1]);
 
-    // The normal player, on an address of its own, one connection a request, while the trickling
-    // goes on.
-    std::this_thread::sleep_for(1500ms);
+    // The normal player, on an address of its own, one connection a request, once every slow
+    // connection is open and while they trickle and are cut off.
+    int opened = 0;
+    pollfd ready{resultPipe[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 30000), 1);
+    ASSERT_EQ(::read(resultPipe[0], &opened, sizeof opened), ssize_t(sizeof opened));
     std::vector<double> latencies;
     int answered = 0;
     for (int i = 0; i < kNormal; ++i) {
         auto begun = std::chrono::steady_clock::now();
         RawClient client(m_server->port(), "127.0.0.200");
         client.send(loginRequest("nobody", "x"));
-        std::string reply;
-        for (int tries = 0; tries < 200 && reply.find("\r\n\r\n") == std::string::npos; ++tries) {
-            reply += client.readUntilClosed(10ms);
-        }
+        std::string reply = client.readReply(2000ms);
         latencies.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count());
         answered += reply.rfind("HTTP/1.1 401", 0) == 0 ? 1 : 0;
-        std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(25ms);
     }
 
     SlowOutcome outcome;
