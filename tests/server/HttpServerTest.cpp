@@ -594,6 +594,61 @@ TEST_F(HttpServerTest, AClientResetDuringItsRequestCostsNoCpu)
     m_server->clearFaults();
 }
 
+// Behind a trusted proxy the registration limit and the per-address cap count the players the
+// proxy forwards for, each on their own; anyone else's X-Forwarded-For is ignored.
+TEST_F(HttpServerTest, ATrustedProxyForwardsThePlayersOwnAddresses)
+{
+    zsrv::ServerOptions options;
+    options.trustedProxies = {"127.0.0.1/32", "::1"};
+    options.maxConnectionsPerAddress = 4;
+    options.registrationsPerMinute = 3;
+    start(options);
+    // Registrations on one kept-alive connection from `from`; the statuses in order.
+    auto registrations = [&](const char* from, const std::vector<std::string>& forwardedFor) {
+        RawClient client(m_server->port(), from);
+        std::vector<int> statuses;
+        for (size_t i = 0; i < forwardedFor.size(); ++i) {
+            std::string body = "uuid=u" + std::to_string(i) + "&name=p";
+            std::string header = forwardedFor[i].empty() ? "" : "X-Forwarded-For: " + forwardedFor[i] + "\r\n";
+            client.send("POST " + std::string(zsrv::kRegisterPath) + " HTTP/1.1\r\nHost: h\r\n" + header +
+                        "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+            std::string reply = client.readReply(2000ms);
+            statuses.push_back(reply.size() > 12 ? std::atoi(reply.c_str() + 9) : 0);
+        }
+        return statuses;
+    };
+    // Five players behind the proxy, each within the limit.
+    EXPECT_EQ(registrations("127.0.0.1", {"203.0.113.1", "203.0.113.2", "203.0.113.3", "203.0.113.4", "203.0.113.5"}),
+              (std::vector<int>{200, 200, 200, 200, 200}));
+    // One player, however the hops before the proxy's are forged, has its share only; the last
+    // hop the proxy added is the player's.
+    EXPECT_EQ(registrations("127.0.0.1", {"203.0.113.9", "1.1.1.1, 203.0.113.9", "203.0.113.9, 127.0.0.1", "9.9.9.9,203.0.113.9"}),
+              (std::vector<int>{200, 200, 200, 429}));
+    // A peer that is no trusted proxy is counted as itself, whatever it forwards for.
+    EXPECT_EQ(registrations("127.0.0.2", {"198.51.100.1", "198.51.100.2", "198.51.100.3", "198.51.100.4"}),
+              (std::vector<int>{200, 200, 200, 429}));
+    // The players behind the proxy took no one else's share.
+    EXPECT_EQ(registrations("127.0.0.3", {""}), (std::vector<int>{200}));
+
+    // The proxy's connections carry many players: more of them than one address may hold.
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 8; ++i) {
+        held.push_back(std::make_unique<RawClient>(m_server->port(), "127.0.0.1"));
+    }
+    std::this_thread::sleep_for(100ms);
+    for (auto& c : held) {
+        c->send(loginRequest("nobody", "x"));
+        EXPECT_EQ(c->readReply(2000ms).rfind("HTTP/1.1 401", 0), 0u);
+    }
+
+    zsrv::ServerOptions bad;
+    bad.trustedProxies = {"10.0.0.0/33"};
+    zsrv::RankingServer refused(bad);
+    std::string error;
+    EXPECT_FALSE(refused.start(&error));
+    EXPECT_NE(error.find("10.0.0.0/33"), std::string::npos) << error;
+}
+
 TEST(RankingServerProgram, HelpPrintsTheUsageOnStandardOutputAndSucceeds)
 {
     const std::string program = ZINDREL_SERVER_PATH;
