@@ -7,7 +7,6 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 
 #include <algorithm>
@@ -281,10 +280,12 @@ struct HttpServer::Impl {
     std::unordered_map<uint64_t, std::weak_ptr<Connection>> live;
     uint64_t nextId = 1;
 
-    // Last, so that it goes first: pending handlers hold connections that count themselves out
-    // in the fields above.
-    std::optional<asio::io_context> io;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
+    // Last, so that they go first: pending handlers hold connections that count themselves out
+    // in the fields above. One context a thread, each connection on one of them for its life:
+    // a request is read, handled and answered on one thread, with no hand-over between threads.
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    size_t nextContext = 0; // on the acceptor's thread
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
     std::optional<tcp::acceptor> acceptor;
     std::optional<asio::steady_timer> acceptRetry;
     std::vector<std::thread> threads;
@@ -325,6 +326,11 @@ struct HttpServer::Impl {
         return client;
     }
 
+    asio::io_context::executor_type nextExecutor()
+    {
+        nextContext = (nextContext + 1) % contexts.size();
+        return contexts[nextContext]->get_executor();
+    }
     void accept();
     void onAccepted(tcp::socket socket);
     void release(uint64_t id, const std::string& address, bool counted);
@@ -537,7 +543,7 @@ private:
 
 void HttpServer::Impl::accept()
 {
-    acceptor->async_accept(asio::make_strand(*io), [this](error_code ec, tcp::socket socket) {
+    acceptor->async_accept(nextExecutor(), [this](error_code ec, tcp::socket socket) {
         if (stopping || !acceptor->is_open()) {
             return;
         }
@@ -562,7 +568,7 @@ void HttpServer::Impl::accept()
                 }
             }
             error_code again;
-            tcp::socket next(asio::make_strand(*io));
+            tcp::socket next(nextExecutor());
             acceptor->accept(next, again);
             if (again) {
                 break;
@@ -699,7 +705,7 @@ bool HttpServer::listen(const std::string& host, int port, std::string* error)
             *error = why;
         }
         d.acceptor.reset();
-        d.io.reset();
+        d.contexts.clear();
         return false;
     };
     d.trusted.clear();
@@ -716,15 +722,17 @@ bool HttpServer::listen(const std::string& host, int port, std::string* error)
     const size_t fit = files > reserve + 16 ? files - reserve : 16;
     d.connectionCap = d.limits.maxConnections == 0 ? fit : std::min(d.limits.maxConnections, fit);
 
-    d.io.emplace();
+    for (int i = 0; i < std::max(1, d.limits.workers); ++i) {
+        d.contexts.push_back(std::make_unique<asio::io_context>(1));
+    }
     error_code ec;
-    tcp::resolver resolver(*d.io);
+    tcp::resolver resolver(*d.contexts.front());
     auto found = resolver.resolve(host, std::to_string(port), asio::ip::resolver_base::passive, ec);
     if (ec || found.empty()) {
         return fail("cannot resolve " + host);
     }
     for (const auto& entry : found) {
-        tcp::acceptor acceptor(asio::make_strand(*d.io));
+        tcp::acceptor acceptor(*d.contexts.front());
         error_code e;
         acceptor.open(entry.endpoint().protocol(), e);
         if (!e) {
@@ -748,10 +756,10 @@ bool HttpServer::listen(const std::string& host, int port, std::string* error)
     d.acceptor->non_blocking(true, ec);
     d.acceptRetry.emplace(d.acceptor->get_executor());
     d.stopping = false;
-    d.keepRunning.emplace(d.io->get_executor());
     asio::post(d.acceptor->get_executor(), [&d] { d.accept(); });
-    for (int i = 0; i < std::max(1, d.limits.workers); ++i) {
-        d.threads.emplace_back([&d] { d.io->run(); });
+    for (auto& context : d.contexts) {
+        d.keepRunning.push_back(asio::make_work_guard(*context));
+        d.threads.emplace_back([&io = *context] { io.run(); });
     }
     return true;
 }
@@ -789,15 +797,17 @@ void HttpServer::stop()
         std::unique_lock lock(d.mutex);
         d.drained.wait_for(lock, d.limits.requestTimeout + std::chrono::milliseconds(500), [&d] { return d.open == 0; });
     }
-    d.keepRunning.reset();
-    d.io->stop();
+    d.keepRunning.clear();
+    for (auto& context : d.contexts) {
+        context->stop();
+    }
     for (std::thread& t : d.threads) {
         t.join();
     }
     d.threads.clear();
     d.acceptRetry.reset();
     d.acceptor.reset();
-    d.io.reset(); // drops what was left, and with it the last connections
+    d.contexts.clear(); // drops what was left, and with it the last connections
 }
 
 } // namespace zsrv
