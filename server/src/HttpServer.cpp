@@ -368,13 +368,31 @@ public:
 private:
     enum class Phase { Reading, Writing, Lingering, Closed };
 
+    // Sets the connection's one deadline. The timer is only restarted when the deadline comes
+    // sooner than it is set for; a later one is found when it fires, so a request costs no timer
+    // operation of its own.
     void arm(std::chrono::milliseconds after)
     {
-        m_timer.expires_after(after);
+        m_deadline = Clock::now() + after;
+        if (!m_timerSet || m_deadline < m_timer.expiry()) {
+            startTimer();
+        }
+    }
+
+    void startTimer()
+    {
+        m_timerSet = true;
+        m_timer.expires_at(m_deadline);
         m_timer.async_wait([self = shared_from_this(), generation = ++m_timerGeneration](error_code ec) {
-            if (!ec && generation == self->m_timerGeneration) {
-                self->onDeadline();
+            if (ec || generation != self->m_timerGeneration || self->m_phase == Phase::Closed) {
+                return;
             }
+            if (Clock::now() < self->m_deadline) {
+                self->startTimer(); // moved on since
+                return;
+            }
+            self->m_timerSet = false;
+            self->onDeadline();
         });
     }
 
@@ -535,6 +553,8 @@ private:
     bool m_requestStarted = false;
     bool m_peerDone = false;
     unsigned m_timerGeneration = 0;
+    bool m_timerSet = false;
+    Clock::time_point m_deadline;
     HttpRequest m_request;
     HttpResponse m_response;
     std::string m_head;

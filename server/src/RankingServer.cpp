@@ -138,7 +138,8 @@ class TopListCache {
 public:
     struct Entry {
         std::shared_ptr<const std::string> xml;
-        int64_t lastRank = 0; // of the list's last row; 0 for an empty list
+        bool full = false;     // every place is taken: a player may be below the list
+        int64_t lastScore = 0; // of the list's last row
         std::chrono::steady_clock::time_point made;
     };
 
@@ -416,7 +417,7 @@ void RankingServer::Impl::routes()
         bool down = false, matched = false;
         std::optional<OwnRank> own;
         if (!uuid.empty()) {
-            own = store->authenticatedRank(b, uuid, field(fields, "password"), &matched, &down);
+            own = store->authenticatedRank(b, uuid, field(fields, "password"), &matched, &down, false);
             if (down) {
                 reply(res, 503);
                 return;
@@ -424,11 +425,6 @@ void RankingServer::Impl::routes()
         }
         uint64_t generation = 0;
         auto cached = topLists->find(b, generation);
-        if (own && (!cached || own->rank <= cached->lastRank)) {
-            auto rows = store->top(b, uuid, kListLimit, &down);
-            down ? reply(res, 503) : reply(res, 200, listXml(rows));
-            return;
-        }
         if (!cached) {
             auto rows = store->top(b, std::string(), kListLimit, &down);
             if (down) {
@@ -436,8 +432,17 @@ void RankingServer::Impl::routes()
                 return;
             }
             cached = TopListCache::Entry{std::make_shared<const std::string>(listXml(rows)),
-                                         rows.empty() ? 0 : rows.back().rank, std::chrono::steady_clock::now()};
+                                         rows.size() >= static_cast<size_t>(kListLimit),
+                                         rows.empty() ? 0 : rows.back().score, std::chrono::steady_clock::now()};
             topLists->put(b, generation, *cached);
+        }
+        // A score as good as the list's last may be on it (ties are listed in their own order).
+        const bool onList = own && (!cached->full || own->score == cached->lastScore ||
+                                    (b.reverse ? own->score > cached->lastScore : own->score < cached->lastScore));
+        if (onList) {
+            auto rows = store->top(b, uuid, kListLimit, &down);
+            down ? reply(res, 503) : reply(res, 200, listXml(rows));
+            return;
         }
         reply(res, 200, *cached->xml);
     });

@@ -129,7 +129,8 @@ std::optional<OwnRank> RankingStore::standing(Session& s, const Board& board, co
 }
 
 std::optional<OwnRank> RankingStore::authenticatedRank(const Board& board, const std::string& uuid,
-                                                     const std::string& password, bool* matched, bool* unavailable)
+                                                     const std::string& password, bool* matched, bool* unavailable,
+                                                     bool counted)
 {
     *matched = false;
     if (uuid.empty() || password.empty()) {
@@ -144,8 +145,14 @@ std::optional<OwnRank> RankingStore::authenticatedRank(const Board& board, const
         }
         *matched = player && sameSecret(player->first, password);
         bool failed = false;
-        if (*matched) {
+        if (*matched && counted) {
             own = standing(s, board, uuid, failed);
+        } else if (*matched) {
+            std::optional<Key> key;
+            failed = !s.getScore(board, uuid, key);
+            if (key) {
+                own = OwnRank{0, key->score, 0};
+            }
         }
         return !failed;
     });
