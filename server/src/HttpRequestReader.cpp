@@ -5,6 +5,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/core/string.hpp>
 
+#include <algorithm>
 #include <optional>
 
 namespace zsrv {
@@ -96,6 +97,7 @@ struct HttpRequestReader::Impl {
     bool colonSeen = false;
     bool headDone = false;
     std::optional<Parser> parser;
+    std::string path, query; // of the request being read, once its head is checked
     bool continueAsked = false;
     bool failed = false;
 
@@ -117,7 +119,7 @@ struct HttpRequestReader::Impl {
     // Scans for the end of the head; 0 while it has not come, -1 when the head is malformed.
     int scanHead()
     {
-        if (scanned == 0) {
+        if (firstLine && scanned <= start) {
             // Empty lines before a request line are ignored (some clients end a body with one).
             while (filled - start >= 2 && buffer[start] == '\r' && buffer[start + 1] == '\n') {
                 start += 2;
@@ -127,7 +129,10 @@ struct HttpRequestReader::Impl {
             }
             scanned = lineStart = start;
         }
-        for (; scanned < filled; ++scanned) {
+        // No further than one byte past the cap: however the bytes came, a head that long is
+        // refused for its length and not for what follows.
+        const size_t until = std::min(filled, start + limits.maxHeaderBytes + 1);
+        for (; scanned < until; ++scanned) {
             const char c = buffer[scanned];
             if (c == '\n') {
                 if (scanned == start || buffer[scanned - 1] != '\r') {
@@ -231,8 +236,21 @@ struct HttpRequestReader::Impl {
             parser->eager(true);
             parser->header_limit(static_cast<std::uint32_t>(limits.maxHeaderBytes + 4));
             parser->body_limit(limits.maxBodyBytes);
+            // The head alone first, so that it is judged before any of the body is read.
+            boost::beast::error_code ec;
+            start += parser->put(boost::asio::buffer(buffer.data() + start, scanned - start), ec);
+            if (ec && ec != http::error::need_more) {
+                return refuse(statusOf(ec));
+            }
+            if (!parser->is_header_done()) {
+                // The whole head was there: a parser that wants more of it found the request line
+                // malformed before its end.
+                return refuse(400);
+            }
+            if (int status = checkHead(parser->get(), path, query); status != 0) {
+                return refuse(status);
+            }
         }
-        std::string path, query;
         while (start < filled && !parser->is_done()) {
             boost::beast::error_code ec;
             size_t used = parser->put(boost::asio::buffer(buffer.data() + start, filled - start), ec);
@@ -247,13 +265,7 @@ struct HttpRequestReader::Impl {
                 break;
             }
         }
-        if (!parser->is_header_done()) {
-            return {};
-        }
         const auto& m = parser->get();
-        if (int status = checkHead(m, path, query); status != 0) {
-            return refuse(status);
-        }
         if (!parser->is_done()) {
             // HTTP/1.0 clients never wait for it.
             if (m.version() == 11 && !continueAsked && boost::beast::iequals(trimmed(m[http::field::expect]), "100-continue")) {
