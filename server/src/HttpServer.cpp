@@ -13,7 +13,6 @@
 #include <array>
 #include <atomic>
 #include <charconv>
-#include <cstdio>
 #include <future>
 #include <condition_variable>
 #include <cstring>
@@ -193,35 +192,23 @@ std::optional<AddressRange> parseRange(const std::string& text)
     return range;
 }
 
-// Raises the soft open-file limit as far as the system lets this process, and answers it.
+// Raises the soft open-file limit to the hard one, as far as the system lets this process go
+// without privileges, and answers it.
 size_t raiseOpenFileLimit()
 {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
         return 1024;
     }
-    rlim_t ceiling = limit.rlim_max;
-    // A privileged process may go past its hard limit, up to the kernel's own.
-    if (FILE* f = std::fopen("/proc/sys/fs/nr_open", "r")) {
-        unsigned long long open = 0;
-        if (std::fscanf(f, "%llu", &open) == 1 && open > ceiling) {
-            rlimit wanted{static_cast<rlim_t>(open), static_cast<rlim_t>(open)};
-            if (::setrlimit(RLIMIT_NOFILE, &wanted) == 0) {
-                std::fclose(f);
-                return static_cast<size_t>(open);
-            }
-        }
-        std::fclose(f);
-    }
-    if (limit.rlim_cur < ceiling) {
-        limit.rlim_cur = ceiling;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &limit);
+        ::getrlimit(RLIMIT_NOFILE, &limit);
     }
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    return static_cast<size_t>(limit.rlim_cur);
+    return limit.rlim_cur == RLIM_INFINITY ? size_t(1) << 20 : static_cast<size_t>(limit.rlim_cur);
 }
 
-// A connection's waits: no client may hold a request, or a reply, open longer than this.
+// Deadlines run on the monotonic clock.
 using Clock = std::chrono::steady_clock;
 
 } // namespace
