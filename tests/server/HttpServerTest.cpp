@@ -396,6 +396,26 @@ TEST_F(HttpServerTest, ConnectionsAreCappedPerAddress)
     EXPECT_EQ(post(zsrv::kLoginPath, "uuid=a&password=b"), 401) << "a freed slot serves again";
 }
 
+// At the total cap a new client waits in the kernel's backlog, and is served once a connection
+// goes.
+TEST_F(HttpServerTest, AClientPastTheTotalCapWaitsForAFreedSlot)
+{
+    zsrv::ServerOptions options;
+    options.maxConnections = 3;
+    start(options);
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (const char* from : {"127.0.0.11", "127.0.0.12", "127.0.0.13"}) {
+        held.push_back(std::make_unique<RawClient>(m_server->port(), from));
+    }
+    std::this_thread::sleep_for(100ms);
+    RawClient waiting(m_server->port(), "127.0.0.14");
+    ASSERT_TRUE(waiting.connected()) << "the backlog takes it";
+    ASSERT_TRUE(waiting.send(loginRequest("nobody", "x")));
+    EXPECT_EQ(waiting.readReply(300ms), "") << "not served past the cap";
+    held.pop_back();
+    EXPECT_EQ(waiting.readReply(2000ms).rfind("HTTP/1.1 401", 0), 0u) << "served once a slot is free";
+}
+
 // A client whose first byte comes late is answered, not dropped for being idle.
 TEST_F(HttpServerTest, AClientThatWaitsBeforeSendingIsAnswered)
 {
