@@ -2,9 +2,11 @@
 
 #include "app/GameData.h"
 #include "app/SceneRoot.h"
+#include "data/DataRankingManager.h"
 #include "localize/DictDravik.h"
 #include "localize/DictSystem.h"
 #include "platform/CommonDispatcher.h"
+#include "ranking/CompositeWebAPI.h"
 #include "resources/AudioHelper.h"
 #include "resources/FontNames.h"
 #include "resources/SoundNames.h"
@@ -113,6 +115,17 @@ bool RegisterScene::init()
     return true;
 }
 
+// A player who registers again (after a refused login) may have a best time stored whose place
+// the service lost: it goes out under the new password at once, not at the next visit or start.
+std::unique_ptr<BaseWebAPI> RegisterScene::makeRequest(const std::string& name)
+{
+    const auto kind = DataRankingManager::RANKING_KIND_MAIN;
+    if (DataRankingManager::getInstance()->getData(kind).score != DataRankingManager::GetDefaultScore(kind)) {
+        return std::make_unique<RegisterSetWebAPI>(name);
+    }
+    return std::make_unique<RegisterWebAPI>(name);
+}
+
 void RegisterScene::updateGame(float dt)
 {
     switch (m_step) {
@@ -130,7 +143,7 @@ void RegisterScene::updateGame(float dt)
     case STEP_REQUEST:
         m_timer = 0.0f;
         m_step = STEP_WAIT;
-        m_request = std::make_unique<RegisterWebAPI>(m_name);
+        m_request = makeRequest(m_name);
         m_request->Begin();
         for (int tag : {TAG_STATUS, TAG_LOADING, TAG_DIM}) {
             if (zen::Node* node = getChildByTag(tag)) {

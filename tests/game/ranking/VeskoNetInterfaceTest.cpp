@@ -2,6 +2,8 @@
 // land in the caches.
 #include "RankingFixture.h"
 
+#include "data/SecretText.h"
+
 namespace {
 
 using Info = VeskoNetInterface;
@@ -308,7 +310,7 @@ TEST_F(VeskoNetInterfaceTest, NoInterfaceMeansNothingSent)
     EXPECT_FALSE(called);
 }
 
-TEST_F(VeskoNetInterfaceTest, TheLogNeverCarriesThePassword)
+TEST_F(VeskoNetInterfaceTest, TheLogNeverCarriesThePasswordNorTheWholeIdentifier)
 {
     zen::LogCapture log;
     std::string pw = signIn();
@@ -324,9 +326,10 @@ TEST_F(VeskoNetInterfaceTest, TheLogNeverCarriesThePassword)
     await(mine);
 
     EXPECT_TRUE(log.contains("Request URL : " + m_server->baseUrl() + zsrv::kLoginPath +
-                             " field: uuid=device-1234567&password=)"));
-    EXPECT_TRUE(log.contains("&password=&mode=0)"));
+                             " field: uuid=devi…&password=<hidden>)"));
+    EXPECT_TRUE(log.contains("kvs=Zindrel&uuid=devi…&password=<hidden>&mode=0)"));
     for (const std::string& line : log.lines()) {
+        EXPECT_EQ(line.find(kUuid), std::string::npos) << line;
         EXPECT_EQ(line.find(pw), std::string::npos) << line;
         EXPECT_EQ(line.find(reg.password), std::string::npos) << line;
     }
@@ -337,9 +340,11 @@ TEST(VeskoNetInterfaceEngineText, EncodesEveryReservedByte)
     EXPECT_EQ(VeskoNetInterfaceEngine::EncodeFormValue("AZaz09-._~"), "AZaz09-._~");
     EXPECT_EQ(VeskoNetInterfaceEngine::EncodeFormValue("a b+&=%/?"), "a%20b%2B%26%3D%25%2F%3F");
     EXPECT_EQ(VeskoNetInterfaceEngine::EncodeFormValue("日"), "%E6%97%A5");
-    EXPECT_EQ(VeskoNetInterfaceEngine::RedactPassword("uuid=a&password=secret&mode=0"), "uuid=a&password=&mode=0");
-    EXPECT_EQ(VeskoNetInterfaceEngine::RedactPassword("password=s"), "password=");
-    EXPECT_EQ(VeskoNetInterfaceEngine::RedactPassword("kvs=password%3Dx"), "kvs=password%3Dx");
+    EXPECT_EQ(SecretText::RedactForm("uuid=abcdefg&password=secret&mode=0"), "uuid=abcd…&password=<hidden>&mode=0");
+    EXPECT_EQ(SecretText::RedactForm("password=s"), "password=<hidden>");
+    EXPECT_EQ(SecretText::RedactForm("kvs=password%3Dx&name=uuid%3Dy"), "kvs=password%3Dx&name=uuid%3Dy");
+    EXPECT_EQ(SecretText::MaskIdentifier("日本語の端末"), "日本語の…");
+    EXPECT_EQ(SecretText::MaskIdentifier(""), "");
 }
 
 } // namespace
