@@ -98,11 +98,14 @@ void storeList(DB_Ranking& cache, const zen::HttpResponse& response, DataRanking
     int stored = 0;
     for (const tinyxml2::XMLElement* e = reply.root()->FirstChildElement("item"); e; e = e->NextSiblingElement()) {
         const char* rankText = Reply::text(e, "rank");
-        const char* nameText = Reply::text(e, "name");
         const char* scoreText = Reply::text(e, "score");
-        if (!rankText || !nameText || !scoreText || nameText[0] == '\0') {
+        // A row keeps its place even when its name shows nothing (the parser drops a name of
+        // blanks altogether): a list with a rank missing reads as wrong.
+        if (!rankText || !scoreText || e->FirstChildElement("name") == nullptr) {
             continue;
         }
+        const char* nameText = Reply::text(e, "name");
+        nameText = nameText != nullptr ? nameText : "";
         int64_t rank = readInteger(rankText);
         int64_t score = readInteger(scoreText);
         if (rank < 0 || score < 0) {

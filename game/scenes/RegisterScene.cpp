@@ -3,6 +3,7 @@
 #include "app/GameData.h"
 #include "app/SceneRoot.h"
 #include "data/DataRankingManager.h"
+#include "data/PlayerNameCheck.h"
 #include "localize/DictDravik.h"
 #include "localize/DictSystem.h"
 #include "platform/CommonDispatcher.h"
@@ -184,7 +185,9 @@ void RegisterScene::onTouchesBegan(const std::vector<zen::Touch*>& touches)
         if (entry != nullptr && entry->isVisible() &&
             entry->getWorldBoundingBox().containsPoint(touch->getLocation())) {
             m_name = field != nullptr ? field->getText() : std::string();
-            if (m_name.empty()) {
+            // A name that would show nothing in the ranking is refused as an empty one is.
+            if (!PlayerNameCheck::IsShowable(m_name)) {
+                m_name.clear();
                 continue;
             }
             zen::log("%s", m_name.c_str());
