@@ -1,5 +1,7 @@
 #include "DesktopOptions.h"
 
+#include "engine/Utf8.h"
+
 #include <charconv>
 #include <cstdlib>
 
@@ -164,7 +166,7 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
                 return std::nullopt;
             }
             // The register scene's field takes at most 8 characters.
-            if (options.autoplayName.empty() || options.autoplayName.size() > 8) {
+            if (options.autoplayName.empty() || zen::utf8Length(options.autoplayName) > 8) {
                 error = "--autoplay-name takes a name of 1 to 8 characters (got \"" + options.autoplayName + "\")";
                 return std::nullopt;
             }

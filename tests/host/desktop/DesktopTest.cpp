@@ -112,6 +112,8 @@ TEST(DesktopOptions, ScriptedPlayers)
         {{"--autoplay"}, true, true, "AUTO", 120},
         {{"--autoplay-name", "Ann", "--autoplay-interval", "80"}, true, true, "Ann", 80},
         {{"--autoplay-name", "NINECHARS"}, false, false, "", 0},
+        {{"--autoplay-name", "山田太"}, true, true, "山田太", 120},
+        {{"--autoplay-name", "一二三四五六七八九"}, false, false, "", 0},
         {{"--autoplay-name", ""}, false, false, "", 0},
         {{"--autoplay-interval", "0"}, false, false, "", 0},
         {{"--autoplay-interval", "fast"}, false, false, "", 0},
