@@ -7,6 +7,7 @@
 #include "LocalRanking.h"
 #include "RunStats.h"
 #include "ScriptPlayer.h"
+#include "TerminalLog.h"
 
 #include "app/GameApp.h"
 #include "app/SafeInsets.h"
@@ -126,12 +127,17 @@ int main(int argc, char** argv)
         script = std::move(*loaded);
     }
 
+    if (!desktop::wantsDebugLines(options->verbose)) {
+        desktop::quietTerminal();
+    }
+
     // The save files go to the data directory; without one the engine falls back to a
     // temporary directory.
     const std::string dataDir = options->dataDir.empty() ? SaveDirectory::DesktopDefault() : options->dataDir;
     if (!dataDir.empty()) {
         zen::FileUtils::instance().setWritablePath(dataDir);
     }
+    zen::log("zindrel: saves in %s", zen::FileUtils::instance().writablePath().c_str());
 
     // Before the system record is first read: it takes the device language at every start.
     if (!options->lang.empty()) {

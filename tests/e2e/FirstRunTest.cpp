@@ -57,7 +57,7 @@ TEST(FirstRun, TheScriptedPlayerRegistersPlaysAndIsRankedAndTheSecondStartSkipsR
 
     // The second start, again relative: from the logo to the title, no registration, the tutorial
     // is not due and the stored best stands.
-    e2e::Run second = e2e::runDesktop("./data/", common + "--autoplay --frames 600", 180, false, dir.str());
+    e2e::Run second = e2e::runDesktop("./data/", common + "--verbose --autoplay --frames 600", 180, false, dir.str());
     ASSERT_EQ(second.code, 0) << second.log;
     EXPECT_TRUE(second.has("autoplay: title\n")) << second.log;
     EXPECT_FALSE(second.has("autoplay: register")) << second.log;
