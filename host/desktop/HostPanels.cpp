@@ -1,5 +1,6 @@
 #include "HostPanels.h"
 
+#include "app/ApplicationConfig.h"
 #include "data/DataSystemManager.h"
 #include "localize/LangData.h"
 
@@ -369,9 +370,12 @@ void HostPanels::setBanner(bool visible, const std::string& text)
     // Along the top edge: the game keeps its bottom for what a player presses there (the go-on
     // button after the rank reached, the ranking list's back button) and for the maker's icon
     // strip, while the top is the header art that shorter screens cut off anyway.
+    // In a window taller than the layout, on the layout's top edge rather than in the empty band
+    // above it.
     zen::Size area = designArea();
+    const float layoutTop = std::min(area.height, ApplicationConfig::getInstance()->LayoutY(0.0f));
     auto strip = zen::ColorLayer::create({236, 236, 236, 255}, area.width, kBannerHeight);
-    strip->setPosition(0, area.height - kBannerHeight);
+    strip->setPosition(0, layoutTop - kBannerHeight);
     auto edge = zen::ColorLayer::create({190, 190, 190, 255}, area.width, 1);
     strip->addChild(edge);
     auto badge = zen::ColorLayer::create({242, 180, 40, 255}, 22, 14);

@@ -1,5 +1,7 @@
 #include "HostPanels.h"
 
+#include "app/ApplicationConfig.h"
+
 #include "engine/backends/sdl/SdlRenderer.h"
 #include "support/RenderCheck.h"
 #include "support/StageFixture.h"
@@ -167,6 +169,19 @@ TEST_F(HostPanelsTest, PanelAndBannerAreDrawnOverTheGame)
     EXPECT_TRUE(testsupport::colorNear(testsupport::pixelAtDesign(frame, {160, yes.getMaxY() + 4}),
                                        {255, 255, 255, 255}))
         << "the card above the buttons";
+}
+
+// In a window taller than the game's layout the banner stands on the layout's top edge, not in
+// the empty band above it.
+TEST_F(HostPanelsTest, InATallWindowTheBannerStandsOnTheLayout)
+{
+    resetStage({450, 1100}, {320, 782});
+    HostPanels::instance().setBanner(true, "More reflex games from the maker");
+    const zen::Rect banner = HostPanels::instance().bannerRect();
+    const float layoutTop = ApplicationConfig::getInstance()->LayoutY(0.0f);
+    EXPECT_FLOAT_EQ(banner.getMaxY(), layoutTop);
+    EXPECT_FLOAT_EQ(banner.getMinY(), layoutTop - 50.0f);
+    HostPanels::instance().setBanner(false, "");
 }
 
 } // namespace
