@@ -1,4 +1,5 @@
 #include "DesktopOptions.h"
+#include "RunStats.h"
 #include "TerminalLog.h"
 #include "engine/Image.h"
 #include "support/TestEnv.h"
@@ -6,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -241,6 +245,26 @@ TEST(Desktop, ANormalRunPrintsOnlyWhatAPlayerNeeds)
     for (const Case& c : cases) {
         EXPECT_EQ(desktop::isForThePlayer(c.line), c.forThePlayer) << c.line;
     }
+}
+
+// The figures of a headless run include the time to its first frame, and the names in them are
+// JSON strings whatever they hold.
+TEST(Desktop, StatsOfAHeadlessRunAreCompleteJson)
+{
+    testsupport::TempDir dir;
+    ProcessResult run = runDesktop("--headless --frames 10 --stats " + dir.str() + "stats.json");
+    ASSERT_EQ(run.code, 0) << run.output;
+    std::ifstream in(dir.str() + "stats.json");
+    const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(json, m, std::regex("\"startupToFirstFrameMs\": (-?[0-9.]+)"))) << json;
+    EXPECT_GT(std::stod(m[1]), 0.0) << json;
+
+    desktop::RunStats stats;
+    stats.platform = "headless";
+    stats.renderer = "gpu \"x\" \\ 2\n";
+    EXPECT_NE(stats.toJson().find("\"renderer\": \"gpu \\\"x\\\" \\\\ 2\\u000a\","), std::string::npos)
+        << stats.toJson();
 }
 
 TEST(Desktop, BadOptionsExitWithUsage)
