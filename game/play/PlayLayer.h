@@ -110,6 +110,8 @@ public:
     bool setScore();
     void saveData();
 
+    // The repeat-tap filter of the shoot buttons (tests give it a clock of their own).
+    [[nodiscard]] TouchUtil& getTouchUtil() { return m_touch_util; }
     [[nodiscard]] int getState() const { return m_state; }
     [[nodiscard]] int getHitCount() const { return m_hit_count; }
     [[nodiscard]] int getTargetCount() const { return m_target_count; }
