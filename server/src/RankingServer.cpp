@@ -2,6 +2,7 @@
 
 #include "HouseAdPages.h"
 #include "HttpServer.h"
+#include "PlayerName.h"
 #include "server/FormCodec.h"
 #include "server/SubmitKeyCheck.h"
 
@@ -27,7 +28,6 @@ namespace {
 constexpr int kListLimit = 100;
 constexpr size_t kMaxUuidBytes = 128;
 constexpr size_t kMaxKvsBytes = 64;
-constexpr size_t kMaxNameChars = 8;
 constexpr const char* kXmlType = "text/xml; charset=utf-8";
 
 bool hasControl(const std::string& text)
@@ -43,12 +43,6 @@ bool hasControl(const std::string& text)
 bool validText(const std::string& text, size_t maxBytes)
 {
     return !text.empty() && text.size() <= maxBytes && utf8Length(text) && !hasControl(text);
-}
-
-bool validName(const std::string& name)
-{
-    auto length = utf8Length(name);
-    return length && *length >= 1 && *length <= kMaxNameChars && !hasControl(name);
 }
 
 std::string field(const FormFields& fields, const char* key)
@@ -389,7 +383,7 @@ void RankingServer::Impl::routes()
         }
         std::string uuid = field(*fields, "uuid");
         std::string name = field(*fields, "name");
-        if (!validText(uuid, kMaxUuidBytes) || !validName(name)) {
+        if (!validText(uuid, kMaxUuidBytes) || !acceptablePlayerName(name)) {
             reply(res, 400);
             return;
         }

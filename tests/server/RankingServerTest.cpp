@@ -129,6 +129,10 @@ TEST_P(RankingServerTest, RefusesBadInput)
         {zsrv::kRegisterPath, "uuid=d&name=%C3%28", 400},             // not UTF-8
         {zsrv::kRegisterPath, "uuid=d&name=%ED%A0%80", 400},          // a surrogate
         {zsrv::kRegisterPath, "uuid=d&name=a%0Ab", 400},              // a control character
+        {zsrv::kRegisterPath, "uuid=d&name=%20%20%20", 400},          // nothing to see
+        {zsrv::kRegisterPath, "uuid=d&name=a%C2%85", 400},            // a C1 control (next line)
+        {zsrv::kRegisterPath, "uuid=d&name=%E2%80%AEab", 400},        // turns the row around
+        {zsrv::kRegisterPath, "uuid=d&name=%E2%80%8B", 400},          // a lone zero-width space
         {zsrv::kRegisterPath, "uuid=&name=Bob", 400},
         {zsrv::kRegisterPath, "uuid=d&name=Bob&name=Eve", 400},       // a field twice
         {zsrv::kRegisterPath, "uuid=d&name=%4", 400},                 // a cut escape
