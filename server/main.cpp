@@ -14,10 +14,12 @@
 
 namespace {
 
-const char* const kUsage = "usage: zindrel-ranking-server --port N --db FILE|postgresql://... [--host ADDRESS] [--house-ads DIR] [--web-edition DIR]\n"
+const char* const kUsage = "usage: zindrel-ranking-server --port N --db FILE|postgresql://... [--host ADDRESS] [--house-ads DIR]\n"
+                           "                              [--trusted-proxy CIDR]... [--web-edition DIR]\n"
                            "  --port 0 picks a free port and prints it; the host defaults to 127.0.0.1\n"
                            "  --db: a SQLite file, or a PostgreSQL database (a libpq URI) several instances can share\n"
                            "  --house-ads: where the house-ad pages' app icons (app_<id>.png) are read from\n"
+                           "  --trusted-proxy: a proxy (address or range, repeatable) whose X-Forwarded-For names the player\n"
                            "  --web-edition: the web edition's built page (build-web/page), served below /play/\n";
 
 int usage()
@@ -57,6 +59,8 @@ int main(int argc, char** argv)
             options.host = argv[++i];
         } else if (arg == "--house-ads") {
             options.houseAdImageDir = argv[++i];
+        } else if (arg == "--trusted-proxy") {
+            options.trustedProxies.emplace_back(argv[++i]);
         } else if (arg == "--web-edition") {
             options.webEditionDir = argv[++i];
         } else {
