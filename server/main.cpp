@@ -15,12 +15,13 @@
 namespace {
 
 const char* const kUsage = "usage: zindrel-ranking-server --port N --db FILE|postgresql://... [--host ADDRESS] [--house-ads DIR]\n"
-                           "                              [--trusted-proxy CIDR]... [--web-edition DIR]\n"
+                           "                              [--trusted-proxy CIDR]... [--web-edition DIR] [--allow-origin ORIGIN]\n"
                            "  --port 0 picks a free port and prints it; the host defaults to 127.0.0.1\n"
                            "  --db: a SQLite file, or a PostgreSQL database (a libpq URI) several instances can share\n"
                            "  --house-ads: where the house-ad pages' app icons (app_<id>.png) are read from\n"
                            "  --trusted-proxy: a proxy (address or range, repeatable) whose X-Forwarded-For names the player\n"
-                           "  --web-edition: the web edition's built page (build-web/page), served below /play/\n";
+                           "  --web-edition: the web edition's built page (build-web/page), served below /play/\n"
+                           "  --allow-origin: the origin (or *) of a web edition served elsewhere, which may read the replies\n";
 
 int usage()
 {
@@ -63,6 +64,8 @@ int main(int argc, char** argv)
             options.trustedProxies.emplace_back(argv[++i]);
         } else if (arg == "--web-edition") {
             options.webEditionDir = argv[++i];
+        } else if (arg == "--allow-origin") {
+            options.allowOrigin = argv[++i];
         } else {
             return usage();
         }

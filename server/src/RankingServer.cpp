@@ -220,6 +220,11 @@ struct RankingServer::Impl {
 void RankingServer::Impl::post(const char* path, HttpHandler handler)
 {
     http->route("POST", path, [this, handler = std::move(handler)](const HttpRequest& req, HttpResponse& res) {
+        // A page served from elsewhere may read the replies when its origin is allowed; the
+        // requests carry no cookies, so nothing else is let through with them.
+        if (!options.allowOrigin.empty()) {
+            res.headers.emplace_back("Access-Control-Allow-Origin", options.allowOrigin);
+        }
         if (!intercept(req, res)) {
             handler(req, res);
         }

@@ -97,3 +97,24 @@ TEST(WebEditionRouteOff, WithoutAPageThereIsNoPlayRoute)
 }
 
 } // namespace
+
+namespace {
+
+// A page served by another server reads the ranking replies only when its origin is allowed.
+TEST(RankingRepliesOrigin, AnAllowedOriginIsNamedOnTheRankingRepliesAndNoneByDefault)
+{
+    for (std::string origin : {"", "http://127.0.0.1:8000"}) {
+        zsrv::ServerOptions options;
+        options.allowOrigin = origin;
+        zsrv::RankingServer server(options);
+        ASSERT_TRUE(server.start());
+        httplib::Client client("127.0.0.1", server.port());
+        auto reply = client.Post(zsrv::kTop100Path, "kvs=Zindrel&mode=0", "application/x-www-form-urlencoded");
+        ASSERT_TRUE(reply) << origin;
+        EXPECT_EQ(reply->status, 200) << origin;
+        EXPECT_EQ(reply->has_header("Access-Control-Allow-Origin"), !origin.empty()) << origin;
+        EXPECT_EQ(reply->get_header_value("Access-Control-Allow-Origin"), origin);
+    }
+}
+
+} // namespace

@@ -308,7 +308,13 @@
     webViewLoadUrl(id, load, url) {
       const view = views.get(id);
       if (!view) return;
-      // A frame tells no failure of its own: the page is asked for first, and shown if it came.
+      // A frame tells no failure of its own: a page of this origin is asked for first, and shown
+      // if it came. One of another origin cannot be asked for: its frame's load is the answer.
+      if (new URL(url, location.href).origin !== location.origin) {
+        view.pending = load;
+        view.frame.src = url;
+        return;
+      }
       fetch(url, { credentials: 'same-origin' }).then((reply) => {
         if (!reply.ok) throw new Error('status ' + reply.status);
         if (views.get(id) !== view) return;

@@ -45,6 +45,9 @@ struct ServerOptions {
     std::string storeBaseUrl = "https://zindrel.example/store";
     // The web edition's built page (scripts/build-web), served below /play/; empty for none.
     std::string webEditionDir;
+    // The origin (or "*") whose pages may read the ranking replies: the web edition served by
+    // another server; empty for none.
+    std::string allowOrigin;
 };
 
 // A canned misbehaviour for tests: the next `times` requests to `path` (every path when empty)
