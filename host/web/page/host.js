@@ -372,15 +372,6 @@
   }
   window.zindrelSavesFlushing = () => flushing || again;
 
-  // --- audio once the first touch allows it ----------------------------------------------------
-  function wakeAudio() {
-    const sdl = Module.SDL2;
-    if (sdl && sdl.audioContext && sdl.audioContext.state === 'suspended') sdl.audioContext.resume();
-  }
-  for (const type of ['pointerdown', 'touchstart', 'keydown']) {
-    window.addEventListener(type, wakeAudio, { capture: true, passive: true });
-  }
-
   window.Module = {
     canvas,
     print: line,

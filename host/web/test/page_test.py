@@ -20,9 +20,12 @@ import xml.etree.ElementTree as ET
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
 
 PLAY_BOUND_S = 240  # the whole round: registration, tutorial, 100 targets, result, ranking
 NAME = "WEBPLAY"
+AUDIO_STATE = "return Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
 
 
 def fail(message, log=None):
@@ -153,6 +156,16 @@ def main():
             fail("the device identifier changed across the reload", log)
         if not has(log, "LoginWebAPI"):
             fail("the reload did not log in as the saved player", log)
+
+        # The sound starts with the first touch (the browser allows it no sooner): a click on the
+        # title's empty upper part.
+        canvas = driver.find_element(By.ID, "canvas")
+        ActionChains(driver).move_to_element_with_offset(canvas, 0, -int(canvas.size["height"] * 0.3)).click().perform()
+        deadline = time.monotonic() + 5
+        while driver.execute_script(AUDIO_STATE) != "running" and time.monotonic() < deadline:
+            time.sleep(0.1)
+        if driver.execute_script(AUDIO_STATE) != "running":
+            fail("no sound after the first touch: %s" % driver.execute_script(AUDIO_STATE), page_log(driver))
         print("web page: registered, played %d ms, ranked, reloaded to the title" % shown_ms)
     finally:
         if driver is not None:
