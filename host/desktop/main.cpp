@@ -23,6 +23,7 @@
 #include "engine/backends/headless/HeadlessPlatform.h"
 #include "engine/backends/sdl/SdlRenderer.h"
 #include "engine/backends/sdl/SdlWindowPlatform.h"
+#include "server/InstallPaths.h"
 
 #include <zindrel/Settings.h>
 
@@ -142,8 +143,10 @@ int main(int argc, char** argv)
         zen::reseedRandom(*options->seed);
     }
 
-    // The generated sheets, font and sounds of this build tree.
-    zen::FileUtils::instance().addSearchPath(std::string(settings::kBuildDir) + "/assets/");
+    // The generated sheets, font and sounds: those installed beside the program, else the build
+    // tree's.
+    zen::FileUtils::instance().addSearchPath(
+        zsrv::findInstalled({"zindrel/assets"}, std::string(settings::kBuildDir) + "/assets") + "/");
     // Sound through the device unless headless; without a device the recorder stands in.
     zen::setAudioPlayer(zen::createAudioPlayer(options->headless));
     LocalRankingService rankingService = startRankingService(options->rankingUrl);

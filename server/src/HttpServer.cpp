@@ -171,6 +171,7 @@ struct HttpServer::Impl {
     std::unordered_map<uint64_t, Connection> connections;
     std::unordered_map<std::string, size_t> perAddress;
     uint64_t nextId = 1;
+    std::atomic<size_t> open{0}; // connections.size(), for other threads
 
     std::mutex mutex; // guards jobs and done, and is held to set stopping
     std::condition_variable jobReady;
@@ -211,6 +212,8 @@ void HttpServer::routePrefix(const std::string& method, const std::string& prefi
 }
 
 int HttpServer::port() const { return m_impl->boundPort; }
+
+size_t HttpServer::openConnections() const { return m_impl->open; }
 
 bool HttpServer::listen(const std::string& host, int port, std::string* error)
 {
@@ -372,6 +375,7 @@ void HttpServer::Impl::run()
     }
     connections.clear();
     perAddress.clear();
+    open = 0;
 }
 
 void HttpServer::Impl::accept()
@@ -406,6 +410,7 @@ void HttpServer::Impl::accept()
         c.address = std::move(address);
         c.deadline = Clock::now() + limits.requestTimeout;
         connections.emplace(nextId++, std::move(c));
+        open = connections.size();
     }
 }
 
@@ -421,6 +426,7 @@ void HttpServer::Impl::drop(uint64_t id)
         perAddress.erase(count);
     }
     connections.erase(it);
+    open = connections.size();
 }
 
 void HttpServer::Impl::readFrom(uint64_t id, Connection& c)
