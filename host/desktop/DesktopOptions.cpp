@@ -150,6 +150,10 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
             while (!options.rankingUrl.empty() && options.rankingUrl.back() == '/') {
                 options.rankingUrl.pop_back();
             }
+        } else if (arg == "--ca-file") {
+            if (!nonEmpty(options.caFile, "the path of a PEM file of certificate authorities")) {
+                return std::nullopt;
+            }
         } else if (arg == "--script") {
             if (!nonEmpty(options.script, "the path of a script file")) {
                 return std::nullopt;
@@ -217,6 +221,8 @@ const char* desktopUsage()
            "                 LC_ALL, LC_MESSAGES, LANG)\n"
            "  --ranking-url URL  ranking service to use instead of the embedded local one (it serves\n"
            "                 the house-ad pages too, unless the build gives them their own address)\n"
+           "  --ca-file FILE certificate authorities (PEM) to check an https ranking service against,\n"
+           "                 instead of the system's\n"
            "  --insets T,B,L,R  display cut-out insets in pixels (top, bottom, left, right)\n"
            "  --no-java-host    run without the Java host (every host service answers its default)\n"
            "  --seed N       seeds the random targets: the same N plays the same games\n"

@@ -29,6 +29,8 @@ struct DesktopOptions {
     std::string lang;
     // Base address of the ranking service; empty runs the embedded local service.
     std::string rankingUrl;
+    // Certificate authorities (PEM) an https service is checked against instead of the system's.
+    std::string caFile;
     // Timed input to replay (--script FILE).
     std::string script;
     // The scripted player (--autoplay), the name it registers and its reaction time.

@@ -16,6 +16,7 @@
 #include "engine/Audio.h"
 #include "engine/DeviceLanguage.h"
 #include "engine/FileUtils.h"
+#include "engine/HttpClient.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Stage.h"
@@ -149,6 +150,7 @@ int main(int argc, char** argv)
         zsrv::findInstalled({"zindrel/assets"}, std::string(settings::kBuildDir) + "/assets") + "/");
     // Sound through the device unless headless; without a device the recorder stands in.
     zen::setAudioPlayer(zen::createAudioPlayer(options->headless));
+    zen::HttpClient::shared().setCaFile(options->caFile);
     LocalRankingService rankingService = startRankingService(options->rankingUrl);
 
     std::unique_ptr<zen::Platform> platform = makePlatform(*options);
