@@ -18,6 +18,7 @@ struct DesktopOptions {
     // When set, the frame as it stands after the last one run is written there as a PNG.
     std::string screenshot;
     bool help = false;
+    bool version = false;
     // Display cut-out insets to simulate, in pixels: top, bottom, left, right.
     std::optional<std::array<int, 4>> insets;
     // Start the Java host in an in-process JVM; without it every host call answers its default.
@@ -51,8 +52,9 @@ struct DesktopOptions {
 };
 
 // Parses argv (without the program name). On bad input returns nullopt and sets `error` to a
-// one-line message.
+// one-line message. --help and --version set `help` and `version` and end the parse.
 [[nodiscard]] std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>& args,
                                                                 std::string& error);
 
 [[nodiscard]] const char* desktopUsage();
+[[nodiscard]] const char* desktopVersion();

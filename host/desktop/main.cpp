@@ -111,11 +111,11 @@ int main(int argc, char** argv)
     std::string error;
     std::optional<DesktopOptions> options = parseDesktopOptions(args, error);
     if (!options) {
-        std::fprintf(stderr, "zindrel: %s\n%s", error.c_str(), desktopUsage());
+        std::fprintf(stderr, "zindrel: %s\nRun 'zindrel --help' for the options.\n", error.c_str());
         return 2;
     }
-    if (options->help) {
-        std::fputs(desktopUsage(), stdout);
+    if (options->help || options->version) {
+        std::fputs(options->help ? desktopUsage() : desktopVersion(), stdout);
         return 0;
     }
     std::vector<desktop::ScriptCommand> script;
