@@ -8,6 +8,8 @@ cd "$(dirname "$0")/../.."
 ROOT_DIR=$PWD
 BUILD=build-packages
 JOBS=${JOBS:-$(nproc)}
+# Every hardening Debian knows, bind-now among them.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DZINDREL_WERROR=ON -DZINDREL_BUILD_TESTS=OFF -DZINDREL_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \

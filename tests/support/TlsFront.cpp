@@ -141,7 +141,7 @@ bool TlsFront::writeConfig(const std::vector<int>& upstreamPorts)
         servers += "    server 127.0.0.1:" + std::to_string(port) + ";\n";
     }
     site = std::regex_replace(site, std::regex(R"((    server 127\.0\.0\.1:\d+[^;]*;\n)+)"), servers);
-    site = std::regex_replace(site, std::regex(R"(listen 443 ssl http2;)"), "listen 127.0.0.1:" + std::to_string(m_port) + " ssl;");
+    site = std::regex_replace(site, std::regex(R"(listen 443 ssl http2;)"), "listen 127.0.0.1:" + std::to_string(m_port) + " ssl http2;");
     site = std::regex_replace(site, std::regex(R"( *listen \[::\]:443[^\n]*\n)"), "");
     site = std::regex_replace(site, std::regex(R"(ssl_certificate [^;]*;)"), "ssl_certificate " + m_dir + "/front.pem;");
     site = std::regex_replace(site, std::regex(R"(ssl_certificate_key [^;]*;)"), "ssl_certificate_key " + m_dir + "/front.key;");
