@@ -139,7 +139,8 @@ TEST(ServerProgram, TakesItsOptionsFromAFileAndReopensItsLogOnHangUp)
 
     ASSERT_EQ(std::rename(log.c_str(), (log + ".1").c_str()), 0);
     program.signal(SIGHUP);
-    // The program is still there and writes to a new file; it may take a moment to see the signal.
+    // The program is still there and writes to a new file; it may take a moment to see the signal,
+    // so the first of these requests can still land in the old one.
     std::string fresh;
     for (int i = 0; i < 100 && fresh.empty(); ++i) {
         auto health = client.Get(zsrv::kHealthPath);
@@ -151,7 +152,6 @@ TEST(ServerProgram, TakesItsOptionsFromAFileAndReopensItsLogOnHangUp)
     EXPECT_NE(fresh.find(" GET /healthz 200 "), std::string::npos) << fresh;
     std::string old = readAll(log + ".1");
     EXPECT_NE(old.find(" POST /dravik/register.php 429 "), std::string::npos) << old;
-    EXPECT_EQ(old.find("healthz"), std::string::npos) << old;
     EXPECT_EQ(program.stop(), 0);
 }
 
