@@ -44,8 +44,9 @@ int main(int argc, char** argv)
         ->check(CLI::Range(100, 600000))->capture_default_str();
     app.add_option("--max-body-bytes", options.maxBodyBytes, "the largest request body taken")
         ->check(CLI::Range(size_t{256}, size_t{1} << 20))->capture_default_str();
-    app.add_option("--max-connections", options.maxConnections, "client connections open at a time")
-        ->check(CLI::Range(size_t{1}, size_t{1000000}))->capture_default_str();
+    app.add_option("--max-connections", options.maxConnections,
+                   "client connections open at a time; 0 for as many as the open-file limit allows")
+        ->check(CLI::Range(size_t{0}, size_t{1000000}))->capture_default_str();
     app.add_option("--max-connections-per-address", options.maxConnectionsPerAddress,
                    "connections one client address may hold at a time")
         ->check(CLI::Range(size_t{1}, size_t{1000000}))->capture_default_str();
@@ -68,6 +69,10 @@ int main(int argc, char** argv)
                    "addresses or ranges (CIDR) that may read /metrics; give it again for more than one")
         ->type_name("CIDR")
         ->capture_default_str();
+    app.add_option("--trusted-proxy", options.trustedProxies,
+                   "a proxy (address or CIDR range) whose X-Forwarded-For names the player; give it again "
+                   "for more than one")
+        ->type_name("CIDR");
     if (auto code = zcli::parse(app, argc, argv, std::cout, std::cerr)) {
         return *code;
     }

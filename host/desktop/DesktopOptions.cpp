@@ -1,6 +1,7 @@
 #include "DesktopOptions.h"
 
 #include "cli/CommandLine.h"
+#include "engine/Utf8.h"
 
 #include <zindrel/Settings.h>
 
@@ -175,7 +176,7 @@ void describe(CLI::App& app, DesktopOptions& o)
            "--autoplay-name",
            [&o](const std::string& v) {
                // The register scene's field takes at most 8 characters.
-               if (v.empty() || v.size() > 8) {
+               if (v.empty() || zen::utf8Length(v) > 8) {
                    refuse("--autoplay-name takes a name of 1 to 8 characters (got \"" + v + "\")");
                }
                o.autoplayName = v;
@@ -204,6 +205,7 @@ void describe(CLI::App& app, DesktopOptions& o)
     app.add_option("--stats", o.stats, "write the run's frame, input and memory figures as JSON on exit")
         ->type_name("FILE")
         ->check(nonEmpty("the path of a JSON file"));
+    app.add_flag("--verbose", o.verbose, "the game's debug lines too (so does ZINDREL_LOG=debug)");
 }
 
 } // namespace

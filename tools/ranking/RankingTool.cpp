@@ -64,6 +64,10 @@ std::optional<int> parse(const std::vector<std::string>& args, Options& o, std::
     if (auto code = zcli::parse(app, args, out, err)) {
         return code;
     }
+    // The paths are joined on with a slash of their own, as the game does.
+    while (!o.url.empty() && o.url.back() == '/') {
+        o.url.pop_back();
+    }
     if ((o.command == "register") != !o.name.empty()) {
         err << app.get_name() << ": " << (o.name.empty() ? "register needs a NAME" : o.command + " takes no NAME")
             << "\nRun '" << app.get_name() << " --help' for the options.\n";
