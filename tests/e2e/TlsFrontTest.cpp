@@ -8,6 +8,7 @@
 
 #include <zindrel/Settings.h>
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,8 +26,33 @@ int toolStatus(const std::string& args)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Registers a player through the front from the given loopback address; the HTTP status, or -1.
+long registerFrom(const testsupport::TlsFront& front, const std::string& source, const std::string& uuid)
+{
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) {
+        return -1;
+    }
+    const std::string url = front.baseUrl() + "/dravik/register.php";
+    const std::string body = "uuid=" + uuid + "&name=FWD";
+    const std::string ca = front.caFile();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
+    curl_easy_setopt(curl, CURLOPT_INTERFACE, source.c_str());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t n, void*) { return size * n; });
+    long status = -1;
+    if (curl_easy_perform(curl) == CURLE_OK) {
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    }
+    curl_easy_cleanup(curl);
+    return status;
+}
+
 TEST(TlsFront, TheFirstRunGoesOverHttpsThroughTheFrontToBothInstances)
 {
+    constexpr int kRegistrationsPerMinute = 2;
     testsupport::PostgresCluster cluster;
     ASSERT_TRUE(cluster.running()) << cluster.error();
     const std::string database = cluster.createDatabase("front");
@@ -39,6 +65,9 @@ TEST(TlsFront, TheFirstRunGoesOverHttpsThroughTheFrontToBothInstances)
         zsrv::ServerOptions options;
         options.submitKeyAddend = settings::kSubmitKeyAddend;
         options.dbPath = database;
+        // The front is the instances' only peer: the player is the address it forwards.
+        options.trustedProxies = {"127.0.0.1"};
+        options.registrationsPerMinute = kRegistrationsPerMinute;
         instances[i] = std::make_unique<zsrv::RankingServer>(options);
         std::string error;
         ASSERT_TRUE(instances[i]->start(&error)) << error;
@@ -72,6 +101,22 @@ TEST(TlsFront, TheFirstRunGoesOverHttpsThroughTheFrontToBothInstances)
     const std::string common = "rank --data " + data + " --ranking-url " + front.baseUrl();
     EXPECT_EQ(toolStatus(common + " --ca-file " + front.caFile()), 0);
     EXPECT_EQ(toolStatus(common), 1) << "an authority the system does not know";
+
+    // The registration limit counts each player the front forwards, not the front. Each instance
+    // keeps its own count, so one more than both instances' limits from one address must meet a
+    // refusal somewhere, while as many players from addresses of their own are all taken.
+    const int attempts = 2 * kRegistrationsPerMinute + 1;
+    for (int i = 0; i < attempts; ++i) {
+        EXPECT_EQ(registerFrom(front, "127.0.0." + std::to_string(10 + i), "fwd-own-" + std::to_string(i)), 200)
+            << "player " << i << " from an address of its own\n" << front.log();
+    }
+    int refused = 0;
+    for (int i = 0; i < attempts; ++i) {
+        long status = registerFrom(front, "127.0.0.9", "fwd-same-" + std::to_string(i));
+        EXPECT_TRUE(status == 200 || status == 429) << status;
+        refused += status == 429 ? 1 : 0;
+    }
+    EXPECT_GE(refused, 1) << "one address past the limit";
 }
 
 } // namespace
