@@ -17,6 +17,7 @@
 #include "engine/Audio.h"
 #include "engine/DeviceLanguage.h"
 #include "engine/FileUtils.h"
+#include "engine/HttpClient.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Stage.h"
@@ -24,6 +25,7 @@
 #include "engine/backends/headless/HeadlessPlatform.h"
 #include "engine/backends/sdl/SdlRenderer.h"
 #include "engine/backends/sdl/SdlWindowPlatform.h"
+#include "server/InstallPaths.h"
 
 #include <zindrel/Settings.h>
 
@@ -115,11 +117,11 @@ int main(int argc, char** argv)
     std::string error;
     std::optional<DesktopOptions> options = parseDesktopOptions(args, error);
     if (!options) {
-        std::fprintf(stderr, "zindrel: %s\n%s", error.c_str(), desktopUsage());
+        std::fprintf(stderr, "zindrel: %s\nRun 'zindrel --help' for the options.\n", error.c_str());
         return 2;
     }
-    if (options->help) {
-        std::fputs(desktopUsage(), stdout);
+    if (options->help || options->version) {
+        std::fputs(options->help ? desktopUsage() : desktopVersion(), stdout);
         return 0;
     }
     std::vector<desktop::ScriptCommand> script;
@@ -153,10 +155,13 @@ int main(int argc, char** argv)
         zen::reseedRandom(*options->seed);
     }
 
-    // The generated sheets, font and sounds of this build tree.
-    zen::FileUtils::instance().addSearchPath(std::string(settings::kBuildDir) + "/assets/");
+    // The generated sheets, font and sounds: those installed beside the program, else the build
+    // tree's.
+    zen::FileUtils::instance().addSearchPath(
+        zsrv::findInstalled({"zindrel/assets"}, std::string(settings::kBuildDir) + "/assets") + "/");
     // Sound through the device unless headless; without a device the recorder stands in.
     zen::setAudioPlayer(zen::createAudioPlayer(options->headless));
+    zen::HttpClient::shared().setCaFile(options->caFile);
     LocalRankingService rankingService = startRankingService(options->rankingUrl);
 
     std::unique_ptr<zen::Platform> platform = makePlatform(*options);
