@@ -54,17 +54,17 @@ Node::~Node()
 
 // --- children ---------------------------------------------------------------------------------
 
-void Node::addChild(Node* child)
+void Node::addChild(RefArg<Node> child)
 {
     insertChild(child, child ? child->m_localZ : 0, child ? child->m_tag : kNoTag);
 }
 
-void Node::addChild(Node* child, int localZOrder)
+void Node::addChild(RefArg<Node> child, int localZOrder)
 {
     insertChild(child, localZOrder, child ? child->m_tag : kNoTag);
 }
 
-void Node::addChild(Node* child, int localZOrder, int tag)
+void Node::addChild(RefArg<Node> child, int localZOrder, int tag)
 {
     insertChild(child, localZOrder, tag);
 }
@@ -459,7 +459,7 @@ void Node::resume()
 
 // --- actions ----------------------------------------------------------------------------------
 
-Action* Node::runAction(Action* action)
+Action* Node::runAction(RefArg<Action> action)
 {
     if (action == nullptr) {
         return nullptr;
@@ -594,12 +594,12 @@ bool Node::isScheduled(const std::string& key) const
     return m_stage->getScheduler().has(this, key);
 }
 
-void Node::addTouchListener(TouchListener* listener)
+void Node::addTouchListener(RefArg<TouchListener> listener)
 {
     m_stage->getInputDispatcher().addTouchListener(listener, this);
 }
 
-void Node::addKeyListener(KeyListener* listener)
+void Node::addKeyListener(RefArg<KeyListener> listener)
 {
     m_stage->getInputDispatcher().addKeyListener(listener, this);
 }

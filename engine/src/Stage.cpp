@@ -20,7 +20,7 @@ Stage& Stage::instance()
     return *stage;
 }
 
-void Stage::replaceScene(Scene* scene)
+void Stage::replaceScene(RefArg<Scene> scene)
 {
     if (scene == nullptr) {
         return;
@@ -39,7 +39,7 @@ void Stage::setPlatform(Platform* platform)
     }
 }
 
-void Stage::setView(View* view)
+void Stage::setView(RefArg<View> view)
 {
     m_view = Ptr<View>(view);
 }

@@ -14,7 +14,7 @@ constexpr double kTimeSlack = 1e-6;
 
 } // namespace
 
-TransitionScene::TransitionScene(TransitionKind kind, double duration, Scene* incoming)
+TransitionScene::TransitionScene(TransitionKind kind, double duration, RefArg<Scene> incoming)
     : m_kind(kind), m_duration(std::max(0.0, duration)), m_in(incoming)
 {
 }
@@ -120,7 +120,7 @@ void TransitionScene::drawScenes(Renderer& renderer, const AffineTransform& pare
 
 // --- fade through a colour ----------------------------------------------------------------------
 
-FadeTransition::FadeTransition(double duration, Scene* incoming, Color3B color)
+FadeTransition::FadeTransition(double duration, RefArg<Scene> incoming, Color3B color)
     : TransitionScene(TransitionKind::Fade, duration, incoming), m_color(color)
 {
 }
@@ -156,7 +156,7 @@ void FadeTransition::drawScenes(Renderer& renderer, const AffineTransform& paren
 
 // --- tile fades ---------------------------------------------------------------------------------
 
-TileFadeTransition::TileFadeTransition(TransitionKind kind, double duration, Scene* incoming)
+TileFadeTransition::TileFadeTransition(TransitionKind kind, double duration, RefArg<Scene> incoming)
     : TransitionScene(kind == TransitionKind::TileFadeDown ? kind : TransitionKind::TileFadeTopRight,
                       duration, incoming)
 {
@@ -216,7 +216,7 @@ void TileFadeTransition::drawScenes(Renderer& renderer, const AffineTransform& p
 
 // --- slide in from the left ---------------------------------------------------------------------
 
-SlideInLeftTransition::SlideInLeftTransition(double duration, Scene* incoming)
+SlideInLeftTransition::SlideInLeftTransition(double duration, RefArg<Scene> incoming)
     : TransitionScene(TransitionKind::SlideInLeft, duration, incoming)
 {
 }

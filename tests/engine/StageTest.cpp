@@ -351,7 +351,7 @@ TEST_F(StageTest, TileFadesShowTheIncomingSceneWhereTheirTilesHaveSwitched)
     // Design points a little inside each corner of the 320 x 568 area (y up).
     constexpr Vec2 topLeft{10, 558}, topRight{310, 558}, bottomLeft{10, 10}, bottomRight{310, 10};
     struct Case {
-        Ptr<TileFadeTransition> (*make)(double, Scene*);
+        Ptr<TileFadeTransition> (*make)(double, RefArg<Scene>);
         std::vector<std::pair<Vec2, Color4B>> halfway;
         const char* name;
     } cases[] = {

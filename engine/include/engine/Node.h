@@ -30,9 +30,9 @@ public:
     // --- children ---------------------------------------------------------------------------
     // The parent holds a reference to each child. Children are drawn (and hit-tested in reverse)
     // in order of local z, then of insertion; tags are not unique, lookup returns the first match.
-    void addChild(Node* child);
-    void addChild(Node* child, int localZOrder);
-    void addChild(Node* child, int localZOrder, int tag);
+    void addChild(RefArg<Node> child);
+    void addChild(RefArg<Node> child, int localZOrder);
+    void addChild(RefArg<Node> child, int localZOrder, int tag);
     // cleanup stops the child's actions and updates (the usual case); without it they resume
     // when the child is added somewhere else.
     void removeChild(Node* child, bool cleanup = true);
@@ -153,7 +153,7 @@ public:
     // update, a callback of this or another node's action, or between frames), the action first
     // advances in the frame after the one it was run in: a 0.4 s action run in frame N ends in
     // frame N + 24 at 60 frames per second. Returns the action.
-    Action* runAction(Action* action);
+    Action* runAction(RefArg<Action> action);
     void stopAction(Action* action);
     void stopAllActions();
     void stopActionByTag(int tag);
@@ -179,8 +179,8 @@ public:
     // --- input ------------------------------------------------------------------------------
     // Attaches a listener to this node on the stage's input dispatcher; it hears input while
     // the node is running, visible and not paused, and goes when the node goes.
-    void addTouchListener(TouchListener* listener);
-    void addKeyListener(KeyListener* listener);
+    void addTouchListener(RefArg<TouchListener> listener);
+    void addKeyListener(RefArg<KeyListener> listener);
     void removeListener(const Ref* listener);
 
     // Stops everything the node runs: actions, updates, listeners stay attached but inactive.

@@ -46,8 +46,8 @@ public:
     // --- scenes -------------------------------------------------------------------------------
     // Both request the change; it is carried out in step 4 of the next frame (or of the current
     // one when called from within a frame). A transition scene brings its incoming scene in.
-    void runScene(Scene* scene) { replaceScene(scene); }
-    void replaceScene(Scene* scene);
+    void runScene(RefArg<Scene> scene) { replaceScene(scene); }
+    void replaceScene(RefArg<Scene> scene);
     [[nodiscard]] Scene* getRunningScene() const { return m_running.get(); }
     [[nodiscard]] Scene* getNextScene() const { return m_next.get(); }
 
@@ -68,7 +68,7 @@ public:
     [[nodiscard]] double getTotalTime() const { return m_totalTime; }
 
     // --- view and display settings ------------------------------------------------------------
-    void setView(View* view);
+    void setView(RefArg<View> view);
     [[nodiscard]] View* getView() const { return m_view.get(); }
     // The design size of the view (the frame size before a design resolution is set); 0 x 0
     // without a view.

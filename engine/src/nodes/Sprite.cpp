@@ -37,14 +37,14 @@ Ptr<Sprite> Sprite::createWithFile(const std::string& imageFile)
     return createWithFrame(frame);
 }
 
-Ptr<Sprite> Sprite::createWithFrame(SpriteFrame* frame)
+Ptr<Sprite> Sprite::createWithFrame(RefArg<SpriteFrame> frame)
 {
     Ptr<Sprite> sprite = make<Sprite>();
     sprite->setFrame(frame);
     return sprite;
 }
 
-void Sprite::setFrame(SpriteFrame* frame)
+void Sprite::setFrame(RefArg<SpriteFrame> frame)
 {
     m_frame.reset(frame);
     if (!frame) {
