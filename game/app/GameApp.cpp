@@ -9,6 +9,7 @@
 #include "ranking/VeskoNetInterfaceEngine.h"
 
 #include "engine/Audio.h"
+#include "engine/Backends.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/Stage.h"
@@ -241,5 +242,7 @@ void GameApp::RunFirstScene()
 void GameApp::ShutDownAudio()
 {
     // Closes the output device; sound asked for after this reaches a silent recorder.
-    zen::setAudioPlayer(nullptr);
+    zen::Backends silent = zen::installedBackends();
+    silent.audioPlayer = nullptr;
+    zen::installBackends(std::move(silent));
 }

@@ -13,7 +13,7 @@
 
 #include "data/SaveDirectory.h"
 
-#include "engine/Audio.h"
+#include "engine/Backends.h"
 #include "engine/DeviceLanguage.h"
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
@@ -145,7 +145,7 @@ int main(int argc, char** argv)
     // The generated sheets, font and sounds of this build tree.
     zen::FileUtils::instance().addSearchPath(std::string(settings::kBuildDir) + "/assets/");
     // Sound through the device unless headless; without a device the recorder stands in.
-    zen::setAudioPlayer(zen::createAudioPlayer(options->headless));
+    zen::installBackends(options->headless ? zen::headlessBackends() : zen::sdlBackends());
     LocalRankingService rankingService = startRankingService(options->rankingUrl);
 
     std::unique_ptr<zen::Platform> platform = makePlatform(*options);
@@ -209,6 +209,6 @@ int main(int argc, char** argv)
     zen::Stage::instance().reset();
     desktop::HostPanels::instance().clear();
     GameApp::NativeShutdown();
-    zen::setAudioPlayer(nullptr);
+    zen::installBackends(zen::headlessBackends());
     return code;
 }

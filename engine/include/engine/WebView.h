@@ -18,7 +18,7 @@ public:
     WebView(const WebView&) = delete;
     WebView& operator=(const WebView&) = delete;
 
-    // A view of the installed kind (see setWebViewFactory): shown, scrolling allowed, covering
+    // A view of the installed backends' kind (Backends.h): shown, scrolling allowed, covering
     // the whole frame, no page yet (finished, not successful).
     [[nodiscard]] static std::unique_ptr<WebView> create();
 
@@ -56,12 +56,6 @@ protected:
 private:
     LinkHandler m_linkHandler;
 };
-
-using WebViewFactory = std::function<std::unique_ptr<WebView>()>;
-
-// What WebView::create makes; the in-process kind until another factory is installed. Hands back
-// the previous factory; an empty one restores the in-process kind.
-WebViewFactory setWebViewFactory(WebViewFactory factory);
 
 // The in-process kind: pages and their images come through the shared HTTP client, and the page
 // is drawn above every scene of the stage.

@@ -1,5 +1,7 @@
 #include "engine/WebView.h"
 
+#include "engine/Backends.h"
+
 #include "backends/html/HtmlWebView.h"
 #include "engine/HttpClient.h"
 #include "engine/Stage.h"
@@ -7,12 +9,6 @@
 namespace zen {
 
 namespace {
-
-WebViewFactory& installedFactory()
-{
-    static WebViewFactory factory;
-    return factory;
-}
 
 float& densitySetting()
 {
@@ -26,15 +22,9 @@ WebView::~WebView() = default;
 
 std::unique_ptr<WebView> WebView::create()
 {
-    const WebViewFactory& factory = installedFactory();
-    return factory ? factory() : createInProcessWebView();
-}
-
-WebViewFactory setWebViewFactory(WebViewFactory factory)
-{
-    WebViewFactory previous = std::move(installedFactory());
-    installedFactory() = std::move(factory);
-    return previous;
+    const Backends& backends = installedBackends();
+    std::unique_ptr<WebView> view = backends.webView ? backends.webView() : nullptr;
+    return view ? std::move(view) : createInProcessWebView();
 }
 
 std::unique_ptr<WebView> createInProcessWebView()

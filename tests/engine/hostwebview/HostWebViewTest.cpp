@@ -4,6 +4,7 @@
 
 #include "engine/Jni.h"
 #include "engine/backends/jvm/EmbeddedJavaVm.h"
+#include "engine/Backends.h"
 #include "engine/WebView.h"
 
 #include <gtest/gtest.h>
@@ -139,9 +140,11 @@ TEST_F(HostWebViewTest, AHelperThatCannotBeReachedGivesNoView)
 
 TEST_F(HostWebViewTest, TheFactoryMakesHostViewsForEveryCaller)
 {
-    WebViewFactory previous = setWebViewFactory([] { return createHostWebView(kHost); });
+    Backends host = installedBackends();
+    host.webView = [] { return createHostWebView(kHost); };
+    Backends previous = installBackends(host);
     auto view = WebView::create();
-    setWebViewFactory(std::move(previous));
+    installBackends(std::move(previous));
     ASSERT_NE(view, nullptr);
     EXPECT_GE(createdId(takeCalls()), 0);
     EXPECT_TRUE(view->isLoadFinish());
