@@ -12,10 +12,9 @@ namespace zen {
 
 TextInputTarget::~TextInputTarget()
 {
-    InputDispatcher& input = Stage::instance().getInputDispatcher();
-    if (input.getTextTarget() == this) {
+    if (m_focusedBy != nullptr && m_focusedBy->getTextTarget() == this) {
         // Gone for good: nothing to tell it, only the keyboard to close.
-        input.setTextTarget(nullptr);
+        m_focusedBy->setTextTarget(nullptr);
     }
 }
 
@@ -28,6 +27,9 @@ void InputDispatcher::addTouchListener(TouchListener* listener, Node* node)
     listener->m_node = node;
     m_touch.emplace_back(listener);
     node->m_hasListeners = true;
+    if (m_owner != nullptr) {
+        node->takeHome(*m_owner);
+    }
 }
 
 void InputDispatcher::addKeyListener(KeyListener* listener, Node* node)
@@ -39,6 +41,9 @@ void InputDispatcher::addKeyListener(KeyListener* listener, Node* node)
     listener->m_node = node;
     m_keys.emplace_back(listener);
     node->m_hasListeners = true;
+    if (m_owner != nullptr) {
+        node->takeHome(*m_owner);
+    }
 }
 
 void InputDispatcher::removeListener(const Ref* listener)
@@ -65,6 +70,24 @@ void InputDispatcher::removeListenersFor(const Node* node)
     };
     std::erase_if(m_touch, onNode);
     std::erase_if(m_keys, onNode);
+}
+
+std::pair<std::vector<Ptr<TouchListener>>, std::vector<Ptr<KeyListener>>>
+InputDispatcher::takeListenersFor(const Node* node)
+{
+    std::pair<std::vector<Ptr<TouchListener>>, std::vector<Ptr<KeyListener>>> taken;
+    for (const auto& l : m_touch) {
+        if (l->m_node == node) {
+            taken.first.push_back(l);
+        }
+    }
+    for (const auto& l : m_keys) {
+        if (l->m_node == node) {
+            taken.second.push_back(l);
+        }
+    }
+    removeListenersFor(node);
+    return taken;
 }
 
 void InputDispatcher::dispatchQueued(Node* root, Node* keyRoot, const View* view)
@@ -322,8 +345,14 @@ void InputDispatcher::setTextTarget(TextInputTarget* target)
         return;
     }
     m_textTarget = target;
-    if (Platform* platform = Stage::instance().getPlatform()) {
-        platform->setTextInputActive(target != nullptr);
+    if (target != nullptr) {
+        target->m_focusedBy = this;
+    }
+    if (previous != nullptr) {
+        previous->m_focusedBy = nullptr;
+    }
+    if (m_platform != nullptr) {
+        m_platform->setTextInputActive(target != nullptr);
     }
     if (onTextInputActive) {
         onTextInputActive(target != nullptr);
@@ -333,10 +362,20 @@ void InputDispatcher::setTextTarget(TextInputTarget* target)
     }
 }
 
+InputDispatcher::~InputDispatcher()
+{
+    if (m_textTarget != nullptr) {
+        m_textTarget->m_focusedBy = nullptr;
+    }
+}
+
 void InputDispatcher::clear()
 {
     m_queue.clear();
     m_activeTouches.clear();
+    if (m_textTarget != nullptr) {
+        m_textTarget->m_focusedBy = nullptr;
+    }
     m_textTarget = nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/Platform.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
+#include "engine/Texture.h"
 #include "engine/Transition.h"
 #include "engine/View.h"
 
@@ -13,11 +14,53 @@ namespace zen {
 
 Overlay::~Overlay() = default;
 
+namespace {
+
+Stage* g_installed = nullptr;
+// Made by instance() where no stage is installed; never destroyed, as nodes held by singletons
+// may outlive any static destructor order.
+Stage* g_fallback = nullptr;
+
+} // namespace
+
+Stage::Stage() = default;
+
+Stage::~Stage()
+{
+    reset();
+    // Nodes kept alive elsewhere start again with the next stage they reach.
+    for (Node* node : std::vector<Node*>(m_residents.begin(), m_residents.end())) {
+        node->forgetHome();
+    }
+    if (g_installed == this) {
+        g_installed = nullptr;
+    }
+}
+
 Stage& Stage::instance()
 {
-    // Never destroyed: nodes held by singletons may outlive any static destructor order.
-    static Stage* stage = new Stage();
-    return *stage;
+    if (g_installed != nullptr) {
+        return *g_installed;
+    }
+    if (g_fallback == nullptr) {
+        g_fallback = new Stage();
+    }
+    return *g_fallback;
+}
+
+void Stage::setInstance(Stage* stage)
+{
+    g_installed = stage;
+}
+
+void Stage::bindScene(Scene* scene)
+{
+    scene->bindStage(this);
+}
+
+void Stage::unbindScene(Scene* scene)
+{
+    scene->bindStage(nullptr);
 }
 
 void Stage::replaceScene(RefArg<Scene> scene)
@@ -31,17 +74,38 @@ void Stage::replaceScene(RefArg<Scene> scene)
 void Stage::setPlatform(Platform* platform)
 {
     if (m_platform != nullptr && m_platform != platform) {
-        m_platform->m_stage = nullptr;
+        m_platform->installedOn(nullptr);
     }
     m_platform = platform;
+    m_input.setPlatform(platform);
     if (platform != nullptr) {
-        platform->m_stage = this;
+        platform->installedOn(this);
     }
 }
 
 void Stage::setView(RefArg<View> view)
 {
     m_view = Ptr<View>(view);
+}
+
+void Stage::setContentScale(float factor)
+{
+    TextureCache::instance().setContentScale(factor);
+}
+
+float Stage::getContentScale() const
+{
+    return TextureCache::instance().contentScale();
+}
+
+void Stage::setDefaultPixelFormat(PixelFormat format)
+{
+    TextureCache::instance().setDefaultPixelFormat(format);
+}
+
+PixelFormat Stage::getDefaultPixelFormat() const
+{
+    return TextureCache::instance().defaultPixelFormat();
 }
 
 Size Stage::getDesignAreaSize() const
@@ -130,6 +194,7 @@ void Stage::applySceneChange()
         }
         transition->setOutgoing(old.get());
         m_running = next;
+        bindScene(transition);
         transition->onEnter();
         return;
     }
@@ -137,14 +202,17 @@ void Stage::applySceneChange()
         // The transition has run its course: its incoming scene is already running.
         m_running = next;
         oldTransition->finish();
+        unbindScene(oldTransition);
         next->onTransitionInDone();
         return;
     }
     if (old) {
         old->onExit();
         old->cleanup();
+        unbindScene(old.get());
     }
     m_running = next;
+    bindScene(next.get());
     next->onEnter();
     next->onTransitionInDone();
 }
@@ -176,6 +244,7 @@ Node* Stage::getTopLayer()
 {
     if (!m_topLayer) {
         m_topLayer = Node::create();
+        m_topLayer->bindStage(this);
         m_topLayer->onEnter();
     }
     return m_topLayer.get();
@@ -201,11 +270,13 @@ void Stage::reset()
         Ptr<Scene> old = std::move(m_running);
         old->onExit();
         old->cleanup();
+        unbindScene(old.get());
     }
     if (m_topLayer) {
         Ptr<Node> top = std::move(m_topLayer);
         top->onExit();
         top->cleanup();
+        top->bindStage(nullptr);
     }
     m_topLayerTakesInput = false;
     m_input.clear();
@@ -214,8 +285,8 @@ void Stage::reset()
     m_animating = true;
     m_frames = 0;
     m_totalTime = 0.0;
-    m_contentScale = 1.0f;
-    m_pixelFormat = PixelFormat::RGBA8888;
+    setContentScale(1.0f);
+    setDefaultPixelFormat(PixelFormat::RGBA8888);
     m_displayStats = false;
     m_clearColor = Color4F{0, 0, 0, 1};
     m_view = nullptr;

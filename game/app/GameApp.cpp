@@ -49,9 +49,18 @@ void GameApp::NativeShutdown()
     current().reset();
 }
 
+GameApp::GameApp() : m_stage(std::make_unique<zen::Stage>())
+{
+    setStage(m_stage.get());
+    zen::Stage::setInstance(m_stage.get());
+}
+
 GameApp::~GameApp()
 {
     ShutDownAudio();
+    // The scenes go with the stage, before the services they use.
+    zen::Stage::setInstance(nullptr);
+    m_stage.reset();
 }
 
 void GameApp::initContextAttributes()

@@ -77,14 +77,14 @@ bool startHost(const DesktopOptions& options, zen::Platform& platform)
     return started;
 }
 
-desktop::RunStats collectStats(zen::Platform& platform, bool javaHost, double runSeconds,
+desktop::RunStats collectStats(const zen::Stage& stage, zen::Platform& platform, bool javaHost, double runSeconds,
                                std::chrono::steady_clock::time_point started)
 {
     desktop::RunStats stats;
     stats.platform = platform.getName();
     stats.javaHost = javaHost;
     stats.runSeconds = runSeconds;
-    stats.frames = static_cast<long>(zen::Stage::instance().getFrameCount());
+    stats.frames = static_cast<long>(stage.getFrameCount());
     if (auto* window = dynamic_cast<zen::SdlWindowPlatform*>(&platform)) {
         const auto& timings = window->timings();
         stats.renderer = window->getSdlRenderer().deviceName();
@@ -148,6 +148,9 @@ int main(int argc, char** argv)
     zen::installBackends(options->headless ? zen::headlessBackends() : zen::sdlBackends());
     LocalRankingService rankingService = startRankingService(options->rankingUrl);
 
+    // The application and its stage live until the end of main; everything below runs on them.
+    GameApp* app = GameApp::NativeInit();
+    zen::Stage& stage = app->stage();
     std::unique_ptr<zen::Platform> platform = makePlatform(*options);
     bool javaHost = startHost(*options, *platform);
     desktop::KeyboardPlay keyboard;
@@ -170,8 +173,8 @@ int main(int argc, char** argv)
         if (auto* window = dynamic_cast<zen::SdlWindowPlatform*>(platform.get())) {
             // Through the window's own events, landing at a random moment of a frame as a finger
             // would, so that the press-to-present figures measure the whole path.
-            player.tap = [window, random = std::minstd_rand(19)](zen::Vec2 design, int) mutable {
-                const zen::View* view = zen::Stage::instance().getView();
+            player.tap = [window, &stage, random = std::minstd_rand(19)](zen::Vec2 design, int) mutable {
+                const zen::View* view = stage.getView();
                 if (view != nullptr) {
                     window->postTap(view->designToFrame(design), 1 + random() % 16);
                 }
@@ -191,22 +194,20 @@ int main(int argc, char** argv)
         }
         autoPlayer->start();
     }
-    GameApp* app = GameApp::NativeInit();
     const auto runStart = std::chrono::steady_clock::now();
     int code = platform->run(*app);
     const double runSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
     if (!options->stats.empty() &&
-        !desktop::writeTextFile(options->stats, collectStats(*platform, javaHost, runSeconds, started).toJson())) {
+        !desktop::writeTextFile(options->stats, collectStats(stage, *platform, javaHost, runSeconds, started).toJson())) {
         std::fprintf(stderr, "zindrel: cannot write the figures to %s\n", options->stats.c_str());
         code = code == 0 ? 1 : code;
     }
-    if (!options->screenshot.empty() && !zen::saveStageScreenshot(options->screenshot)) {
+    if (!options->screenshot.empty() && !zen::saveStageScreenshot(stage, options->screenshot)) {
         std::fprintf(stderr, "zindrel: cannot write the screenshot %s\n", options->screenshot.c_str());
         code = code == 0 ? 1 : code;
     }
     scriptPlayer.reset();
     autoPlayer.reset();
-    zen::Stage::instance().reset();
     desktop::HostPanels::instance().clear();
     GameApp::NativeShutdown();
     zen::installBackends(zen::headlessBackends());

@@ -111,6 +111,7 @@ TEST_F(StageTest, StoppedLoopRunsNoFrames)
 
 // Stops and restarts the frame loop as the game does when it leaves and returns to the screen.
 struct LoopApp : Application {
+    LoopApp() { setStage(&Stage::instance()); }
     bool onLaunch() override { return true; }
     void onEnterBackground() override
     {
@@ -367,7 +368,7 @@ TEST_F(StageTest, TileFadesShowTheIncomingSceneWhereTheirTilesHaveSwitched)
         incoming->addChild(ColorLayer::create(green));
         Stage::instance().replaceScene(c.make(1.0, incoming));
         step(31); // the start and 30 frames: halfway
-        Image shot = renderStage();
+        Image shot = renderStage(zen::Stage::instance());
         ASSERT_FALSE(shot.empty());
         for (const auto& [point, color] : c.halfway) {
             EXPECT_TRUE(testsupport::colorNear(testsupport::pixelAtDesign(shot, point), color))

@@ -10,7 +10,7 @@
 // with the one field it replaces and installs the previous set again when it is done:
 //
 //     zen::Backends recording = zen::installedBackends();
-//     recording.webView = [] { return std::make_unique<RecordingWebView>(); };
+//     recording.webView = [](zen::Stage&) { return std::make_unique<RecordingWebView>(); };
 //     zen::Backends previous = zen::installBackends(recording);
 //
 // A second platform adds a set of its own beside these (a function `xxxBackends()` in its
@@ -25,13 +25,14 @@
 namespace zen {
 
 class AudioPlayer;
+class Stage;
 class WebView;
 
 struct Backends {
     // The sound output. Made on the first use of audioPlayer() after the set is installed.
     std::function<std::unique_ptr<AudioPlayer>()> audioPlayer;
-    // Each web view (WebView::create).
-    std::function<std::unique_ptr<WebView>()> webView;
+    // Each web view (WebView::create), shown on the stage given.
+    std::function<std::unique_ptr<WebView>(Stage&)> webView;
 };
 
 // Installs `set` and hands back the set it replaces. The live audio player is closed; the next

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -186,14 +187,37 @@ public:
     // Stops everything the node runs: actions, updates, listeners stay attached but inactive.
     void cleanup();
 
-    // The stage whose action manager, scheduler and input dispatcher run this node's actions,
-    // updates and listeners.
-    [[nodiscard]] Stage& getStage() const { return *m_stage; }
+    // The stage of the tree this node is in: set when the tree is given to a stage (as its scene,
+    // a transition's scene, or under its top layer) and cleared when the tree leaves it; null
+    // before. Its action manager, scheduler and input dispatcher run this node's actions, updates
+    // and listeners; those added while the node has no stage wait on the node and start with the
+    // first stage it reaches.
+    [[nodiscard]] Stage* getStage() const { return m_stage; }
+
+protected:
+    // Takes the design size of each stage the node reaches as its content size, until a size is
+    // set (scenes and layers are the size of the window).
+    void fillDesignArea() { m_fillsDesignArea = true; }
 
 private:
     friend class ActionManager;
     friend class Scheduler;
     friend class InputDispatcher;
+    friend class Stage;
+    friend class TransitionScene;
+    struct Waiting;
+
+    // Gives this node and its subtree to `stage` (null: takes them from it). A node that reaches
+    // a stage hands it what waits on the node, or moves what it has at another stage over.
+    void bindStage(Stage* stage);
+    void settleAt(Stage& stage);
+    // Forgets the stage that runs this node's actions, updates and listeners (it is going away).
+    void forgetHome();
+    // The stage this node registers with: the one it registered with before, else its tree's.
+    Stage* home();
+    // Records `stage` as where this node registers, if it has none yet.
+    void takeHome(Stage& stage);
+    void addTimer(std::function<void(float)> fn, const std::string& key, float interval, bool once);
 
     void sortChildren() const;
     void insertChild(Node* child, int z, int tag);
@@ -201,7 +225,11 @@ private:
     void updateEffectiveOpacity(uint8_t parentOpacity);
     void updateEffectiveColor(Color3B parentColor);
 
-    Stage* m_stage;
+    Stage* m_stage = nullptr;
+    // Where this node's actions, updates and listeners are registered: the last stage it reached.
+    Stage* m_home = nullptr;
+    bool m_fillsDesignArea = false;
+    std::unique_ptr<Waiting> m_waiting;
     Node* m_parent = nullptr;
     mutable std::vector<Ptr<Node>> m_children;
     mutable bool m_childrenDirty = false;

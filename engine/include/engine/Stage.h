@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 namespace zen {
@@ -37,9 +38,14 @@ class Renderer;
 class Scene;
 class View;
 
+// Each stage is a world of its own: its scenes, actions, timers, input and overlays touch no other
+// stage's. A node belongs to the stage of the tree it is in (Node::getStage); engine code reaches a
+// stage only that way or by being handed one.
 class Stage {
 public:
-    static Stage& instance();
+    Stage();
+    // Ends the running scene and the top layer; nodes that outlive the stage forget it.
+    ~Stage();
     Stage(const Stage&) = delete;
     Stage& operator=(const Stage&) = delete;
 
@@ -76,12 +82,12 @@ public:
     [[nodiscard]] Size getVisibleAreaSize() const;
     [[nodiscard]] Vec2 getVisibleAreaOrigin() const;
 
-    // Texture pixels per design unit.
-    void setContentScale(float factor) { m_contentScale = factor; }
-    [[nodiscard]] float getContentScale() const { return m_contentScale; }
-    // The format new textures are stored in.
-    void setDefaultPixelFormat(PixelFormat format) { m_pixelFormat = format; }
-    [[nodiscard]] PixelFormat getDefaultPixelFormat() const { return m_pixelFormat; }
+    // Texture pixels per design unit, and the format new textures are stored in: settings of the
+    // texture cache, which every stage of the process shares.
+    void setContentScale(float factor);
+    [[nodiscard]] float getContentScale() const;
+    void setDefaultPixelFormat(PixelFormat format);
+    [[nodiscard]] PixelFormat getDefaultPixelFormat() const;
     void setStatsShown(bool show) { m_displayStats = show; }
     [[nodiscard]] bool isStatsShown() const { return m_displayStats; }
     void setClearColor(Color4F color) { m_clearColor = color; }
@@ -120,10 +126,20 @@ public:
     // default. The view, the renderer and the platform are dropped too.
     void reset();
 
+    // --- the program's stage ------------------------------------------------------------------
+    // A program with one world (the game) keeps it here for code that has no node at hand: the
+    // application object installs the stage it creates, and uninstalls it before it goes. Made
+    // on first use where none is installed (tests of single parts). The engine never uses it.
+    static Stage& instance();
+    static void setInstance(Stage* stage);
+
 private:
-    Stage() = default;
+    friend class Node;
     void applySceneChange();
     void draw();
+    // Gives a scene (and its tree) to this stage, or takes it back.
+    void bindScene(Scene* scene);
+    void unbindScene(Scene* scene);
 
     Ptr<Scene> m_running;
     Ptr<Scene> m_next;
@@ -135,17 +151,17 @@ private:
     bool m_animating = true;
     uint64_t m_frames = 0;
     double m_totalTime = 0.0;
-    float m_contentScale = 1.0f;
-    PixelFormat m_pixelFormat = PixelFormat::RGBA8888;
     bool m_displayStats = false;
     Color4F m_clearColor{0, 0, 0, 1};
 
     ActionManager m_actions;
     Scheduler m_scheduler;
-    InputDispatcher m_input;
+    InputDispatcher m_input{this};
     Renderer* m_renderer = nullptr;
     Platform* m_platform = nullptr;
     std::vector<Overlay*> m_overlays;
+    // Nodes whose actions, timers or listeners are registered here.
+    std::unordered_set<Node*> m_residents;
 };
 
 } // namespace zen

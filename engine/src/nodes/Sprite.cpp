@@ -2,7 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/Renderer.h"
-#include "engine/Stage.h"
+#include "engine/Texture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,10 +51,7 @@ void Sprite::setFrame(RefArg<SpriteFrame> frame)
         m_quadRect = {};
         return;
     }
-    float scale = getStage().getContentScale();
-    if (scale <= 0) {
-        scale = 1;
-    }
+    float scale = TextureCache::instance().contentScale();
     Size original = frame->originalSize();
     Size trimmed = frame->rect().size;
     Vec2 offset = frame->offset();

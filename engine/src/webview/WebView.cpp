@@ -20,16 +20,16 @@ float& densitySetting()
 
 WebView::~WebView() = default;
 
-std::unique_ptr<WebView> WebView::create()
+std::unique_ptr<WebView> WebView::create(Stage& stage)
 {
     const Backends& backends = installedBackends();
-    std::unique_ptr<WebView> view = backends.webView ? backends.webView() : nullptr;
-    return view ? std::move(view) : createInProcessWebView();
+    std::unique_ptr<WebView> view = backends.webView ? backends.webView(stage) : nullptr;
+    return view ? std::move(view) : createInProcessWebView(stage);
 }
 
-std::unique_ptr<WebView> createInProcessWebView()
+std::unique_ptr<WebView> createInProcessWebView(Stage& stage)
 {
-    return std::make_unique<html::HtmlWebView>(Stage::instance(), HttpClient::shared());
+    return std::make_unique<html::HtmlWebView>(stage, HttpClient::shared());
 }
 
 void setWebViewDensity(float pixelsPerCssPixel)

@@ -81,7 +81,7 @@ protected:
 
 TEST_F(HostWebViewTest, EachOperationIsAStaticCallOnTheHelper)
 {
-    auto view = createHostWebView(kHost);
+    auto view = createHostWebView(zen::Stage::instance(), kHost);
     ASSERT_NE(view, nullptr);
     int id = createdId(takeCalls());
     ASSERT_GE(id, 0);
@@ -101,7 +101,7 @@ TEST_F(HostWebViewTest, EachOperationIsAStaticCallOnTheHelper)
 
 TEST_F(HostWebViewTest, ReportsFromTheHostsThreadTakeEffectInTheNextFrame)
 {
-    auto view = createHostWebView(kHost);
+    auto view = createHostWebView(zen::Stage::instance(), kHost);
     ASSERT_NE(view, nullptr);
     int id = createdId(takeCalls());
     std::string linked;
@@ -134,16 +134,16 @@ TEST_F(HostWebViewTest, ReportsFromTheHostsThreadTakeEffectInTheNextFrame)
 
 TEST_F(HostWebViewTest, AHelperThatCannotBeReachedGivesNoView)
 {
-    EXPECT_EQ(createHostWebView("org/zindrel/test/NoSuchHost"), nullptr);
-    EXPECT_EQ(createHostWebView("org/zindrel/test/WebViewHostWithoutNatives"), nullptr);
+    EXPECT_EQ(createHostWebView(zen::Stage::instance(), "org/zindrel/test/NoSuchHost"), nullptr);
+    EXPECT_EQ(createHostWebView(zen::Stage::instance(), "org/zindrel/test/WebViewHostWithoutNatives"), nullptr);
 }
 
 TEST_F(HostWebViewTest, TheFactoryMakesHostViewsForEveryCaller)
 {
     Backends host = installedBackends();
-    host.webView = [] { return createHostWebView(kHost); };
+    host.webView = [](Stage& stage) { return createHostWebView(stage, kHost); };
     Backends previous = installBackends(host);
-    auto view = WebView::create();
+    auto view = WebView::create(zen::Stage::instance());
     installBackends(std::move(previous));
     ASSERT_NE(view, nullptr);
     EXPECT_GE(createdId(takeCalls()), 0);

@@ -40,7 +40,7 @@ public:
     RecordingWebViews()
     {
         zen::Backends recording = zen::installedBackends();
-        recording.webView = [this] { return std::make_unique<RecordingWebView>(&calls); };
+        recording.webView = [this](zen::Stage&) { return std::make_unique<RecordingWebView>(&calls); };
         m_previous = zen::installBackends(std::move(recording));
     }
     ~RecordingWebViews() { zen::installBackends(std::move(m_previous)); }

@@ -87,7 +87,7 @@ bool callVoid(const std::string& helperClass, const char* name, const char* sign
 
 } // namespace
 
-std::unique_ptr<HostWebView> HostWebView::create(const std::string& helperClass)
+std::unique_ptr<HostWebView> HostWebView::create(Stage& stage, const std::string& helperClass)
 {
     if (!registerNatives(helperClass)) {
         return nullptr;
@@ -101,12 +101,13 @@ std::unique_ptr<HostWebView> HostWebView::create(const std::string& helperClass)
         log("WEBVIEW: the host made no web view");
         return nullptr;
     }
-    return std::unique_ptr<HostWebView>(new HostWebView(helperClass, id));
+    return std::unique_ptr<HostWebView>(new HostWebView(stage, helperClass, id));
 }
 
-HostWebView::HostWebView(std::string helperClass, int id) : m_class(std::move(helperClass)), m_id(id)
+HostWebView::HostWebView(Stage& stage, std::string helperClass, int id)
+    : m_stage(stage), m_class(std::move(helperClass)), m_id(id)
 {
-    Stage::instance().addOverlay(this);
+    m_stage.addOverlay(this);
 }
 
 HostWebView::~HostWebView()
@@ -120,7 +121,7 @@ void HostWebView::destroy()
         return;
     }
     m_destroyed = true;
-    Stage::instance().removeOverlay(this);
+    m_stage.removeOverlay(this);
     callVoid(m_class, "webViewDestroy", "(I)V", static_cast<jint>(m_id));
     std::lock_guard lock(g_mutex);
     std::erase_if(g_reports, [&](const Report& r) { return r.id == m_id; });
@@ -198,9 +199,9 @@ void HostWebView::onFrameStart()
 
 namespace zen {
 
-std::unique_ptr<WebView> createHostWebView(const std::string& helperClass)
+std::unique_ptr<WebView> createHostWebView(Stage& stage, const std::string& helperClass)
 {
-    return host::HostWebView::create(helperClass);
+    return host::HostWebView::create(stage, helperClass);
 }
 
 } // namespace zen

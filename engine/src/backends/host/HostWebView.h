@@ -25,7 +25,7 @@ namespace zen::host {
 class HostWebView : public WebView, public Overlay {
 public:
     // Null (logged) when the class cannot be reached or its natives cannot be registered.
-    [[nodiscard]] static std::unique_ptr<HostWebView> create(const std::string& helperClass);
+    [[nodiscard]] static std::unique_ptr<HostWebView> create(Stage& stage, const std::string& helperClass);
     ~HostWebView() override;
 
     void loadUrl(const std::string& url) override;
@@ -43,8 +43,9 @@ public:
     void drawOverlay(Renderer&) override {}
 
 private:
-    HostWebView(std::string helperClass, int id);
+    HostWebView(Stage& stage, std::string helperClass, int id);
 
+    Stage& m_stage;
     std::string m_class;
     int m_id;
     int m_load = 0;

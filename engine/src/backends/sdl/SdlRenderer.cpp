@@ -530,9 +530,8 @@ bool SdlRenderer::saveScreenshot(const std::string& path)
     return pixels.savePng(path);
 }
 
-Image renderStage()
+Image renderStage(Stage& stage)
 {
-    Stage& stage = Stage::instance();
     View* view = stage.getView();
     if (!view) {
         log("RENDER: no view to draw");
@@ -556,9 +555,9 @@ Image renderStage()
     return renderer->readPixels();
 }
 
-bool saveStageScreenshot(const std::string& path)
+bool saveStageScreenshot(Stage& stage, const std::string& path)
 {
-    Image pixels = renderStage();
+    Image pixels = renderStage(stage);
     return !pixels.empty() && pixels.savePng(path);
 }
 
