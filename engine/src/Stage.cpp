@@ -23,7 +23,32 @@ Stage* g_fallback = nullptr;
 
 } // namespace
 
-Stage::Stage() = default;
+// The top layer as the topmost overlay: it wants all input while it holds it, or while the loop
+// is stopped, and hands what it takes to its tree.
+class TopLayerOverlay : public Overlay {
+public:
+    explicit TopLayerOverlay(Stage& stage) : m_stage(stage) {}
+    bool takeTouch(TouchPhase, int, Vec2) override { return wantsAll(); }
+    bool takeWheel(Vec2, float) override { return wantsAll(); }
+    bool takeKey(KeyCode, bool) override { return wantsAll(); }
+    Node* inputTree() override { return m_stage.getTopLayer(); }
+    void drawOverlay(Renderer& renderer) override
+    {
+        if (m_stage.m_topLayer && m_stage.m_view) {
+            m_stage.m_topLayer->visit(renderer, m_stage.m_view->designToFrameTransform());
+        }
+    }
+
+private:
+    [[nodiscard]] bool wantsAll() const { return m_stage.topLayerTakesInput() || !m_stage.isFrameLoopRunning(); }
+    Stage& m_stage;
+};
+
+Stage::Stage() : m_topOverlay(std::make_unique<TopLayerOverlay>(*this))
+{
+    m_overlays.push_back(m_topOverlay.get());
+    m_input.setOverlays(&m_overlays);
+}
 
 Stage::~Stage()
 {
@@ -140,26 +165,15 @@ void Stage::runFrame(float dt)
             overlay->onFrameStart();
         }
     }
-    // 2. input; while a transition runs, keys go to its incoming scene and touches are dropped
-    // (overlays still hear them). While the overlay node takes the input, it has all of it.
-    const bool topLayerOnly = !foreground || m_topLayerTakesInput;
-    Node* touchRoot = m_running.get();
+    // 2. input, by the rule of the overlays (Stage.h); while a transition runs, keys go to its
+    // incoming scene and touches are dropped. With the loop stopped the top layer takes it all.
+    Node* touchRoot = foreground ? m_running.get() : nullptr;
     Node* keyRoot = touchRoot;
-    if (topLayerOnly) {
-        touchRoot = getTopLayer();
-        keyRoot = touchRoot;
-    } else if (m_running && m_running->isTransition()) {
+    if (m_running && m_running->isTransition()) {
         touchRoot = nullptr;
-        keyRoot = static_cast<TransitionScene*>(m_running.get())->getIncomingScene();
+        keyRoot = foreground ? static_cast<TransitionScene*>(m_running.get())->getIncomingScene() : nullptr;
     }
-    if (topLayerOnly) {
-        // Above the other overlays too: they hear nothing meanwhile.
-        m_input.setOverlays(nullptr);
-        m_input.dispatchQueued(touchRoot, keyRoot, m_view.get());
-        m_input.setOverlays(&m_overlays);
-    } else {
-        m_input.dispatchQueued(touchRoot, keyRoot, m_view.get());
-    }
+    m_input.dispatchQueued(touchRoot, keyRoot, m_view.get());
     // 3. actions, then updates and timers; an app sent to the background by its input (a window
     // of the host's came up) runs no more of its frame.
     const Node* only = m_animating ? nullptr : getTopLayer();
@@ -226,18 +240,10 @@ void Stage::draw()
     if (m_running) {
         m_running->visit(*m_renderer, m_view->designToFrameTransform());
     }
-    for (Overlay* overlay : m_overlays) {
+    for (Overlay* overlay : std::vector<Overlay*>(m_overlays)) {
         overlay->drawOverlay(*m_renderer);
     }
-    drawTopLayer(*m_renderer);
     m_renderer->endFrame();
-}
-
-void Stage::drawTopLayer(Renderer& renderer)
-{
-    if (m_topLayer && m_view) {
-        m_topLayer->visit(renderer, m_view->designToFrameTransform());
-    }
 }
 
 Node* Stage::getTopLayer()
@@ -253,14 +259,15 @@ Node* Stage::getTopLayer()
 void Stage::addOverlay(Overlay* overlay)
 {
     if (overlay != nullptr && std::find(m_overlays.begin(), m_overlays.end(), overlay) == m_overlays.end()) {
-        m_overlays.push_back(overlay);
-        m_input.setOverlays(&m_overlays);
+        m_overlays.insert(m_overlays.end() - 1, overlay); // under the top layer
     }
 }
 
 void Stage::removeOverlay(Overlay* overlay)
 {
-    std::erase(m_overlays, overlay);
+    if (overlay != m_topOverlay.get()) {
+        std::erase(m_overlays, overlay);
+    }
 }
 
 void Stage::reset()

@@ -76,8 +76,9 @@ TEST(TwoStages, EachRunsItsOwnSceneActionsTimersInputAndWebView)
     EXPECT_NEAR(b.mover->getPosition().x, 100, 0.5f);
     EXPECT_EQ(b.ticks, 60);
     EXPECT_NEAR(a.mover->getPosition().x, 50 + 100.0f / 60, 0.5f) << "a stood still meanwhile";
-    EXPECT_EQ(a.stage.getOverlays().size(), 1u);
-    EXPECT_EQ(b.stage.getOverlays().size(), 1u);
+    // Each stack: its own web view under its own top layer.
+    ASSERT_EQ(a.stage.getOverlays().size(), 2u);
+    ASSERT_EQ(b.stage.getOverlays().size(), 2u);
     EXPECT_NE(a.stage.getOverlays()[0], b.stage.getOverlays()[0]);
 }
 

@@ -234,8 +234,9 @@ private:
     void dispatchTouchBatch(Node* root, const View* view, const std::vector<QueuedInput>& queue, size_t begin,
                             size_t end);
     void dispatchTouches(Node* root, TouchPhase phase, const std::vector<Touch*>& touches);
-    // True when an overlay takes the touch.
-    bool overlayTakes(TouchPhase phase, int id, Vec2 framePixel) const;
+    // The topmost overlay that takes the touch (or key), if any.
+    [[nodiscard]] Overlay* overlayTaking(TouchPhase phase, int id, Vec2 framePixel) const;
+    [[nodiscard]] Overlay* overlayTakingKey(KeyCode code, bool pressed) const;
     void dispatchWheel(const WheelInput& wheel) const;
     void dispatchKey(Node* root, KeyCode code, bool pressed);
     // Nodes with listeners, front-most first; the root is taken as shown when `rootShown`.

@@ -1,5 +1,6 @@
-// Something the stage shows above every scene and that hears touches before the scene does: the
-// web views. Overlays add and remove themselves; the stage never owns one.
+// One layer of the stack the stage shows above every scene (see Stage.h for the order and the
+// input rule): a web view, or the stage's own top layer, a node tree. Web views add and remove
+// themselves; the stage owns only its top layer.
 #pragma once
 
 #include "engine/Input.h"
@@ -7,6 +8,7 @@
 
 namespace zen {
 
+class Node;
 class Renderer;
 
 class Overlay {
@@ -21,6 +23,10 @@ public:
     virtual bool takeTouch(TouchPhase phase, int id, Vec2 framePixel) = 0;
     // A turn of the mouse wheel at a point, in frame pixels of scrolling; true when taken.
     virtual bool takeWheel(Vec2 framePixel, float dy) { return false; }
+    // A key, before the scene's listeners hear it; true when taken.
+    virtual bool takeKey(KeyCode code, bool pressed) { return false; }
+    // An overlay drawn from a node tree: the touches and keys it takes go to that tree's listeners.
+    [[nodiscard]] virtual Node* inputTree() { return nullptr; }
     // After the scene, in frame pixels.
     virtual void drawOverlay(Renderer& renderer) = 0;
 

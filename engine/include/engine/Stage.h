@@ -5,12 +5,20 @@
 //   2. queued input goes to the listeners,
 //   3. actions advance, then per-frame updates and timers run,
 //   4. a requested scene change is carried out,
-//   5. the running scene is drawn (when a renderer is set), then the overlays above it, then the
-//      overlay node above those.
+//   5. the running scene is drawn (when a renderer is set), then the overlays above it, bottom up.
 // Scene changes requested during a frame therefore never happen in the middle of an update.
 // While the loop is stopped (the app in the background under a window of the host's), a frame
 // skips steps 1 and 4 and its input, actions and timers are the top layer's alone (and the timers
 // of no node); the scene is drawn as it stands. So is the rest of a frame whose input stopped it.
+//
+// Above the scenes lies one stack of overlays: the web views in the order they were added, and
+// topmost the top layer, a node tree in design units that lives across scene changes (the
+// desktop draws its host's panels there). One input rule holds for all of them: every touch, key
+// and wheel turn is offered to the overlays from the topmost down, the first that wants it takes
+// it (a touch with every later phase of the same id), and only what none wants reaches the scene.
+// A web view wants the touches that begin on its page and the wheel over it; the top layer wants
+// everything while it holds the input or the loop is stopped, and nothing otherwise. What the top
+// layer takes goes to the listeners of its tree.
 //
 // An action run at any point of frame N (a reply or input handler, an action's callback, an
 // update, the enter of a scene changed in step 4) first advances in step 3 of frame N + 1; so a
@@ -26,6 +34,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -94,14 +103,11 @@ public:
     [[nodiscard]] Color4F getClearColor() const { return m_clearColor; }
 
     // --- the top layer ------------------------------------------------------------------------
-    // A node above every scene and overlay, in design units, that lives across scene changes: the
-    // desktop draws its host's panels there. Created running on first use.
+    // The node tree of the topmost overlay (see above). Created running on first use.
     [[nodiscard]] Node* getTopLayer();
-    // While set, queued input goes to the top layer alone: not to the scene, nor to overlays.
+    // While set, the top layer wants every touch and key (a panel of the host's is up).
     void setTopLayerTakesInput(bool takes) { m_topLayerTakesInput = takes; }
     [[nodiscard]] bool topLayerTakesInput() const { return m_topLayerTakesInput; }
-    // Draws the top layer through `renderer`, inside a frame it has begun.
-    void drawTopLayer(Renderer& renderer);
 
     // --- parts --------------------------------------------------------------------------------
     [[nodiscard]] ActionManager& getActionManager() { return m_actions; }
@@ -115,9 +121,9 @@ public:
     void setPlatform(Platform* platform);
     [[nodiscard]] Platform* getPlatform() const { return m_platform; }
 
-    // --- overlays (web views): drawn above every scene, in the order added; the last added hears
-    // touches first, and a touch an overlay takes never reaches the scene. Not owned; an overlay
-    // removes itself before it goes away.
+    // --- overlays: web views join the stack under the top layer, above those added before. Not
+    // owned; an overlay removes itself before it goes away. The stack, bottom up, ends with the
+    // top layer.
     void addOverlay(Overlay* overlay);
     void removeOverlay(Overlay* overlay);
     [[nodiscard]] const std::vector<Overlay*>& getOverlays() const { return m_overlays; }
@@ -135,6 +141,7 @@ public:
 
 private:
     friend class Node;
+    friend class TopLayerOverlay;
     void applySceneChange();
     void draw();
     // Gives a scene (and its tree) to this stage, or takes it back.
@@ -159,6 +166,7 @@ private:
     InputDispatcher m_input{this};
     Renderer* m_renderer = nullptr;
     Platform* m_platform = nullptr;
+    std::unique_ptr<Overlay> m_topOverlay; // the top layer's place in the stack
     std::vector<Overlay*> m_overlays;
     // Nodes whose actions, timers or listeners are registered here.
     std::unordered_set<Node*> m_residents;

@@ -547,10 +547,10 @@ Image renderStage(Stage& stage)
     if (Scene* scene = stage.getRunningScene()) {
         scene->visit(*renderer, view->designToFrameTransform());
     }
+    // The stack above the scene, the top layer last.
     for (Overlay* overlay : stage.getOverlays()) {
         overlay->drawOverlay(*renderer);
     }
-    stage.drawTopLayer(*renderer);
     renderer->endFrame();
     return renderer->readPixels();
 }
