@@ -15,12 +15,25 @@
 //   void nativeWebViewLinkTapped(int id, String url)
 #pragma once
 
+#include "engine/Jni.h"
 #include "engine/Overlay.h"
 #include "engine/WebView.h"
 
 #include <string>
 
 namespace zen::host {
+
+// The helper class's static methods, looked up once per class through one table.
+struct HelperMethods {
+    explicit HelperMethods(std::string helperClass) : table(std::move(helperClass)) {}
+    jni::StaticMethodTable table;
+    jni::StaticMethodTable::Entry create{"webViewCreate", "()I"};
+    jni::StaticMethodTable::Entry loadUrl{"webViewLoadUrl", "(IILjava/lang/String;)V"};
+    jni::StaticMethodTable::Entry setVisibility{"webViewSetVisibility", "(IZ)V"};
+    jni::StaticMethodTable::Entry setScroll{"webViewSetScroll", "(IZ)V"};
+    jni::StaticMethodTable::Entry setRect{"webViewSetRect", "(IIIII)V"};
+    jni::StaticMethodTable::Entry destroy{"webViewDestroy", "(I)V"};
+};
 
 class HostWebView : public WebView, public Overlay {
 public:
@@ -43,10 +56,12 @@ public:
     void drawOverlay(Renderer&) override {}
 
 private:
-    HostWebView(Stage& stage, std::string helperClass, int id);
+    HostWebView(Stage& stage, HelperMethods& methods, int id);
+    // One static void call on the helper; false (logged by the look-up or here) when it failed.
+    template <typename... Args> bool callVoid(jni::StaticMethodTable::Entry& method, Args... args);
 
     Stage& m_stage;
-    std::string m_class;
+    HelperMethods& m_methods;
     int m_id;
     int m_load = 0;
     bool m_destroyed = false;
