@@ -12,7 +12,17 @@
 
 namespace zen {
 
-Overlay::~Overlay() = default;
+Overlay::~Overlay()
+{
+    leaveStage();
+}
+
+void Overlay::leaveStage()
+{
+    if (m_stage != nullptr) {
+        m_stage->removeOverlay(this);
+    }
+}
 
 namespace {
 
@@ -53,6 +63,11 @@ Stage::Stage() : m_topOverlay(std::make_unique<TopLayerOverlay>(*this))
 Stage::~Stage()
 {
     reset();
+    // Overlays that outlive the stage (web views held by the game) leave nothing behind.
+    for (Overlay* overlay : m_overlays) {
+        overlay->m_stage = nullptr;
+    }
+    m_overlays.clear();
     // Nodes kept alive elsewhere start again with the next stage they reach.
     for (Node* node : std::vector<Node*>(m_residents.begin(), m_residents.end())) {
         node->forgetHome();
@@ -260,13 +275,15 @@ void Stage::addOverlay(Overlay* overlay)
 {
     if (overlay != nullptr && std::find(m_overlays.begin(), m_overlays.end(), overlay) == m_overlays.end()) {
         m_overlays.insert(m_overlays.end() - 1, overlay); // under the top layer
+        overlay->m_stage = this;
     }
 }
 
 void Stage::removeOverlay(Overlay* overlay)
 {
-    if (overlay != m_topOverlay.get()) {
+    if (overlay != nullptr && overlay != m_topOverlay.get() && overlay->m_stage == this) {
         std::erase(m_overlays, overlay);
+        overlay->m_stage = nullptr;
     }
 }
 

@@ -86,15 +86,18 @@ TEST(TwoStages, ANodeLeavingItsTreeHasNoStageAndTakesItsActionToTheNextOne)
 {
     auto b = std::make_unique<World>();
     Ptr<Node> traveller;
+    std::unique_ptr<WebView> outliving;
     {
         World a;
+        outliving = WebView::create(a.stage);
         a.platform.stepFrames(31);
         traveller = a.mover;
         traveller->removeFromParent(false); // keeps its action and timer
         EXPECT_EQ(traveller->getStage(), nullptr);
         a.platform.stepFrames(10);
         EXPECT_NEAR(traveller->getPosition().x, 50, 0.5f) << "out of the tree, it stands still";
-    } // a's stage goes while the node lives on
+    } // a's stage goes while the node and a web view of its live on
+    outliving.reset(); // leaves no stage behind to touch
 
     b->platform.stepFrames(1);
     b->stage.getRunningScene()->addChild(traveller);

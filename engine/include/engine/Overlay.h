@@ -10,9 +10,11 @@ namespace zen {
 
 class Node;
 class Renderer;
+class Stage;
 
 class Overlay {
 public:
+    // Leaves its stage's stack.
     virtual ~Overlay();
 
     // At the start of every frame, with the network's replies: reports that arrived from other
@@ -30,8 +32,18 @@ public:
     // After the scene, in frame pixels.
     virtual void drawOverlay(Renderer& renderer) = 0;
 
+    // The stage whose stack this overlay is in; null before it joins one, after it leaves, and
+    // once that stage is gone (an overlay may outlive it).
+    [[nodiscard]] Stage* getStage() const { return m_stage; }
+
 protected:
     Overlay() = default;
+    // Leaves the stack of its stage, if it is in one.
+    void leaveStage();
+
+private:
+    friend class Stage;
+    Stage* m_stage = nullptr;
 };
 
 } // namespace zen

@@ -107,9 +107,9 @@ template <typename... Args> bool HostWebView::callVoid(jni::StaticMethodTable::E
 }
 
 HostWebView::HostWebView(Stage& stage, HelperMethods& methods, int id)
-    : m_stage(stage), m_methods(methods), m_id(id)
+    : m_methods(methods), m_id(id)
 {
-    m_stage.addOverlay(this);
+    stage.addOverlay(this);
 }
 
 HostWebView::~HostWebView()
@@ -123,7 +123,7 @@ void HostWebView::destroy()
         return;
     }
     m_destroyed = true;
-    m_stage.removeOverlay(this);
+    leaveStage();
     callVoid(m_methods.destroy, static_cast<jint>(m_id));
     std::lock_guard lock(g_mutex);
     std::erase_if(g_reports, [&](const Report& r) { return r.id == m_id; });

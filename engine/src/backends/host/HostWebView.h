@@ -60,7 +60,6 @@ private:
     // One static void call on the helper; false (logged by the look-up or here) when it failed.
     template <typename... Args> bool callVoid(jni::StaticMethodTable::Entry& method, Args... args);
 
-    Stage& m_stage;
     HelperMethods& m_methods;
     int m_id;
     int m_load = 0;
