@@ -15,7 +15,7 @@ find_package(tinyxml2 REQUIRED CONFIG)
 find_path(ZINDREL_JNI_INCLUDE_DIR jni.h REQUIRED)
 
 set(ENGINE_WEB_SOURCES
-  src/Application.cpp src/FramePacer.cpp src/Log.cpp src/Platform.cpp src/Random.cpp
+  src/Application.cpp src/Backends.cpp src/FramePacer.cpp src/Log.cpp src/Platform.cpp src/Random.cpp
   src/Node.cpp src/Scene.cpp src/Stage.cpp src/Transition.cpp src/View.cpp
   src/nodes/Label.cpp src/nodes/NineSliceSprite.cpp src/nodes/ScrollView.cpp src/nodes/Sprite.cpp
   src/nodes/TextField.cpp
@@ -29,11 +29,13 @@ set(ENGINE_WEB_SOURCES
   src/device/Device.cpp src/device/DeviceLanguage.cpp
   src/webview/WebView.cpp
   src/backends/headless/AudioRecorder.cpp src/backends/headless/HeadlessPlatform.cpp
-  src/backends/sdl/SdlImage.cpp src/backends/sdl/SdlRenderer.cpp src/backends/sdl/SdlSystemFont.cpp
+  src/backends/sdl/SdlBackends.cpp src/backends/sdl/SdlImage.cpp src/backends/sdl/SdlRenderer.cpp
+  src/backends/sdl/SdlSystemFont.cpp
   src/backends/sdl/SdlTexture.cpp src/backends/sdl/SdlVideo.cpp src/backends/sdl/SdlWindowPlatform.cpp
   src/backends/sdl/audio/SdlAudioPlayer.cpp
   src/backends/host/HostWebView.cpp
-  src/backends/web/FetchHttpClient.cpp src/backends/web/ScriptJavaVm.cpp src/backends/web/WebPlatform.cpp)
+  src/backends/web/FetchHttpClient.cpp src/backends/web/ScriptJavaVm.cpp src/backends/web/WebBackends.cpp
+  src/backends/web/WebPlatform.cpp)
 
 zindrel_add_library(zindrel_engine STATIC
   SOURCES ${ENGINE_WEB_SOURCES}

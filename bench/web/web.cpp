@@ -11,7 +11,7 @@
 #include "app/GameApp.h"
 #include "ranking/VeskoNetInterfaceEngine.h"
 
-#include "engine/Audio.h"
+#include "engine/Backends.h"
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
@@ -293,8 +293,10 @@ std::optional<double> nativePlayFrame(const std::string& dataDir, const std::str
     zen::FileUtils::instance().setWritablePath(dataDir);
     zen::FileUtils::instance().addSearchPath(std::string(settings::kBuildDir) + "/assets/");
     zen::reseedRandom(19);
-    zen::setAudioPlayer(zen::createAudioPlayer(true));
+    zen::Backends previousBackends = zen::installBackends(zen::headlessBackends());
     VeskoNetInterfaceEngine::SetServiceUrl(serviceUrl);
+    GameApp* app = GameApp::NativeInit();
+    zen::Stage& stage = app->stage();
     zen::HeadlessPlatform platform;
     platform.setFrameLimit(-1);
     // Drawn or not: the desktop's headless runs draw nothing; the software renderer draws every
@@ -319,7 +321,7 @@ std::optional<double> nativePlayFrame(const std::string& dataDir, const std::str
     double inGame = 0;
     long frames = 0;
     Clock::time_point last{};
-    zen::Stage::instance().getScheduler().schedule(
+    stage.getScheduler().schedule(
         [&](float) {
             auto now = Clock::now();
             if (playing && last != Clock::time_point{}) {
@@ -330,13 +332,11 @@ std::optional<double> nativePlayFrame(const std::string& dataDir, const std::str
         },
         "bench-web-frames");
     player.start();
-    GameApp* app = GameApp::NativeInit();
     platform.run(*app);
-    zen::Stage::instance().getScheduler().unschedule("bench-web-frames");
+    stage.getScheduler().unschedule("bench-web-frames");
     zen::setLogSink(previous);
-    zen::Stage::instance().reset();
     GameApp::NativeShutdown();
-    zen::setAudioPlayer(nullptr);
+    zen::installBackends(previousBackends);
     return frames > 0 ? std::optional<double>(inGame / static_cast<double>(frames)) : std::nullopt;
 }
 

@@ -10,7 +10,7 @@
 #include "app/GameApp.h"
 #include "ranking/VeskoNetInterfaceEngine.h"
 
-#include "engine/Audio.h"
+#include "engine/Backends.h"
 #include "engine/DeviceLanguage.h"
 #include "engine/FileUtils.h"
 #include "engine/Jni.h"
@@ -18,7 +18,6 @@
 #include "engine/Random.h"
 #include "engine/Stage.h"
 #include "engine/View.h"
-#include "engine/WebView.h"
 #include "engine/backends/web/ScriptJavaVm.h"
 #include "engine/backends/web/WebPlatform.h"
 
@@ -83,7 +82,8 @@ int main()
     if (options.seed) {
         zen::reseedRandom(*options.seed);
     }
-    zen::setAudioPlayer(zen::createAudioPlayer(false));
+    // Sound and web views are the browser's.
+    zen::installBackends(zen::webBackends(settings::kHelperClass));
 
     // The service the page came from, unless the address names another.
     const std::string ranking = options.ranking.empty() ? takeString(pageOrigin()) : options.ranking;
@@ -96,7 +96,9 @@ int main()
     auto* edition = new Edition;
     zen::jni::registerQuitHandler(settings::kHelperClass, [edition] { edition->platform->requestQuit(); });
     desktop::registerHostPanelNatives(settings::kHelperClass);
-    zen::setWebViewFactory([] { return zen::createHostWebView(settings::kHelperClass); });
+
+    // The application and its stage live as long as the page.
+    GameApp* app = GameApp::NativeInit();
 
     zen::WebPlatform::Options window;
     window.accelerated = !options.software;
@@ -119,6 +121,5 @@ int main()
         edition->autoPlayer->onFinished = [] { tellPageAutoplayDone(); };
         edition->autoPlayer->start();
     }
-    GameApp* app = GameApp::NativeInit();
     return edition->platform->run(*app);
 }

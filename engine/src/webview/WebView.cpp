@@ -1,5 +1,7 @@
 #include "engine/WebView.h"
 
+#include "engine/Backends.h"
+
 #ifndef __EMSCRIPTEN__
 #include "backends/html/HtmlWebView.h"
 #endif
@@ -9,12 +11,6 @@
 namespace zen {
 
 namespace {
-
-WebViewFactory& installedFactory()
-{
-    static WebViewFactory factory;
-    return factory;
-}
 
 float& densitySetting()
 {
@@ -26,26 +22,20 @@ float& densitySetting()
 
 WebView::~WebView() = default;
 
-std::unique_ptr<WebView> WebView::create()
+std::unique_ptr<WebView> WebView::create(Stage& stage)
 {
-    const WebViewFactory& factory = installedFactory();
-    return factory ? factory() : createInProcessWebView();
+    const Backends& backends = installedBackends();
+    std::unique_ptr<WebView> view = backends.webView ? backends.webView(stage) : nullptr;
+    return view ? std::move(view) : createInProcessWebView(stage);
 }
 
-WebViewFactory setWebViewFactory(WebViewFactory factory)
-{
-    WebViewFactory previous = std::move(installedFactory());
-    installedFactory() = std::move(factory);
-    return previous;
-}
-
-std::unique_ptr<WebView> createInProcessWebView()
+std::unique_ptr<WebView> createInProcessWebView(Stage& stage)
 {
 #ifdef __EMSCRIPTEN__
-    // The page has the browser's own views; its edition installs them as the factory.
+    // The page has the browser's own views, made by its backend set.
     return nullptr;
 #else
-    return std::make_unique<html::HtmlWebView>(Stage::instance(), HttpClient::shared());
+    return std::make_unique<html::HtmlWebView>(stage, HttpClient::shared());
 #endif
 }
 
