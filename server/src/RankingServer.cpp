@@ -314,8 +314,8 @@ void RankingServer::Impl::routes()
         }
         bool down = false;
         auto password = store->registerPlayer(uuid, name, &down);
-        if (!password) {
-            reply(res, down ? 503 : 500);
+        if (down || !password) {
+            reply(res, down ? 503 : 500); // nothing was committed: the game registers again
             return;
         }
         reply(res, 200, document(element("power", *password)));
@@ -353,7 +353,8 @@ void RankingServer::Impl::routes()
         }
         bool down = false;
         auto own = store->submit(b, uuid, *score, &down);
-        if (!own) {
+        if (down || !own) {
+            // Nothing was committed: the game keeps its score and sends it again.
             reply(res, down ? 503 : 500);
             return;
         }
@@ -432,7 +433,11 @@ bool RankingServer::start(std::string* error)
         return false;
     }
     d.started = true;
-    d.store = RankingStore::open(d.options.dbPath, error, d.options.durable);
+    StoreOptions storeOptions;
+    storeOptions.durable = d.options.durable;
+    storeOptions.timeoutMs = d.options.storeTimeoutMs;
+    storeOptions.groupCommit = d.options.groupCommit;
+    d.store = RankingStore::open(d.options.dbPath, error, storeOptions);
     if (!d.store) {
         return false;
     }

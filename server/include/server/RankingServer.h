@@ -35,6 +35,10 @@ struct ServerOptions {
     int registrationsPerMinute = 30;
     // Acknowledge a submission only once it is on stable storage (SQLite synchronous=FULL).
     bool durable = true;
+    // A request whose store has not answered within this time is answered 503.
+    int storeTimeoutMs = 3000;
+    // SQLite file: submissions and registrations waiting at once share one commit and one sync.
+    bool groupCommit = true;
     // The house-ad pages: where the app icons (app_<id>.png) are read from, and the address the
     // icons link below (<store base>/<app>).
     std::string houseAdImageDir = std::string(settings::kBuildDir) + "/assets/houseads";
