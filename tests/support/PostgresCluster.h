@@ -29,10 +29,16 @@ public:
     // For outage tests: stops the server (connections break) and starts it again.
     bool stop();
     bool start();
+    // For hang tests: stops every process of the server where it stands (SIGSTOP), so that
+    // connections stay open and nothing answers, and lets them go on again (SIGCONT).
+    bool freeze();
+    bool thaw();
 
 private:
     // Runs a server program as the cluster's user; its exit status.
     int run(const std::string& program, const std::string& arguments) const;
+    // Sends the signal to the server and every process it started; false when there is none.
+    bool signalAll(int signal) const;
 
     std::string m_dir;
     std::string m_bin;
