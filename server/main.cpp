@@ -1,6 +1,7 @@
 // zindrel-ranking-server --port N --db FILE|postgresql://... [--host ADDRESS]: serves until
-// interrupted.
+// interrupted. zindrel-ranking-server admin ...: an operator's clean-up of a store.
 #include "server/RankingServer.h"
+#include "src/Admin.h"
 
 #include <zindrel/Settings.h>
 
@@ -15,6 +16,7 @@
 namespace {
 
 const char* const kUsage = "usage: zindrel-ranking-server --port N --db FILE|postgresql://... [--host ADDRESS] [--house-ads DIR]\n"
+                           "       zindrel-ranking-server admin --db FILE|postgresql://... COMMAND (admin --help lists them)\n"
                            "  --port 0 picks a free port and prints it; the host defaults to 127.0.0.1\n"
                            "  --db: a SQLite file, or a PostgreSQL database (a libpq URI) several instances can share\n"
                            "  --house-ads: where the house-ad pages' app icons (app_<id>.png) are read from\n";
@@ -29,6 +31,9 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "admin") == 0) {
+        return zsrv::runAdmin(argc - 2, argv + 2, stdout, stderr);
+    }
     zsrv::ServerOptions options;
     options.submitKeyAddend = settings::kSubmitKeyAddend;
     options.dbPath.clear();
