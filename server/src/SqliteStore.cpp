@@ -15,7 +15,8 @@ namespace zsrv {
 
 namespace {
 
-// One for each of the service's default workers, so that a slow read never keeps another waiting.
+// Readers at once; a read takes a millisecond or less, and more readers wait for one of these
+// (until the time-out). Writes go to the committer's connection.
 constexpr int kFileConnections = 8;
 // The checkpointer's own waits, which no request sees.
 constexpr int kBusyTimeoutMs = 5000;

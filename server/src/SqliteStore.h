@@ -1,6 +1,6 @@
 // The ranking store in an embedded SQLite database. A file database runs in WAL mode with a
-// connection for each of the service's workers, so reads run beside each other and beside the one
-// writer; ":memory:" has one. Writes to a file go to a committer of the store's own, which runs
+// pool of connections, so reads run beside each other and beside the one writer; ":memory:" has
+// one. Writes to a file go to a committer of the store's own, which runs
 // the writes that are waiting in one transaction and acknowledges each once that has committed
 // (one sync for all of them). The log is copied into the database on a thread of the store's own,
 // so no request waits for a checkpoint. A file of an earlier table layout is rebuilt in the

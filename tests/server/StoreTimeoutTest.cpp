@@ -46,8 +46,8 @@ struct Thaw {
 };
 
 // The whole server stopped where it stands: its connections stay open and nothing answers. More
-// requests than the service has workers and the store connections, at once: each is answered 503
-// within two bounds (one waiting for a worker, one for the store), none hangs.
+// requests at once than the store has connections: each is answered 503 within the bound (with
+// room for a wait for a worker), none hangs.
 TEST(StoreTimeoutTest, AFrozenPostgresServerIsAnswered503InTimeThenServesAgain)
 {
     ASSERT_TRUE(postgresCluster().running()) << postgresCluster().error();

@@ -146,6 +146,15 @@ std::string PostgresCluster::createDatabase(const std::string& name)
     return "postgresql:///" + name + "?host=" + m_dir + "&port=" + std::to_string(kPort) + "&user=" + kUser;
 }
 
+std::string PostgresCluster::query(const std::string& sql) const
+{
+    if (!m_running) {
+        return {};
+    }
+    return output(m_asUser + m_bin + "/psql -h " + m_dir + " -p " + std::to_string(kPort) + " -U " + kUser +
+                  " -d postgres -Atc \"" + sql + "\" 2>>" + m_dir + "/log");
+}
+
 bool PostgresCluster::checkpoint() const
 {
     return m_running &&

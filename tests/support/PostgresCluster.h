@@ -25,6 +25,8 @@ public:
     // Writes every changed page out now, so that a benchmark's run does not pay for the load
     // before it (the cluster's user is its superuser).
     bool checkpoint() const;
+    // The first column of the first row of a query on the server ("" on failure).
+    [[nodiscard]] std::string query(const std::string& sql) const;
 
     // For outage tests: stops the server (connections break) and starts it again.
     bool stop();

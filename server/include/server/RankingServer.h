@@ -29,7 +29,10 @@ struct ServerOptions {
     int requestTimeoutMs = 5000;
     size_t maxConnections = 512;
     size_t maxConnectionsPerAddress = 64;
-    int workers = 8; // threads that run the handlers of complete requests
+    // Threads that run the handlers of complete requests. A handler waits for its store: a
+    // SQLite file commits together the submissions that wait at once, so there are enough of
+    // these for many to wait; the store's own connections bound how many reach the database.
+    int workers = 64;
     std::vector<Board> boards = gameBoards();
     // Registrations one client address may make in a minute; 0 for no limit.
     int registrationsPerMinute = 30;
