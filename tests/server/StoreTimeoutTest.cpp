@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -86,6 +87,7 @@ TEST(StoreTimeoutTest, AFrozenPostgresServerIsAnswered503InTimeThenServesAgain)
         EXPECT_EQ(status[static_cast<size_t>(i)], 503) << "request " << i;
         EXPECT_LT(took[static_cast<size_t>(i)], 2 * kTimeoutMs + 1500) << "request " << i;
     }
+    RecordProperty("slowest_ms", static_cast<int>(*std::max_element(took.begin(), took.end())));
 
     ASSERT_TRUE(postgresCluster().thaw());
     storetest::Reply stored = setup.submit("ann", pw, 28000);
@@ -119,6 +121,7 @@ TEST(StoreTimeoutTest, ASqliteFileLockedByAnotherWriterIsAnswered503InTime)
         EXPECT_EQ(answered, 503);
         EXPECT_GE(took, kTimeoutMs - 100);
         EXPECT_LT(took, kTimeoutMs + 1500);
+        RecordProperty(std::string(what) + "_ms", static_cast<int>(took));
     }
     EXPECT_EQ(client.ownRank("ann", pw).text("score"), "30000");
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
