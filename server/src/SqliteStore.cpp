@@ -619,51 +619,53 @@ private:
 };
 
 
-// Group commit: callers hand their work to the committer's thread and wait. Whatever is waiting
-// when the committer comes free runs in one transaction, each caller's work inside a savepoint
-// of its own (a failed one is undone alone), and one COMMIT (one sync of the log) ends it; only
-// then are the callers told, each whether its work is in. A caller whose work has not been
-// taken by its deadline takes it back and fails; once taken it waits for the commit.
+// Group commit. Callers queue their work; while no commit is under way the caller that finds
+// none runs what is queued, its own work among it, in one transaction, each caller's work inside
+// a savepoint of its own (a failed one is undone alone), and one COMMIT (one sync of the log)
+// ends it; only then are the callers told, each whether its work is in. Work queued meanwhile goes
+// in the next commit, which one of its callers runs as soon as this one is done. No thread waits
+// for another to start a commit: a lone caller commits at once on its own thread. A caller whose
+// work has not been taken by its deadline takes it back and fails; once taken it waits for the
+// commit.
 class SqliteStore::Committer {
 public:
-    explicit Committer(std::unique_ptr<Connection> connection) : m_connection(std::move(connection))
-    {
-        m_thread = std::thread([this] { loop(); });
-    }
-    ~Committer()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_one();
-        m_thread.join();
-    }
-    Committer(const Committer&) = delete;
-    Committer& operator=(const Committer&) = delete;
-
-    [[nodiscard]] Connection& connection() { return *m_connection; }
+    explicit Committer(std::unique_ptr<Connection> connection) : m_connection(std::move(connection)) {}
 
     bool run(const Work& work, Clock::time_point deadline)
     {
         Item item{&work, deadline};
         std::unique_lock lock(m_mutex);
-        if (m_stop) {
-            return false;
-        }
         m_queue.push_back(&item);
-        m_wake.notify_one();
-        auto done = [&] { return item.done; };
-        if (deadline == kNoDeadline) {
-            m_finished.wait(lock, done);
-        } else if (!m_finished.wait_until(lock, deadline, done)) {
-            if (!item.taken) {
+        for (;;) {
+            if (item.done) {
+                return item.ok;
+            }
+            if (!m_committing) {
+                m_committing = true;
+                std::vector<Item*> batch;
+                while (!m_queue.empty() && batch.size() < kMaxBatch) {
+                    batch.push_back(m_queue.front());
+                    batch.back()->taken = true;
+                    m_queue.pop_front();
+                }
+                lock.unlock();
+                commit(batch);
+                lock.lock();
+                for (Item* i : batch) {
+                    i->done = true;
+                }
+                m_committing = false;
+                m_finished.notify_all();
+                continue;
+            }
+            if (item.taken || deadline == kNoDeadline) {
+                m_finished.wait(lock);
+            } else if (m_finished.wait_until(lock, deadline) == std::cv_status::timeout && !item.taken &&
+                       !item.done) {
                 m_queue.erase(std::find(m_queue.begin(), m_queue.end(), &item));
                 return false;
             }
-            m_finished.wait(lock, done);
         }
-        return item.ok;
     }
 
 private:
@@ -674,35 +676,6 @@ private:
         bool done = false;
         bool ok = false;
     };
-
-    void loop()
-    {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-            if (m_stop) {
-                for (Item* item : m_queue) {
-                    item->done = true;
-                }
-                m_queue.clear();
-                m_finished.notify_all();
-                return;
-            }
-            std::vector<Item*> batch;
-            while (!m_queue.empty() && batch.size() < kMaxBatch) {
-                batch.push_back(m_queue.front());
-                batch.back()->taken = true;
-                m_queue.pop_front();
-            }
-            lock.unlock();
-            commit(batch);
-            lock.lock();
-            for (Item* item : batch) {
-                item->done = true;
-            }
-            m_finished.notify_all();
-        }
-    }
 
     void commit(const std::vector<Item*>& batch)
     {
@@ -741,12 +714,11 @@ private:
         }
     }
 
-    std::unique_ptr<Connection> m_connection;
-    std::thread m_thread;
-    std::mutex m_mutex; // guards the queue, the items' flags and m_stop
-    std::condition_variable m_wake, m_finished;
+    std::unique_ptr<Connection> m_connection; // used by the one caller committing
+    std::mutex m_mutex;                       // guards the queue, the items' flags and m_committing
+    std::condition_variable m_finished;
     std::deque<Item*> m_queue;
-    bool m_stop = false;
+    bool m_committing = false;
 };
 
 std::unique_ptr<RankingStore> SqliteStore::open(const std::string& path, std::string* error,

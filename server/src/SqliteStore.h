@@ -1,10 +1,9 @@
 // The ranking store in an embedded SQLite database. A file database runs in WAL mode with a
 // pool of connections, so reads run beside each other and beside the one writer; ":memory:" has
-// one. Writes to a file go to a committer of the store's own, which runs
-// the writes that are waiting in one transaction and acknowledges each once that has committed
-// (one sync for all of them). The log is copied into the database on a thread of the store's own,
-// so no request waits for a checkpoint. A file of an earlier table layout is rebuilt in the
-// current one when it is opened.
+// one. Writes to a file are committed in groups: the writes waiting at one time run in one
+// transaction, and each is acknowledged once that has committed (one sync for all of them). The
+// log is copied into the database on a thread of the store's own, so no request waits for a
+// checkpoint. A file of an earlier table layout is rebuilt in the current one when it is opened.
 #pragma once
 
 #include "ConnectionPool.h"
