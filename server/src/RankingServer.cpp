@@ -442,8 +442,8 @@ void RankingServer::Impl::routes()
         }
         bool down = false;
         auto password = store->registerPlayer(uuid, name, &down);
-        if (!password) {
-            reply(res, down ? 503 : 500);
+        if (down || !password) {
+            reply(res, down ? 503 : 500); // nothing was committed: the game registers again
             return;
         }
         // A new name may stand on a list.
@@ -509,7 +509,8 @@ void RankingServer::Impl::routes()
         }
         bool down = false;
         auto own = store->submit(b, uuid, *score, &down);
-        if (!own) {
+        if (down || !own) {
+            // Nothing was committed: the game keeps its score and sends it again.
             reply(res, down ? 503 : 500);
             return;
         }
@@ -627,7 +628,11 @@ bool RankingServer::start(std::string* error)
         }
         d.logging = true;
     }
-    d.store = RankingStore::open(d.options.dbPath, error, d.options.durable);
+    StoreOptions storeOptions;
+    storeOptions.durable = d.options.durable;
+    storeOptions.timeoutMs = d.options.storeTimeoutMs;
+    storeOptions.groupCommit = d.options.groupCommit;
+    d.store = RankingStore::open(d.options.dbPath, error, storeOptions);
     if (!d.store) {
         return false;
     }
