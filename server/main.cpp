@@ -61,13 +61,13 @@ int main(int argc, char** argv)
         ->check(CLI::Range(0, 1000000))->capture_default_str();
     app.add_option("--durable", options.durable,
                    "acknowledge a submission only once it is on stable storage (true or false)")
-        ->capture_default_str();
+        ->default_str(options.durable ? "true" : "false");
     app.add_option("--store-timeout-ms", options.storeTimeoutMs,
                    "a request whose store has not answered within this time is answered 503")
         ->check(CLI::Range(10, 600000))->capture_default_str();
     app.add_option("--group-commit", options.groupCommit,
                    "SQLite: submissions waiting at once share one commit and one sync (true or false)")
-        ->capture_default_str();
+        ->default_str(options.groupCommit ? "true" : "false");
     app.add_option("--house-ads", options.houseAdImageDir, "where the house-ad pages' app icons (app_<id>.png) are read from (default: those installed "
                    "with the service)")
         ->type_name("DIR");

@@ -16,7 +16,10 @@ const char* const kAdminUsage =
     "  remove-player UUID   removes the player and their entries\n"
     "  reset-score UUID     removes the player's entries; the player stays registered\n"
     "  purge-score VALUE    removes every entry with exactly this score\n"
-    "  recount              makes every board's counts again from its scores\n";
+    "  recount              makes every board's counts again from its scores\n"
+    "Each command prints what it changed; a service running on the same database sees the change\n"
+    "at its next request, without a restart. Exit status: 0 done (perhaps with nothing to change),\n"
+    "1 the database failed or the player to remove is unknown, 2 a usage error.\n";
 
 // A clean-up may read a whole board; it is not a request a player waits for.
 constexpr int kAdminTimeoutMs = 120000;

@@ -85,6 +85,10 @@ CREATE TABLE IF NOT EXISTS block_counts (
     PRIMARY KEY (kvs, mode, block)
 );
 CREATE SEQUENCE IF NOT EXISTS score_seq;
+CREATE TABLE IF NOT EXISTS counters (
+    name TEXT PRIMARY KEY,
+    value BIGINT NOT NULL
+);
 )sql";
 
 struct Prepared {
@@ -99,6 +103,12 @@ const Prepared kStatements[] = {
                    "ON CONFLICT (uuid) DO UPDATE SET password = excluded.password, name = excluded.name"},
     {"rename_scores", "UPDATE scores SET name = $2 WHERE uuid = $1 AND name <> $2"},
     {"get_player", "SELECT password, name FROM players WHERE uuid = $1"},
+    // One row whether or not the player is registered.
+    {"get_player_seen", "SELECT p.password, p.name, "
+                        "COALESCE((SELECT value FROM counters WHERE name = 'outside_changes'), 0) "
+                        "FROM (VALUES (0)) one LEFT JOIN players p ON p.uuid = $1"},
+    {"outside_changes", kOutsideChangesSql},
+    {"count_outside_change", kCountOutsideChangeSql},
     {"lock_player", "SELECT 1 FROM players WHERE uuid = $1 FOR UPDATE"},
     {"get_score", "SELECT score, seq FROM scores WHERE kvs = $1 AND mode = $2 AND uuid = $3"},
     {"put_score", "INSERT INTO scores (kvs, mode, uuid, score, seq, name) VALUES ($1, $2, $3, $4, nextval('score_seq'), "
@@ -178,6 +188,7 @@ public:
     {
         return std::string(PQgetvalue(m_r, row, column), static_cast<size_t>(PQgetlength(m_r, row, column)));
     }
+    [[nodiscard]] bool null(int row, int column) const { return PQgetisnull(m_r, row, column) != 0; }
     [[nodiscard]] int64_t integer(int row, int column) const { return std::strtoll(PQgetvalue(m_r, row, column), nullptr, 10); }
 
 private:
@@ -306,6 +317,20 @@ public:
         }
         return r.ok();
     }
+    bool getPlayer(const std::string& uuid, std::optional<std::pair<std::string, std::string>>& out,
+                   int64_t& outsideChanges) override
+    {
+        Result r = run("get_player_seen", Params().text(uuid));
+        out.reset();
+        if (!r.ok() || r.rows() != 1) {
+            return false;
+        }
+        if (!r.null(0, 0)) {
+            out.emplace(r.text(0, 0), r.text(0, 1));
+        }
+        outsideChanges = r.integer(0, 2);
+        return true;
+    }
     bool lockPlayer(const std::string& uuid) override { return run("lock_player", Params().text(uuid)).ok(); }
     bool getScore(const Board& board, const std::string& uuid, std::optional<Key>& out) override
     {
@@ -348,6 +373,8 @@ public:
         return single("ties_before", Params().board(board).integer(key.score).integer(key.seq), out);
     }
     bool countAll(const Board& board, int64_t& out) override { return single("count_all", Params().board(board), out); }
+    bool outsideChanges(int64_t& out) override { return single("outside_changes", Params(), out); }
+    bool countOutsideChange() override { return run("count_outside_change", Params()).ok(); }
     bool rows(const Board& board, std::optional<Key> from, bool backwards, int limit, std::vector<Row>& out) override
     {
         out.clear();

@@ -207,7 +207,7 @@ std::optional<OwnRank> RankingStore::standing(Session& s, const Board& board, co
 
 std::optional<OwnRank> RankingStore::authenticatedRank(const Board& board, const std::string& uuid,
                                                      const std::string& password, bool* matched, bool* unavailable,
-                                                     bool counted)
+                                                     bool counted, int64_t* outsideChanges)
 {
     *matched = false;
     if (uuid.empty() || password.empty()) {
@@ -217,7 +217,7 @@ std::optional<OwnRank> RankingStore::authenticatedRank(const Board& board, const
     bool down = false;
     read([&](Session& s) {
         std::optional<std::pair<std::string, std::string>> player;
-        if (!s.getPlayer(uuid, player)) {
+        if (!(outsideChanges ? s.getPlayer(uuid, player, *outsideChanges) : s.getPlayer(uuid, player))) {
             return false;
         }
         *matched = player && sameSecret(player->first, password);
@@ -329,13 +329,15 @@ bool RankingStore::rank(Session& s, const Board& board, std::vector<Row>& rows, 
     return true;
 }
 
-std::vector<RankRow> RankingStore::top(const Board& board, const std::string& uuid, int limit, bool* unavailable)
+std::vector<RankRow> RankingStore::top(const Board& board, const std::string& uuid, int limit, bool* unavailable,
+                                       int64_t* outsideChanges)
 {
     std::vector<RankRow> out;
     if (!read(
             [&](Session& s) {
                 std::vector<Row> rows;
-                return s.rows(board, std::nullopt, false, limit, rows) &&
+                return (!outsideChanges || s.outsideChanges(*outsideChanges)) &&
+                       s.rows(board, std::nullopt, false, limit, rows) &&
                        rank(s, board, rows, 0, std::nullopt, uuid, out);
             },
             unavailable)) {
@@ -379,6 +381,20 @@ std::vector<RankRow> RankingStore::around(const Board& board, const std::string&
     return out;
 }
 
+std::optional<int64_t> RankingStore::outsideChanges(bool* unavailable)
+{
+    // No transaction around the one statement: over PostgreSQL that is one round trip, not three.
+    SessionPtr s = session(deadlineFromNow());
+    int64_t count = 0;
+    if (!s || !s->outsideChanges(count)) {
+        if (unavailable) {
+            *unavailable = true;
+        }
+        return std::nullopt;
+    }
+    return count;
+}
+
 bool RankingStore::removeEntries(Session& s, const std::vector<Entry>& entries)
 {
     // Per board, in the order the entries came (their players' order).
@@ -413,9 +429,11 @@ std::optional<CleanUp> RankingStore::removePlayer(const std::string& uuid)
             }
             if (player) {
                 done.removedPlayer = player->second;
-                return s.deletePlayer(uuid);
+                if (!s.deletePlayer(uuid)) {
+                    return false;
+                }
             }
-            return true;
+            return (!player && done.entries.empty()) || s.countOutsideChange();
         },
         nullptr);
     return ok ? std::optional<CleanUp>(std::move(done)) : std::nullopt;
@@ -427,7 +445,8 @@ std::optional<CleanUp> RankingStore::resetScore(const std::string& uuid)
     const bool ok = change(
         [&](Session& s) {
             done = {};
-            return s.lockPlayer(uuid) && s.entriesOf(uuid, done.entries) && removeEntries(s, done.entries);
+            return s.lockPlayer(uuid) && s.entriesOf(uuid, done.entries) && removeEntries(s, done.entries) &&
+                   (done.entries.empty() || s.countOutsideChange());
         },
         nullptr);
     return ok ? std::optional<CleanUp>(std::move(done)) : std::nullopt;
@@ -439,7 +458,8 @@ std::optional<CleanUp> RankingStore::purgeScore(int64_t score)
     const bool ok = change(
         [&](Session& s) {
             done = {};
-            return s.entriesWithScore(score, done.entries) && removeEntries(s, done.entries);
+            return s.entriesWithScore(score, done.entries) && removeEntries(s, done.entries) &&
+                   (done.entries.empty() || s.countOutsideChange());
         },
         nullptr);
     return ok ? std::optional<CleanUp>(std::move(done)) : std::nullopt;
@@ -455,6 +475,7 @@ std::optional<std::vector<Recount>> RankingStore::recount()
             if (!s.lockCounts() || !s.boards(boards)) {
                 return false;
             }
+            bool corrected = false;
             for (const Board& board : boards) {
                 Recount r;
                 r.kvs = board.kvs;
@@ -462,9 +483,11 @@ std::optional<std::vector<Recount>> RankingStore::recount()
                 if (!s.countsWrong(board, r.corrected) || !s.recount(board) || !s.countAll(board, r.entries)) {
                     return false;
                 }
+                corrected = corrected || r.corrected > 0;
                 done.push_back(std::move(r));
             }
-            return true;
+            // Corrected counts move ranks.
+            return !corrected || s.countOutsideChange();
         },
         nullptr);
     return ok ? std::optional<std::vector<Recount>>(std::move(done)) : std::nullopt;
@@ -472,7 +495,10 @@ std::optional<std::vector<Recount>> RankingStore::recount()
 
 bool RankingStore::seed(const Board& board, int count, int64_t (*scoreOf)(int index))
 {
-    if (!write([&](Session& s) { return s.seedRows(board, count, scoreOf) && s.recount(board); }, kNoDeadline)) {
+    const Work load = [&](Session& s) {
+        return s.seedRows(board, count, scoreOf) && s.recount(board) && s.countOutsideChange();
+    };
+    if (!write(load, kNoDeadline)) {
         return false;
     }
     SessionPtr s = session(kNoDeadline);

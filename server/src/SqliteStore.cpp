@@ -440,6 +440,14 @@ public:
         return Use(m_st->tiesBefore).board(board).integer(key.score).integer(key.seq).single(out);
     }
     bool countAll(const Board& board, int64_t& out) override { return Use(m_st->countAll).board(board).single(out); }
+    bool outsideChanges(int64_t& out) override
+    {
+        if (!inTransaction()) {
+            sqlite3_busy_timeout(m_db, std::max(1, millisecondsLeft(m_deadline)));
+        }
+        return Use(m_st->outsideChanges).single(out);
+    }
+    bool countOutsideChange() override { return Use(m_st->countOutsideChange).run(); }
     bool rows(const Board& board, std::optional<Key> from, bool backwards, int limit, std::vector<Row>& out) override
     {
         out.clear();
@@ -582,7 +590,8 @@ private:
               entriesWithScore(db, "SELECT kvs, mode, uuid, score FROM scores WHERE score = ? ORDER BY uuid, kvs, mode"),
               deleteEntry(db, "DELETE FROM scores WHERE kvs = ? AND mode = ? AND uuid = ?"),
               deletePlayer(db, "DELETE FROM players WHERE uuid = ?"), boards(db, kBoardsSql),
-              countsWrong(db, kCountsWrongSql)
+              countsWrong(db, kCountsWrongSql), outsideChanges(db, kOutsideChangesSql),
+              countOutsideChange(db, kCountOutsideChangeSql)
         {
         }
 
@@ -590,9 +599,9 @@ private:
         {
             for (const Statement* s : {&beginRead, &beginWrite, &commit, &rollback, &savepoint, &release, &undo,
                                        &entriesOf, &entriesWithScore, &deleteEntry, &deletePlayer, &boards,
-                                       &countsWrong, &putPlayer, &getPlayer, &getScore,
-                                       &nextSeq, &renameScores, &putScore, &addScoreCount, &addGroupCount,
-                                       &addBlockCount, &ahead[0], &ahead[1], &tiesBefore, &countScore, &countAll,
+                                       &countsWrong, &outsideChanges, &countOutsideChange, &putPlayer, &getPlayer,
+                                       &getScore, &nextSeq, &renameScores, &putScore, &addScoreCount,
+                                       &addGroupCount, &addBlockCount, &ahead[0], &ahead[1], &tiesBefore, &countScore, &countAll,
                                        &rowsFirst[0], &rowsFirst[1], &rowsFrom[0], &rowsFrom[1], &rowsBefore[0],
                                        &rowsBefore[1], &clearScoreCounts, &clearGroupCounts, &clearBlockCounts,
                                        &fillScoreCounts, &fillGroupCounts, &fillBlockCounts}) {
@@ -612,6 +621,7 @@ private:
         Statement clearScoreCounts, clearGroupCounts, clearBlockCounts;
         Statement fillScoreCounts, fillGroupCounts, fillBlockCounts;
         Statement entriesOf, entriesWithScore, deleteEntry, deletePlayer, boards, countsWrong;
+        Statement outsideChanges, countOutsideChange;
     };
 
     sqlite3* m_db = nullptr;

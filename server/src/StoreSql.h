@@ -25,4 +25,13 @@ inline constexpr const char* kBoardsSql =
     "SELECT kvs, mode FROM scores UNION SELECT kvs, mode FROM score_counts UNION "
     "SELECT kvs, mode FROM group_counts UNION SELECT kvs, mode FROM block_counts ORDER BY 1, 2";
 
+// The count of changes made outside the service's requests (an operator's clean-ups, bulk loads):
+// each moves it on in its own transaction, and a service keeps nothing it read before the count
+// it reads now. The row is made by the first change; until then the count is 0.
+inline constexpr const char* kOutsideChangesSql =
+    "SELECT COALESCE((SELECT value FROM counters WHERE name = 'outside_changes'), 0)";
+inline constexpr const char* kCountOutsideChangeSql =
+    "INSERT INTO counters (name, value) VALUES ('outside_changes', 1) "
+    "ON CONFLICT (name) DO UPDATE SET value = counters.value + 1";
+
 } // namespace zsrv

@@ -62,11 +62,12 @@ protected:
         ASSERT_TRUE(m_server->start(&error)) << error;
     }
 
-    // The names on the service's top list, in order.
-    std::string names()
+    // The names on the service's top list, in order, as an anonymous request sees it or, given
+    // credentials, a player with no entry (who is sent the same shared reply).
+    std::string names(const std::string& credentials = "")
     {
         storetest::Client client(m_server->port(), kAddend);
-        const std::string body = client.top().body;
+        const std::string body = client.post(zsrv::kTop100Path, "kvs=Zindrel&mode=0" + credentials).body;
         std::string out;
         for (size_t at = body.find("<name>"); at != std::string::npos; at = body.find("<name>", at + 1)) {
             out += (out.empty() ? "" : ",") + body.substr(at + 6, body.find('<', at + 6) - at - 6);
@@ -90,13 +91,18 @@ TEST_P(StoreAdminTest, EachCommandSaysWhatItChangedAndTheRunningServiceShowsIt)
         pw[uuid] = client.join(uuid, name);
         ASSERT_EQ(client.submit(uuid, pw[uuid], score).status, 200);
     }
+    const std::string watcher = "&uuid=eve&password=" + client.join("eve", "Eve");
     ASSERT_EQ(names(), "Ann,Di,Bo,Cy");
+    ASSERT_EQ(names(watcher), "Ann,Di,Bo,Cy");
 
     AdminRun purged = admin(m_db, "purge-score 99999");
     EXPECT_EQ(purged.status, 0) << purged.output;
     EXPECT_EQ(purged.output, "removed the entry of bo on Zindrel mode 0: score 99999\n"
                              "removed the entry of cy on Zindrel mode 0: score 99999\n"
                              "2 entries removed\n");
+    // The first request after each change is the one that shows whether a stale reply is sent:
+    // one with credentials here, an anonymous one after the next change.
+    EXPECT_EQ(names(watcher), "Ann,Di");
     EXPECT_EQ(names(), "Ann,Di");
     EXPECT_EQ(client.ownRank("bo", pw["bo"]).status, 400); // the game sends its best again
     EXPECT_EQ(client.ownRank("di", pw["di"]).text("entry"), "2");
@@ -105,6 +111,7 @@ TEST_P(StoreAdminTest, EachCommandSaysWhatItChangedAndTheRunningServiceShowsIt)
     EXPECT_EQ(reset.status, 0) << reset.output;
     EXPECT_EQ(reset.output, "removed the entry of di on Zindrel mode 0: score 20000\n1 entry removed\n");
     EXPECT_EQ(names(), "Ann");
+    EXPECT_EQ(names(watcher), "Ann");
     EXPECT_EQ(client.login("di", pw["di"]).text("name"), "Di");
 
     AdminRun removed = admin(m_db, "remove-player ann");

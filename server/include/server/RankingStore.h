@@ -10,6 +10,10 @@
 // of its own group, however many players there are. Lists start from a player's (score,
 // tie-break) key instead of skipping rows, and read one index that holds each row whole (the
 // player's name is kept beside the score for it).
+//
+// Changes made outside a service's requests (an operator's clean-ups, bulk loads) move a count in
+// the database in the transaction that makes them, so that a service can tell that what it read
+// before is out of date: reads that feed its caches hand the count back with what they read.
 #pragma once
 
 #include <chrono>
@@ -109,10 +113,12 @@ public:
     // The player's standing on the board, read in the transaction that checks the credentials:
     // nothing with `*matched` false when they do not match, nothing with `*matched` true when the
     // player has no score on the board. Without `counted`, only the score is read (rank and
-    // entries are 0).
+    // entries are 0). `outsideChanges`, when given, gets the count of outside changes read in the
+    // same transaction; it is left alone when the uuid or the password is empty (nothing is read).
     [[nodiscard]] std::optional<OwnRank> authenticatedRank(const Board& board, const std::string& uuid,
                                                            const std::string& password, bool* matched,
-                                                           bool* unavailable = nullptr, bool counted = true);
+                                                           bool* unavailable = nullptr, bool counted = true,
+                                                           int64_t* outsideChanges = nullptr);
 
     // Keeps the better of the stored and the given score and answers the player's standing after
     // it, once that is committed.
@@ -121,16 +127,21 @@ public:
     // Nothing when the player has no score on the board.
     [[nodiscard]] std::optional<OwnRank> ownRank(const Board& board, const std::string& uuid,
                                                  bool* unavailable = nullptr);
-    // The best `limit` rows; `uuid` (may be empty) marks the player's own row.
+    // The best `limit` rows; `uuid` (may be empty) marks the player's own row. `outsideChanges`,
+    // when given, gets the count of outside changes the rows were read at.
     [[nodiscard]] std::vector<RankRow> top(const Board& board, const std::string& uuid, int limit,
-                                           bool* unavailable = nullptr);
+                                           bool* unavailable = nullptr, int64_t* outsideChanges = nullptr);
     // Up to `limit` rows with the player's row near the middle; empty when the player has no score.
     [[nodiscard]] std::vector<RankRow> around(const Board& board, const std::string& uuid, int limit,
                                               bool* unavailable = nullptr);
 
+    // The count of outside changes now, in one statement; nothing when the database failed.
+    [[nodiscard]] std::optional<int64_t> outsideChanges(bool* unavailable = nullptr);
+
     // An operator's clean-up, on every board of the store, each in one transaction that keeps the
-    // counts exact; nothing when the database failed. A service running on the same database sees
-    // the change at its next request.
+    // counts exact and, when it changed anything, moves the count of outside changes on; nothing
+    // when the database failed. A service running on the same database sees the change at its
+    // next request.
     // The player and their entries; an unknown player changes nothing.
     [[nodiscard]] std::optional<CleanUp> removePlayer(const std::string& uuid);
     // The player's entries; the player stays registered.
@@ -141,7 +152,8 @@ public:
     [[nodiscard]] std::optional<std::vector<Recount>> recount();
 
     // Bulk load for tests and benchmarks: `count` players "seed-<i>" (password "pw<i>", name
-    // "p<i>") with scores from `scoreOf`, added to what is there. Not bound by the time-out.
+    // "p<i>") with scores from `scoreOf`, added to what is there; an outside change. Not bound by
+    // the time-out.
     bool seed(const Board& board, int count, int64_t (*scoreOf)(int index));
 
 protected:
@@ -192,6 +204,13 @@ protected:
         virtual bool putPlayer(const std::string& uuid, const std::string& password, const std::string& name) = 0;
         // The stored password and name, or nothing.
         virtual bool getPlayer(const std::string& uuid, std::optional<std::pair<std::string, std::string>>& out) = 0;
+        // The same and the count of outside changes, in one snapshot (a store whose every
+        // statement is a round trip reads both in one).
+        virtual bool getPlayer(const std::string& uuid, std::optional<std::pair<std::string, std::string>>& out,
+                               int64_t& outsideChanges)
+        {
+            return getPlayer(uuid, out) && this->outsideChanges(outsideChanges);
+        }
         // Locks the player's row until the transaction ends (nothing when there is none).
         virtual bool lockPlayer(const std::string& uuid) = 0;
         virtual bool getScore(const Board& board, const std::string& uuid, std::optional<Key>& out) = 0;
@@ -226,6 +245,13 @@ protected:
         virtual bool countsWrong(const Board& board, int64_t& out) = 0;
         // Recounts the board's per-score, per-group and per-block counts from its scores.
         virtual bool recount(const Board& board) = 0;
+
+        // The count of outside changes, in a transaction or on its own (one statement sees one
+        // snapshot either way).
+        virtual bool outsideChanges(int64_t& out) = 0;
+        // Moves the count of outside changes on by one. Taken last in a transaction: its row
+        // lock then closes no circle with the players' and the counts' locks.
+        virtual bool countOutsideChange() = 0;
 
         // A bulk insert of seeded players, inside the caller's transaction.
         virtual bool seedRows(const Board& board, int count, int64_t (*scoreOf)(int index)) = 0;
