@@ -4,8 +4,12 @@
 // password "pw<i>"). It stops after the given number of requests or when the time is up, whichever
 // comes first.
 //
+// "submit" sends a random time, which often is no new best; "best" sends a new best every time
+// (below every seeded time, and lower than the player's last), so that each one writes: thread t
+// takes turns over players t, t + T, t + 2T, ..., so no two threads submit for one player.
+//
 //   ranking-loadgen --urls URL[,URL...] --players N [--threads T] [--requests N] [--seconds S]
-//                   [--mix login=P,register=P,top=P,around=P,submit=P,rank=P] [--addend A]
+//                   [--mix login=P,register=P,top=P,around=P,submit=P,rank=P,best=P] [--addend A]
 //
 // Prints one "key value" pair a line: requests, errors, seconds, req_per_s, p50_us and p99_us for
 // the whole load, then the same with an "<operation>." prefix for each operation sent. An
@@ -33,9 +37,9 @@
 
 namespace {
 
-enum Operation { kLogin, kRegister, kTop, kAround, kSubmit, kRank, kOperationCount };
-constexpr std::array<const char*, kOperationCount> kOperationNames = {"login", "register", "top",
-                                                                      "around", "submit", "rank"};
+enum Operation { kLogin, kRegister, kTop, kAround, kSubmit, kRank, kBest, kOperationCount };
+constexpr std::array<const char*, kOperationCount> kOperationNames = {"login",  "register", "top", "around",
+                                                                      "submit", "rank",     "best"};
 
 struct Options {
     std::vector<std::string> urls;
@@ -135,13 +139,13 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error)
     } else if (o.threads < 1 || o.threads > 256 || o.requests < 1 || o.seconds <= 0) {
         error = "--threads must be 1 to 256, --requests and --seconds above 0";
     } else if (!mixGiven) {
-        o.mix = {0, 0, 25, 25, 25, 25};
+        o.mix = {0, 0, 25, 25, 25, 25, 0};
     }
     return error.empty();
 }
 
 // Sends requests until the shared budget or the time runs out.
-void worker(const Options& o, const std::string& base, unsigned seed, std::atomic<long>& budget,
+void worker(const Options& o, const std::string& base, int thread, unsigned seed, std::atomic<long>& budget,
             std::chrono::steady_clock::time_point deadline, Tally& tally)
 {
     std::mt19937 random(seed);
@@ -150,16 +154,22 @@ void worker(const Options& o, const std::string& base, unsigned seed, std::atomi
     const std::string boardFields = "kvs=" + board.kvs + "&mode=" + std::to_string(board.mode);
     const std::array<std::string, kOperationCount> urls = {
         base + zsrv::kLoginPath,  base + zsrv::kRegisterPath, base + zsrv::kTop100Path,
-        base + zsrv::kMyTop100Path, base + zsrv::kScorePath,  base + zsrv::kOnlyRankPath};
+        base + zsrv::kMyTop100Path, base + zsrv::kScorePath,  base + zsrv::kOnlyRankPath,
+        base + zsrv::kScorePath};
     CURL* easy = curl_easy_init();
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, 30L);
     std::string body;
     long registered = 0;
+    // The players of this thread's new bests, and how many it has sent.
+    const long own = std::max(1, (o.players - thread + o.threads - 1) / o.threads);
+    long bests = 0;
     while (budget.fetch_sub(1) > 0 && std::chrono::steady_clock::now() < deadline) {
         const auto op = static_cast<size_t>(pick(random));
-        const std::string player = std::to_string(random() % static_cast<unsigned>(o.players));
+        const long index = op == kBest ? thread + o.threads * (bests % own)
+                                       : static_cast<long>(random() % static_cast<unsigned>(o.players));
+        const std::string player = std::to_string(index);
         const std::string uuid = "seed-" + player, password = "pw" + player;
         const std::string credentials = "uuid=" + uuid + "&password=" + password;
         switch (op) {
@@ -173,8 +183,12 @@ void worker(const Options& o, const std::string& base, unsigned seed, std::atomi
         case kTop:
         case kAround:
         case kRank: body = boardFields + "&" + credentials; break;
-        case kSubmit: {
-            const long score = 10000 + static_cast<long>(random() % 90000);
+        case kSubmit:
+        case kBest: {
+            // A new best starts from a time of its own between 1 and 9.999 s (below every seeded
+            // time, spread over the board) and takes a millisecond off at each turn.
+            const long score = op == kSubmit ? 10000 + static_cast<long>(random() % 90000)
+                                             : std::max(0L, 1000 + (index * 7919) % 9000 - bests++ / own);
             body = boardFields + "&" + credentials + "&score=" + std::to_string(score) +
                    "&point=" + zsrv::expectedSubmitKey(uuid, password, score, o.addend);
             break;
@@ -189,6 +203,12 @@ void worker(const Options& o, const std::string& base, unsigned seed, std::atomi
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         if (code != CURLE_OK || status != 200) {
+            // The first failure of the run says why, once.
+            static std::atomic<bool> told{false};
+            if (!told.exchange(true)) {
+                std::fprintf(stderr, "ranking-loadgen: %s: %s\n", kOperationNames[op],
+                             code != CURLE_OK ? curl_easy_strerror(code) : ("HTTP " + std::to_string(status)).c_str());
+            }
             ++tally.errors[op];
         }
         tally.latencies[op].push_back(
@@ -224,7 +244,7 @@ int main(int argc, char** argv)
     if (!parseOptions(argc, argv, o, error)) {
         std::fprintf(stderr,
                      "%s: %s\nusage: %s --urls URL[,URL...] --players N [--threads T] [--requests N] [--seconds S]\n"
-                     "       [--mix login=P,register=P,top=P,around=P,submit=P,rank=P] [--addend A]\n",
+                     "       [--mix login=P,register=P,top=P,around=P,submit=P,rank=P,best=P] [--addend A]\n",
                      argv[0], error.c_str(), argv[0]);
         return 2;
     }
@@ -236,7 +256,7 @@ int main(int argc, char** argv)
     auto deadline = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                 std::chrono::duration<double>(o.seconds));
     for (int t = 0; t < o.threads; ++t) {
-        pool.emplace_back(worker, std::cref(o), o.urls[static_cast<size_t>(t) % o.urls.size()],
+        pool.emplace_back(worker, std::cref(o), o.urls[static_cast<size_t>(t) % o.urls.size()], t,
                           1234u + static_cast<unsigned>(t), std::ref(budget), deadline,
                           std::ref(tallies[static_cast<size_t>(t)]));
     }

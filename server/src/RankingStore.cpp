@@ -6,6 +6,9 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <map>
+#include <random>
+#include <thread>
 
 namespace zsrv {
 
@@ -38,23 +41,86 @@ bool sameSecret(const std::string& stored, const std::string& given)
 
 bool better(const Board& board, int64_t a, int64_t b) { return board.reverse ? a > b : a < b; }
 
+
+// Conflicts are rare (players' row locks are taken in one order): a few attempts, with a short
+// random pause between them so that the two sides do not meet again.
+constexpr int kAttempts = 5;
+
+void pauseBeforeRetry(int attempt)
+{
+    thread_local std::mt19937 random(std::random_device{}());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1 + random() % (4u << attempt)));
+}
+
 } // namespace
 
-template <class Work> bool RankingStore::transact(SessionPtr s, bool write, bool* unavailable, Work work)
+int RankingStore::millisecondsLeft(Clock::time_point deadline)
 {
-    bool ok = s && s->begin(write);
-    if (ok) {
-        ok = work(*s);
-        if (ok) {
-            ok = s->commit();
-        } else {
-            s->rollback();
-        }
+    if (deadline == kNoDeadline) {
+        return 24 * 3600 * 1000;
     }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<int64_t>(left, 0, 24 * 3600 * 1000));
+}
+
+bool RankingStore::transact(Session& s, bool write, const Work& work)
+{
+    for (int attempt = 0;; ++attempt) {
+        if (s.begin(write)) {
+            if (work(s)) {
+                if (s.commit()) {
+                    return true;
+                }
+            }
+            // A commit that failed may leave its transaction open (SQLite on a full disk).
+            s.rollback();
+        }
+        if (!s.retryable() || attempt + 1 >= kAttempts || Clock::now() >= s.deadline()) {
+            return false;
+        }
+        pauseBeforeRetry(attempt);
+    }
+}
+
+bool RankingStore::write(const Work& work, Clock::time_point deadline)
+{
+    SessionPtr s = session(deadline);
+    return s && transact(*s, true, work);
+}
+
+bool RankingStore::read(const Work& work, bool* unavailable)
+{
+    SessionPtr s = session(deadlineFromNow());
+    const bool ok = s && transact(*s, false, work);
     if (!ok && unavailable) {
         *unavailable = true;
     }
     return ok;
+}
+
+bool RankingStore::change(const Work& work, bool* unavailable)
+{
+    const bool ok = write(work, deadlineFromNow());
+    if (!ok && unavailable) {
+        *unavailable = true;
+    }
+    return ok;
+}
+
+bool RankingStore::moveCounts(Session& s, const Board& board, const std::vector<std::pair<int64_t, int64_t>>& changes)
+{
+    std::map<std::pair<Level, int64_t>, int64_t> sums;
+    for (const auto& [score, delta] : changes) {
+        sums[{Level::Score, score}] += delta;
+        sums[{Level::Group, groupOf(score)}] += delta;
+        sums[{Level::Block, blockOf(score)}] += delta;
+    }
+    for (const auto& [count, delta] : sums) {
+        if (delta != 0 && !s.addCount(board, count.first, count.second, delta)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 RankingStore::AheadRanges RankingStore::aheadOf(const Board& board, int64_t score)
@@ -74,12 +140,22 @@ bool RankingStore::isPostgresSpec(const std::string& spec)
     return spec.rfind("postgresql://", 0) == 0 || spec.rfind("postgres://", 0) == 0;
 }
 
+std::unique_ptr<RankingStore> RankingStore::open(const std::string& spec, std::string* error,
+                                                 const StoreOptions& options)
+{
+    std::unique_ptr<RankingStore> store =
+        isPostgresSpec(spec) ? PostgresStore::open(spec, error, options) : SqliteStore::open(spec, error, options);
+    if (store) {
+        store->m_timeout = std::chrono::milliseconds(std::max(1, options.timeoutMs));
+    }
+    return store;
+}
+
 std::unique_ptr<RankingStore> RankingStore::open(const std::string& spec, std::string* error, bool durable)
 {
-    if (isPostgresSpec(spec)) {
-        return PostgresStore::open(spec, error);
-    }
-    return SqliteStore::open(spec, error, durable);
+    StoreOptions options;
+    options.durable = durable;
+    return open(spec, error, options);
 }
 
 std::optional<std::string> RankingStore::registerPlayer(const std::string& uuid, const std::string& name,
@@ -89,9 +165,10 @@ std::optional<std::string> RankingStore::registerPlayer(const std::string& uuid,
     if (password.empty()) {
         return std::nullopt;
     }
-    bool ok = transact(session(), true, unavailable,
-                       [&](Session& s) { return s.putPlayer(uuid, password, name); });
-    return ok ? std::optional<std::string>(password) : std::nullopt;
+    if (!change([&](Session& s) { return s.putPlayer(uuid, password, name); }, unavailable)) {
+        return std::nullopt;
+    }
+    return password;
 }
 
 std::optional<std::string> RankingStore::authenticate(const std::string& uuid, const std::string& password,
@@ -101,7 +178,7 @@ std::optional<std::string> RankingStore::authenticate(const std::string& uuid, c
         return std::nullopt;
     }
     std::optional<std::pair<std::string, std::string>> player;
-    if (!transact(session(), false, unavailable, [&](Session& s) { return s.getPlayer(uuid, player); })) {
+    if (!read([&](Session& s) { return s.getPlayer(uuid, player); }, unavailable)) {
         return std::nullopt;
     }
     if (!player || !sameSecret(player->first, password)) {
@@ -130,7 +207,7 @@ std::optional<OwnRank> RankingStore::standing(Session& s, const Board& board, co
 
 std::optional<OwnRank> RankingStore::authenticatedRank(const Board& board, const std::string& uuid,
                                                      const std::string& password, bool* matched, bool* unavailable,
-                                                     bool counted)
+                                                     bool counted, int64_t* outsideChanges)
 {
     *matched = false;
     if (uuid.empty() || password.empty()) {
@@ -138,9 +215,9 @@ std::optional<OwnRank> RankingStore::authenticatedRank(const Board& board, const
     }
     std::optional<OwnRank> own;
     bool down = false;
-    transact(session(), false, &down, [&](Session& s) {
+    read([&](Session& s) {
         std::optional<std::pair<std::string, std::string>> player;
-        if (!s.getPlayer(uuid, player)) {
+        if (!(outsideChanges ? s.getPlayer(uuid, player, *outsideChanges) : s.getPlayer(uuid, player))) {
             return false;
         }
         *matched = player && sameSecret(player->first, password);
@@ -155,7 +232,7 @@ std::optional<OwnRank> RankingStore::authenticatedRank(const Board& board, const
             }
         }
         return !failed;
-    });
+    }, &down);
     if (down) {
         *matched = false;
         if (unavailable) {
@@ -170,36 +247,44 @@ std::optional<OwnRank> RankingStore::submit(const Board& board, const std::strin
                                             bool* unavailable)
 {
     std::optional<OwnRank> own;
-    transact(session(), true, unavailable, [&](Session& s) {
-        // The player's row lock orders submissions of one player across every service instance,
-        // so the counts move exactly once per change of best.
-        std::optional<Key> stored;
-        if (!s.lockPlayer(uuid) || !s.getScore(board, uuid, stored)) {
-            return false;
-        }
-        if (!stored || better(board, score, stored->score)) {
-            int64_t seq = 0;
-            if (!s.putScore(board, uuid, score, seq) || !s.addCount(board, score, 1) ||
-                (stored && !s.addCount(board, stored->score, -1))) {
+    const bool committed = change(
+        [&](Session& s) {
+            // The player's row lock orders submissions of one player across every service
+            // instance, so the counts move exactly once per change of best.
+            std::optional<Key> stored;
+            if (!s.lockPlayer(uuid) || !s.getScore(board, uuid, stored)) {
                 return false;
             }
-        }
-        bool failed = false;
-        own = standing(s, board, uuid, failed);
-        return !failed;
-    });
-    return own;
+            if (!stored || better(board, score, stored->score)) {
+                int64_t seq = 0;
+                std::vector<std::pair<int64_t, int64_t>> moves{{score, 1}};
+                if (stored) {
+                    moves.emplace_back(stored->score, -1);
+                }
+                if (!s.putScore(board, uuid, score, seq) || !moveCounts(s, board, moves)) {
+                    return false;
+                }
+            }
+            bool failed = false;
+            own = standing(s, board, uuid, failed);
+            return !failed;
+        },
+        unavailable);
+    // The standing was read inside the transaction: it stands only once that has committed.
+    return committed ? own : std::nullopt;
 }
 
 std::optional<OwnRank> RankingStore::ownRank(const Board& board, const std::string& uuid, bool* unavailable)
 {
     std::optional<OwnRank> own;
-    transact(session(), false, unavailable, [&](Session& s) {
-        bool failed = false;
-        own = standing(s, board, uuid, failed);
-        return !failed;
-    });
-    return own;
+    const bool ok = read(
+        [&](Session& s) {
+            bool failed = false;
+            own = standing(s, board, uuid, failed);
+            return !failed;
+        },
+        unavailable);
+    return ok ? own : std::nullopt;
 }
 
 bool RankingStore::rank(Session& s, const Board& board, std::vector<Row>& rows, int64_t position,
@@ -244,20 +329,27 @@ bool RankingStore::rank(Session& s, const Board& board, std::vector<Row>& rows, 
     return true;
 }
 
-std::vector<RankRow> RankingStore::top(const Board& board, const std::string& uuid, int limit, bool* unavailable)
+std::vector<RankRow> RankingStore::top(const Board& board, const std::string& uuid, int limit, bool* unavailable,
+                                       int64_t* outsideChanges)
 {
     std::vector<RankRow> out;
-    transact(session(), false, unavailable, [&](Session& s) {
-        std::vector<Row> rows;
-        return s.rows(board, std::nullopt, false, limit, rows) && rank(s, board, rows, 0, std::nullopt, uuid, out);
-    });
+    if (!read(
+            [&](Session& s) {
+                std::vector<Row> rows;
+                return (!outsideChanges || s.outsideChanges(*outsideChanges)) &&
+                       s.rows(board, std::nullopt, false, limit, rows) &&
+                       rank(s, board, rows, 0, std::nullopt, uuid, out);
+            },
+            unavailable)) {
+        out.clear();
+    }
     return out;
 }
 
 std::vector<RankRow> RankingStore::around(const Board& board, const std::string& uuid, int limit, bool* unavailable)
 {
     std::vector<RankRow> out;
-    transact(session(), false, unavailable, [&](Session& s) {
+    const Work work = [&](Session& s) {
         std::optional<Key> key;
         if (!s.getScore(board, uuid, key)) {
             return false;
@@ -282,17 +374,134 @@ std::vector<RankRow> RankingStore::around(const Board& board, const std::string&
         const int64_t start = position - static_cast<int64_t>(rows.size());
         rows.insert(rows.end(), std::make_move_iterator(after.begin()), std::make_move_iterator(after.end()));
         return rank(s, board, rows, start, std::pair(key->score, ahead), uuid, out);
-    });
+    };
+    if (!read(work, unavailable)) {
+        out.clear();
+    }
     return out;
+}
+
+std::optional<int64_t> RankingStore::outsideChanges(bool* unavailable)
+{
+    // No transaction around the one statement: over PostgreSQL that is one round trip, not three.
+    SessionPtr s = session(deadlineFromNow());
+    int64_t count = 0;
+    if (!s || !s->outsideChanges(count)) {
+        if (unavailable) {
+            *unavailable = true;
+        }
+        return std::nullopt;
+    }
+    return count;
+}
+
+bool RankingStore::removeEntries(Session& s, const std::vector<Entry>& entries)
+{
+    // Per board, in the order the entries came (their players' order).
+    std::map<std::pair<std::string, int64_t>, std::vector<std::pair<int64_t, int64_t>>> moves;
+    for (const Entry& e : entries) {
+        if (!s.deleteEntry(e)) {
+            return false;
+        }
+        moves[{e.kvs, e.mode}].emplace_back(e.score, -1);
+    }
+    for (const auto& [key, changes] : moves) {
+        Board board;
+        board.kvs = key.first;
+        board.mode = key.second;
+        if (!moveCounts(s, board, changes)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<CleanUp> RankingStore::removePlayer(const std::string& uuid)
+{
+    CleanUp done;
+    const bool ok = change(
+        [&](Session& s) {
+            done = {};
+            std::optional<std::pair<std::string, std::string>> player;
+            if (!s.lockPlayer(uuid) || !s.getPlayer(uuid, player) || !s.entriesOf(uuid, done.entries) ||
+                !removeEntries(s, done.entries)) {
+                return false;
+            }
+            if (player) {
+                done.removedPlayer = player->second;
+                if (!s.deletePlayer(uuid)) {
+                    return false;
+                }
+            }
+            return (!player && done.entries.empty()) || s.countOutsideChange();
+        },
+        nullptr);
+    return ok ? std::optional<CleanUp>(std::move(done)) : std::nullopt;
+}
+
+std::optional<CleanUp> RankingStore::resetScore(const std::string& uuid)
+{
+    CleanUp done;
+    const bool ok = change(
+        [&](Session& s) {
+            done = {};
+            return s.lockPlayer(uuid) && s.entriesOf(uuid, done.entries) && removeEntries(s, done.entries) &&
+                   (done.entries.empty() || s.countOutsideChange());
+        },
+        nullptr);
+    return ok ? std::optional<CleanUp>(std::move(done)) : std::nullopt;
+}
+
+std::optional<CleanUp> RankingStore::purgeScore(int64_t score)
+{
+    CleanUp done;
+    const bool ok = change(
+        [&](Session& s) {
+            done = {};
+            return s.entriesWithScore(score, done.entries) && removeEntries(s, done.entries) &&
+                   (done.entries.empty() || s.countOutsideChange());
+        },
+        nullptr);
+    return ok ? std::optional<CleanUp>(std::move(done)) : std::nullopt;
+}
+
+std::optional<std::vector<Recount>> RankingStore::recount()
+{
+    std::vector<Recount> done;
+    const bool ok = change(
+        [&](Session& s) {
+            done.clear();
+            std::vector<Board> boards;
+            if (!s.lockCounts() || !s.boards(boards)) {
+                return false;
+            }
+            bool corrected = false;
+            for (const Board& board : boards) {
+                Recount r;
+                r.kvs = board.kvs;
+                r.mode = board.mode;
+                if (!s.countsWrong(board, r.corrected) || !s.recount(board) || !s.countAll(board, r.entries)) {
+                    return false;
+                }
+                corrected = corrected || r.corrected > 0;
+                done.push_back(std::move(r));
+            }
+            // Corrected counts move ranks.
+            return !corrected || s.countOutsideChange();
+        },
+        nullptr);
+    return ok ? std::optional<std::vector<Recount>>(std::move(done)) : std::nullopt;
 }
 
 bool RankingStore::seed(const Board& board, int count, int64_t (*scoreOf)(int index))
 {
-    if (!transact(session(), true, nullptr,
-                  [&](Session& s) { return s.seedRows(board, count, scoreOf) && s.recount(board); })) {
+    const Work load = [&](Session& s) {
+        return s.seedRows(board, count, scoreOf) && s.recount(board) && s.countOutsideChange();
+    };
+    if (!write(load, kNoDeadline)) {
         return false;
     }
-    SessionPtr s = session();
+    SessionPtr s = session(kNoDeadline);
     return s && s->afterBulkLoad();
 }
 

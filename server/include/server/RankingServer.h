@@ -34,7 +34,11 @@ struct ServerOptions {
     // 0: as many as the open-file limit allows, which the service raises as far as it may.
     size_t maxConnections = 0;
     size_t maxConnectionsPerAddress = 64;
-    int workers = 8; // threads that read requests and run their handlers
+    // Threads that read requests and run their handlers, each with its own connections. A handler
+    // waits for its store: a SQLite file commits together the submissions that wait at once, so
+    // there are enough of these for many to wait; the store's own connections bound how many
+    // reach the database.
+    int workers = 64;
     // Proxies (addresses or CIDR ranges) whose X-Forwarded-For names the client: its address then
     // counts for the per-address limits instead of the proxy's. None by default.
     std::vector<std::string> trustedProxies;
@@ -43,6 +47,10 @@ struct ServerOptions {
     int registrationsPerMinute = 30;
     // Acknowledge a submission only once it is on stable storage (SQLite synchronous=FULL).
     bool durable = true;
+    // A request whose store has not answered within this time is answered 503.
+    int storeTimeoutMs = 3000;
+    // SQLite file: submissions and registrations waiting at once share one commit and one sync.
+    bool groupCommit = true;
     // The house-ad pages: where the app icons (app_<id>.png) are read from, and the address the
     // icons link below (<store base>/<app>).
     std::string houseAdImageDir = defaultHouseAdDir();
