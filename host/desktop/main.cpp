@@ -22,9 +22,9 @@
 #include "engine/Random.h"
 #include "engine/Stage.h"
 #include "engine/View.h"
-#include "engine/backends/headless/HeadlessPlatform.h"
-#include "engine/backends/sdl/SdlRenderer.h"
-#include "engine/backends/sdl/SdlWindowPlatform.h"
+#include "enginehost/headless/HeadlessPlatform.h"
+#include "enginehost/sdl/SdlRenderer.h"
+#include "enginehost/sdl/SdlWindowPlatform.h"
 #include "server/InstallPaths.h"
 
 #include <zindrel/Settings.h>

@@ -1,6 +1,6 @@
 // Java Native Interface support: the process's Java VM, the calling thread's environment, static
 // method look-up and text conversion. An edition without a Java host starts a VM in its own
-// process through backends/jvm/EmbeddedJavaVm.h.
+// process through enginehost/jvm/EmbeddedJavaVm.h.
 #pragma once
 
 #include <jni.h>
