@@ -6,7 +6,7 @@
 #include "engine/Scene.h"
 #include "engine/Stage.h"
 #include "engine/View.h"
-#include "engine/backends/headless/HeadlessPlatform.h"
+#include "enginehost/headless/HeadlessPlatform.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 #include "engine/Stage.h"
 #include "engine/Texture.h"
 #include "engine/View.h"
-#include "engine/backends/sdl/SdlRenderer.h"
+#include "enginehost/sdl/SdlRenderer.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>

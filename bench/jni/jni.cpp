@@ -1,7 +1,7 @@
 // Cost of one host call through NativeControllerJni against its baseline, the bare JNI call with
 // the class (a global reference) and the method id looked up once, as JNI code usually keeps them.
 // The bare calls that look both up each time show what that saves.
-#include "engine/backends/jvm/EmbeddedJavaVm.h"
+#include "enginehost/jvm/EmbeddedJavaVm.h"
 #include "platform/NativeControllerJni.h"
 
 #include <benchmark/benchmark.h>

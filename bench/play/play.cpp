@@ -12,7 +12,7 @@
 #include "engine/Renderer.h"
 #include "engine/Stage.h"
 #include "engine/View.h"
-#include "engine/backends/sdl/SdlRenderer.h"
+#include "enginehost/sdl/SdlRenderer.h"
 #include "common/RawSdl.h"
 
 #include <zindrel/Settings.h>

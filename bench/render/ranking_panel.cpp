@@ -19,8 +19,8 @@
 #include "engine/ScrollView.h"
 #include "engine/SpriteFrame.h"
 #include "engine/Stage.h"
-#include "engine/backends/sdl/SdlRenderer.h"
-#include "engine/backends/sdl/SdlSystemFont.h"
+#include "enginehost/sdl/SdlRenderer.h"
+#include "enginehost/sdl/SdlSystemFont.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>

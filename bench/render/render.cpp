@@ -13,7 +13,7 @@
 #include "engine/Sprite.h"
 #include "engine/Stage.h"
 #include "engine/View.h"
-#include "engine/backends/sdl/SdlRenderer.h"
+#include "enginehost/sdl/SdlRenderer.h"
 #include "common/RawSdl.h"
 
 #include <SDL.h>

@@ -3,10 +3,10 @@
 // frames drawn by the software renderer.
 #include "server/RankingServer.h"
 
-#include "engine/backends/headless/HeadlessPlatform.h"
+#include "enginehost/headless/HeadlessPlatform.h"
 #include "engine/HttpClient.h"
 #include "engine/Scene.h"
-#include "engine/backends/sdl/SdlRenderer.h"
+#include "enginehost/sdl/SdlRenderer.h"
 #include "engine/Sprite.h"
 #include "engine/Stage.h"
 #include "engine/Texture.h"

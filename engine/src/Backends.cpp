@@ -1,4 +1,4 @@
-#include "engine/Backends.h"
+#include "BackendMakers.h"
 
 #include "audio/LivePlayer.h"
 #include "engine/Audio.h"
@@ -30,10 +30,10 @@ const Backends& installedBackends()
     return installed();
 }
 
-Backends headlessBackends()
+const Backends& headlessSet()
 {
-    // Empty makers: the engine's own kinds.
-    return {};
+    static const Backends set = headlessBackends();
+    return set;
 }
 
 } // namespace zen

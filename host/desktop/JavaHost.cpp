@@ -4,7 +4,7 @@
 
 #include "engine/Jni.h"
 #include "engine/Log.h"
-#include "engine/backends/jvm/EmbeddedJavaVm.h"
+#include "enginehost/jvm/EmbeddedJavaVm.h"
 #include "server/InstallPaths.h"
 
 #include <zindrel/Settings.h>

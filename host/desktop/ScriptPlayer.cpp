@@ -5,8 +5,8 @@
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/Stage.h"
-#include "engine/backends/sdl/SdlRenderer.h"
-#include "engine/backends/sdl/SdlWindowPlatform.h"
+#include "enginehost/sdl/SdlRenderer.h"
+#include "enginehost/sdl/SdlWindowPlatform.h"
 
 #include <charconv>
 #include <cmath>

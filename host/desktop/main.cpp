@@ -18,20 +18,23 @@
 #include "engine/DeviceLanguage.h"
 #include "engine/FileUtils.h"
 #include "engine/HttpClient.h"
+#include "engine/Jni.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Stage.h"
 #include "engine/View.h"
-#include "engine/backends/headless/HeadlessPlatform.h"
-#include "engine/backends/sdl/SdlRenderer.h"
-#include "engine/backends/sdl/SdlWindowPlatform.h"
+#include "enginehost/headless/HeadlessPlatform.h"
+#include "enginehost/sdl/SdlRenderer.h"
+#include "enginehost/sdl/SdlWindowPlatform.h"
 #include "server/InstallPaths.h"
 
 #include <zindrel/Settings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <random>
 #include <memory>
 #include <optional>
@@ -61,24 +64,39 @@ std::unique_ptr<zen::Platform> makePlatform(const DesktopOptions& options)
     return platform;
 }
 
-// The Java host answers the game's device services; the cut-out insets reach the game through
-// it too, or directly when there is no host.
-bool startHost(const DesktopOptions& options, zen::Platform& platform)
+// The Java host answers the game's device services. It starts beside the first frames: a host
+// call made before it is up waits for it (see startJavaVmBeside).
+std::shared_future<bool> startHost(const DesktopOptions& options, std::atomic<zen::Platform*>& quitTarget)
 {
-    bool started = false;
-    if (options.javaHost) {
-        desktop::JavaHostOptions host;
-        host.dataDir = zen::FileUtils::instance().writablePath();
-        host.insets = options.insets;
-        started = desktop::startJavaHost(host, [&platform] { platform.requestQuit(); });
-    } else {
+    if (!options.javaHost) {
         zen::log("zindrel: running without the Java host");
+        std::promise<bool> none;
+        none.set_value(false);
+        return none.get_future().share();
     }
-    if (!started && options.insets) {
+    desktop::JavaHostOptions host;
+    host.dataDir = zen::FileUtils::instance().writablePath();
+    host.insets = options.insets;
+    return zen::jni::startJavaVmBeside([host, &quitTarget] {
+        return desktop::startJavaHost(host, [&quitTarget] {
+            if (zen::Platform* platform = quitTarget.load()) {
+                platform->requestQuit();
+            }
+        });
+    });
+}
+
+// The cut-out insets, given to the game before its launch lays itself out by them. The desktop's
+// Java host only hands back the insets it was started with, so the game is told them here, host
+// or not, and its launch does not wait for the host.
+void applyInsets(const DesktopOptions& options)
+{
+    SafeInsets::Values values;
+    if (options.insets) {
         const auto& i = *options.insets;
-        SafeInsets::Set(std::array<int, 4>{i[1], i[2], i[3], i[0]});
+        values = std::array<int, 4>{i[1], i[2], i[3], i[0]};
     }
-    return started;
+    SafeInsets::Set(values);
 }
 
 desktop::RunStats collectStats(const zen::Stage& stage, zen::Platform& platform, bool javaHost, double runSeconds,
@@ -162,13 +180,19 @@ int main(int argc, char** argv)
     // Sound through the device unless headless; without a device the recorder stands in.
     zen::installBackends(options->headless ? zen::headlessBackends() : zen::sdlBackends());
     zen::HttpClient::shared().setCaFile(options->caFile);
-    LocalRankingService rankingService = startRankingService(options->rankingUrl);
+    std::atomic<zen::Platform*> quitTarget{nullptr};
+    std::shared_future<bool> javaHost = startHost(*options, quitTarget);
+    // The embedded service opens its store beside the rest of the start; the game's launch, which
+    // reads its address, comes after it.
+    std::future<LocalRankingService> rankingStart =
+        std::async(std::launch::async, [url = options->rankingUrl] { return startRankingService(url); });
+    LocalRankingService rankingService;
 
     // The application and its stage live until the end of main; everything below runs on them.
     GameApp* app = GameApp::NativeInit();
     zen::Stage& stage = app->stage();
     std::unique_ptr<zen::Platform> platform = makePlatform(*options);
-    bool javaHost = startHost(*options, *platform);
+    quitTarget = platform.get();
     desktop::KeyboardPlay keyboard;
     keyboard.install(*platform);
     const bool headless = dynamic_cast<zen::HeadlessPlatform*>(platform.get()) != nullptr;
@@ -214,12 +238,17 @@ int main(int argc, char** argv)
     auto firstFrame = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
     stage.getScheduler().schedule(
         [firstFrame](float) { *firstFrame = std::chrono::steady_clock::now(); }, "stats-first-frame", 0.0f, true);
+    rankingService = rankingStart.get();
+    applyInsets(*options);
     const auto runStart = std::chrono::steady_clock::now();
     int code = platform->run(*app);
     const double runSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
+    // A run that ended before the host was up still lets it finish starting before the teardown.
+    javaHost.wait();
+    quitTarget = nullptr;
     if (!options->stats.empty() &&
         !desktop::writeTextFile(options->stats,
-                                collectStats(stage, *platform, javaHost, runSeconds, started, *firstFrame).toJson())) {
+                                collectStats(stage, *platform, javaHost.get(), runSeconds, started, *firstFrame).toJson())) {
         std::fprintf(stderr, "zindrel: cannot write the figures to %s\n", options->stats.c_str());
         code = code == 0 ? 1 : code;
     }

@@ -1,9 +1,9 @@
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "engine/Backends.h"
-#include "engine/backends/headless/AudioRecorder.h"
+#include "enginehost/headless/AudioRecorder.h"
 #if ZINDREL_ENGINE_HAS_SDL_AUDIO
-#include "engine/backends/sdl/SdlAudio.h"
+#include "enginehost/sdl/SdlAudio.h"
 #endif
 #include "support/TestEnv.h"
 

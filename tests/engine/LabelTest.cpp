@@ -4,7 +4,7 @@
 #include "engine/Scene.h"
 #include "engine/SystemFont.h"
 #include "engine/View.h"
-#include "engine/backends/sdl/SdlRenderer.h"
+#include "enginehost/sdl/SdlRenderer.h"
 #include "support/RenderCheck.h"
 #include "support/ResourceFixture.h"
 #include "support/SheetFixture.h"

@@ -1,7 +1,7 @@
 #include "engine/NineSliceSprite.h"
 #include "engine/FileUtils.h"
 #include "engine/Scene.h"
-#include "engine/backends/sdl/SdlRenderer.h"
+#include "enginehost/sdl/SdlRenderer.h"
 #include "support/RenderCheck.h"
 #include "support/ResourceFixture.h"
 #include "support/SheetFixture.h"

@@ -1,6 +1,6 @@
 #include "engine/ScrollView.h"
 #include "engine/Scene.h"
-#include "engine/backends/sdl/SdlRenderer.h"
+#include "enginehost/sdl/SdlRenderer.h"
 #include "support/RenderCheck.h"
 #include "support/StageFixture.h"
 

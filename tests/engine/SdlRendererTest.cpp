@@ -1,4 +1,4 @@
-#include "engine/backends/sdl/SdlRenderer.h"
+#include "enginehost/sdl/SdlRenderer.h"
 #include "engine/Image.h"
 #include "engine/Texture.h"
 #include "support/RenderCheck.h"

@@ -1,7 +1,7 @@
 #include "engine/Sprite.h"
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
-#include "engine/backends/sdl/SdlRenderer.h"
+#include "enginehost/sdl/SdlRenderer.h"
 #include "support/RenderCheck.h"
 #include "support/ResourceFixture.h"
 #include "support/SheetFixture.h"

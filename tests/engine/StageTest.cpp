@@ -4,7 +4,7 @@
 #include "engine/Overlay.h"
 #include "engine/Transition.h"
 #include "engine/WebView.h"
-#include "engine/backends/sdl/SdlRenderer.h"
+#include "enginehost/sdl/SdlRenderer.h"
 #include "support/RenderCheck.h"
 #include "support/StageFixture.h"
 

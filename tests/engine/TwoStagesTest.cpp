@@ -5,7 +5,7 @@
 #include "engine/Stage.h"
 #include "engine/View.h"
 #include "engine/WebView.h"
-#include "engine/backends/headless/HeadlessPlatform.h"
+#include "enginehost/headless/HeadlessPlatform.h"
 
 #include <gtest/gtest.h>
 

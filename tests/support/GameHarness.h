@@ -10,7 +10,7 @@
 
 #include "engine/Log.h"
 #include "engine/Scene.h"
-#include "engine/backends/headless/HeadlessPlatform.h"
+#include "enginehost/headless/HeadlessPlatform.h"
 
 #include <functional>
 #include <memory>

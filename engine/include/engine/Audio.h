@@ -1,7 +1,7 @@
 // The simple audio player: one music stream and any number of short effects, each effect play
 // answering an id. Backends: SDL2_mixer for a real device (sdlBackends()), and the recorder
-// (backends/headless/AudioRecorder.h), which keeps every call and is what a headless run and the
-// tests use.
+// (enginehost/headless/AudioRecorder.h), which keeps every call and is what a headless run and
+// the tests use.
 #pragma once
 
 #include <memory>

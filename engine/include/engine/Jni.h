@@ -1,6 +1,6 @@
 // Java Native Interface support: the process's Java VM, the calling thread's environment, static
 // method look-up and text conversion. An edition without a Java host starts a VM in its own
-// process through backends/jvm/EmbeddedJavaVm.h.
+// process through enginehost/jvm/EmbeddedJavaVm.h.
 #pragma once
 
 #include <jni.h>
@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,6 +20,12 @@ namespace zen::jni {
 // The process's VM: set by JNI_OnLoad when a Java host loads the engine, or by the embedded VM's start.
 void setJavaVm(JavaVM* vm);
 [[nodiscard]] JavaVM* javaVm();
+
+// Runs `start` (creating the VM and setting up what the program needs of it) on a thread of its
+// own, so that a program can start its Java host beside its first frames. Until `start` returns,
+// javaVm() and env() on every other thread wait for it: no call finds the VM half set up. The
+// thread is detached from the VM when `start` returns; the future answers what it returned.
+[[nodiscard]] std::shared_future<bool> startJavaVmBeside(std::function<bool()> start);
 
 // The calling thread's environment, attaching the thread to the VM on first use (it is detached
 // again when the thread ends). Null when there is no VM.

@@ -1,5 +1,5 @@
 // System fonts: font names mapped onto installed TrueType files, with a fallback chain for the
-// characters the first file lacks. The files the backend knows are in backends/sdl/SdlSystemFont.h.
+// characters the first file lacks. The files the backend knows are in enginehost/sdl/SdlSystemFont.h.
 #pragma once
 
 #include "engine/Image.h"

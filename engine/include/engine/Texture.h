@@ -6,24 +6,35 @@
 #include "engine/PixelFormat.h"
 #include "engine/Ref.h"
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 
 namespace zen {
 
+// What the renderer's backend keeps for a texture: its pixels in the backend's own form and what
+// it uploaded of them. Made by the installed backend set (Backends::textureStore), owned by the
+// texture, and read back only by the backend that made it.
+class TextureStore {
+public:
+    virtual ~TextureStore() = default;
+    // The pixels as stored, in 8-bit RGBA; empty when they cannot be read back.
+    [[nodiscard]] virtual Image toImage() const = 0;
+};
+
 // Pixels are kept in the format asked for: RGBA4444 halves the memory of a sheet and keeps 4 bits
 // a channel, so the colours drawn are the rounded ones. A8 is kept as white with the alpha.
 class Texture : public Ref {
 public:
-    // What the renderer's backend keeps for the texture; defined, made and read by the backend.
-    struct Native;
-
     // Null when the image is empty. `key` is only remembered, for logs and the cache.
     [[nodiscard]] static Ptr<Texture> createFromImage(const Image& image, PixelFormat format,
                                                       std::string key = {});
-    // A PNG (or any picture SDL_image reads) at an exact path; null and a log line on failure.
+    // A picture file (PNG, JPEG, ...) at an exact path; null and a log line on failure.
     [[nodiscard]] static Ptr<Texture> createFromFile(const std::string& path, PixelFormat format,
                                                      std::string key = {});
+    // A texture over pixels a backend has stored already (text it drew, say). Null without a store.
+    [[nodiscard]] static Ptr<Texture> adopt(std::unique_ptr<TextureStore> store, int width, int height,
+                                            PixelFormat format, std::string key);
 
     [[nodiscard]] int pixelsWide() const { return m_width; }
     [[nodiscard]] int pixelsHigh() const { return m_height; }
@@ -31,9 +42,10 @@ public:
     [[nodiscard]] const std::string& key() const { return m_key; }
     // The pixels as stored (after any reduction to 4 bits a channel).
     [[nodiscard]] Image toImage() const;
+    // For the backend that made it.
+    [[nodiscard]] TextureStore* store() const { return m_store.get(); }
 
 private:
-    friend struct TextureFactory;
     Texture() = default;
     ~Texture() override;
 
@@ -41,7 +53,7 @@ private:
     int m_height = 0;
     PixelFormat m_format = PixelFormat::RGBA8888;
     std::string m_key;
-    Native* m_native = nullptr;
+    std::unique_ptr<TextureStore> m_store;
 };
 
 class TextureCache {

@@ -1,6 +1,6 @@
 #include "engine/Audio.h"
 #include "engine/Backends.h"
-#include "engine/backends/headless/AudioRecorder.h"
+#include "enginehost/headless/AudioRecorder.h"
 
 #include "audio/LivePlayer.h"
 

@@ -3,6 +3,7 @@
 #include "engine/Log.h"
 
 #include <atomic>
+#include <future>
 #include <cstring>
 #include <mutex>
 
@@ -11,6 +12,27 @@ namespace zen::jni {
 namespace {
 
 std::atomic<JavaVM*> g_vm{nullptr};
+
+// A start running beside the caller (startJavaVmBeside), and whether this thread is that start.
+std::atomic<bool> g_starting{false};
+std::mutex g_startMutex;
+std::shared_future<bool> g_start;
+thread_local bool t_isStarter = false;
+
+void awaitStart()
+{
+    if (!g_starting.load(std::memory_order_acquire) || t_isStarter) {
+        return;
+    }
+    std::shared_future<bool> pending;
+    {
+        std::lock_guard lock(g_startMutex);
+        pending = g_start;
+    }
+    if (pending.valid()) {
+        pending.wait();
+    }
+}
 
 // Detaches, at thread exit, a thread that env() attached. Threads the VM attached itself (the one
 // that created it, Java threads calling down) are left alone.
@@ -75,11 +97,34 @@ void setJavaVm(JavaVM* vm)
 
 JavaVM* javaVm()
 {
+    awaitStart();
     return g_vm.load();
+}
+
+std::shared_future<bool> startJavaVmBeside(std::function<bool()> start)
+{
+    std::lock_guard lock(g_startMutex);
+    g_starting.store(true, std::memory_order_release);
+    g_start = std::async(std::launch::async, [start = std::move(start)] {
+                  t_isStarter = true;
+                  bool started = start();
+                  // The VM made this thread its own when it was created here; it ends now.
+                  if (JavaVM* vm = g_vm.load(); vm != nullptr) {
+                      void* attached = nullptr;
+                      if (vm->GetEnv(&attached, JNI_VERSION_1_6) == JNI_OK) {
+                          vm->DetachCurrentThread();
+                      }
+                      t_attachment.vm = nullptr;
+                  }
+                  g_starting.store(false, std::memory_order_release);
+                  return started;
+              }).share();
+    return g_start;
 }
 
 JNIEnv* env()
 {
+    awaitStart();
     JavaVM* vm = g_vm.load();
     if (vm == nullptr) {
         return nullptr;

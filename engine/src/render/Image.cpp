@@ -1,6 +1,11 @@
 #include "engine/Image.h"
 
+#include "BackendMakers.h"
+#include "engine/Log.h"
+
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace zen {
 
@@ -54,6 +59,38 @@ void Image::fillRect(int x, int y, int w, int h, Color4B c)
     for (int row = y0 + 1; row < y1; ++row) {
         std::copy(first, first + rowBytes, &m_pixels[(static_cast<size_t>(row) * m_width + x0) * 4]);
     }
+}
+
+bool Image::savePng(const std::string& path) const
+{
+    if (empty()) {
+        log("IMAGE: nothing to save to %s", path.c_str());
+        return false;
+    }
+    return backendMaker(&Backends::savePng)(*this, path);
+}
+
+std::optional<Image> Image::loadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes;
+    if (in) {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (!in.is_open() || in.bad()) {
+        log("IMAGE: cannot read %s", path.c_str());
+        return std::nullopt;
+    }
+    std::optional<Image> image = decode(bytes);
+    if (!image) {
+        log("IMAGE: %s is not a picture", path.c_str());
+    }
+    return image;
+}
+
+std::optional<Image> Image::decode(std::string_view bytes)
+{
+    return backendMaker(&Backends::decodeImage)(bytes);
 }
 
 } // namespace zen

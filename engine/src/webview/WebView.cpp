@@ -1,12 +1,6 @@
 #include "engine/WebView.h"
 
-#include "engine/Backends.h"
-
-#ifndef __EMSCRIPTEN__
-#include "backends/html/HtmlWebView.h"
-#endif
-#include "engine/HttpClient.h"
-#include "engine/Stage.h"
+#include "BackendMakers.h"
 
 namespace zen {
 
@@ -24,19 +18,10 @@ WebView::~WebView() = default;
 
 std::unique_ptr<WebView> WebView::create(Stage& stage)
 {
-    const Backends& backends = installedBackends();
-    std::unique_ptr<WebView> view = backends.webView ? backends.webView(stage) : nullptr;
-    return view ? std::move(view) : createInProcessWebView(stage);
-}
-
-std::unique_ptr<WebView> createInProcessWebView(Stage& stage)
-{
-#ifdef __EMSCRIPTEN__
-    // The page has the browser's own views, made by its backend set.
-    return nullptr;
-#else
-    return std::make_unique<html::HtmlWebView>(stage, HttpClient::shared());
-#endif
+    // A maker that answers null (a host without a view of its own) leaves the headless set's.
+    const Backends& installed = installedBackends();
+    std::unique_ptr<WebView> view = installed.webView ? installed.webView(stage) : nullptr;
+    return view ? std::move(view) : headlessSet().webView(stage);
 }
 
 void setWebViewDensity(float pixelsPerCssPixel)

@@ -1,4 +1,4 @@
-#include "engine/backends/sdl/SdlSystemFont.h"
+#include "enginehost/sdl/SdlSystemFont.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>

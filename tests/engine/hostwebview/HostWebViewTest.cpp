@@ -3,7 +3,7 @@
 #include "support/StageFixture.h"
 
 #include "engine/Jni.h"
-#include "engine/backends/jvm/EmbeddedJavaVm.h"
+#include "enginehost/jvm/EmbeddedJavaVm.h"
 #include "engine/Backends.h"
 #include "engine/WebView.h"
 

@@ -1,4 +1,4 @@
-#include "engine/backends/sdl/SdlWindowPlatform.h"
+#include "enginehost/sdl/SdlWindowPlatform.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"

@@ -6,7 +6,7 @@
 #include "server/RankingServer.h"
 
 #include "engine/HttpClient.h"
-#include "engine/backends/sdl/SdlRenderer.h"
+#include "enginehost/sdl/SdlRenderer.h"
 #include "engine/WebView.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "engine/Stage.h"
 #include "engine/View.h"
 #include "engine/Backends.h"
-#include "engine/backends/headless/AudioRecorder.h"
+#include "enginehost/headless/AudioRecorder.h"
 
 #include <gtest/gtest.h>
 

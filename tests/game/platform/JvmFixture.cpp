@@ -1,6 +1,6 @@
 #include "JvmFixture.h"
 
-#include "engine/backends/jvm/EmbeddedJavaVm.h"
+#include "enginehost/jvm/EmbeddedJavaVm.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

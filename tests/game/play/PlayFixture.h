@@ -13,7 +13,7 @@
 #include "play/PauseLayer.h"
 #include "play/PlayLayer.h"
 
-#include "engine/backends/headless/AudioRecorder.h"
+#include "enginehost/headless/AudioRecorder.h"
 #include "engine/Random.h"
 #include "engine/Stage.h"
 #include "engine/Transition.h"

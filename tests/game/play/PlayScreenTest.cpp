@@ -3,7 +3,7 @@
 
 #include "support/RenderCheck.h"
 
-#include "engine/backends/sdl/SdlRenderer.h"
+#include "enginehost/sdl/SdlRenderer.h"
 
 #include <cstdlib>
 

@@ -29,7 +29,7 @@
 
 #include "engine/Action.h"
 #include "engine/Stage.h"
-#include "engine/backends/headless/AudioRecorder.h"
+#include "enginehost/headless/AudioRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "data/DataSystemManager.h"
 #include "engine/Log.h"
 #include "engine/Backends.h"
-#include "engine/backends/headless/AudioRecorder.h"
+#include "enginehost/headless/AudioRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 
 #include "server/RankingServer.h"
 
-#include "engine/backends/headless/AudioRecorder.h"
-#include "engine/backends/sdl/SdlRenderer.h"
+#include "enginehost/headless/AudioRecorder.h"
+#include "enginehost/sdl/SdlRenderer.h"
 
 namespace {
 

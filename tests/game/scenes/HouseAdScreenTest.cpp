@@ -4,7 +4,7 @@
 #include "HouseAdFixture.h"
 
 #include "engine/Input.h"
-#include "engine/backends/sdl/SdlRenderer.h"
+#include "enginehost/sdl/SdlRenderer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "scenes/TitleScene.h"
 
 #include "engine/Transition.h"
-#include "engine/backends/sdl/SdlRenderer.h"
+#include "enginehost/sdl/SdlRenderer.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "platform/ExitAdDispatcher.h"
 #include "ranking/VeskoNetHelper.h"
 
-#include "engine/backends/headless/AudioRecorder.h"
+#include "enginehost/headless/AudioRecorder.h"
 #include "engine/Image.h"
-#include "engine/backends/sdl/SdlRenderer.h"
+#include "enginehost/sdl/SdlRenderer.h"
 #include "engine/Stage.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "engine/Label.h"
 
-#include "engine/backends/sdl/SdlRenderer.h"
+#include "enginehost/sdl/SdlRenderer.h"
 #include "support/RenderCheck.h"
 #include "support/StageFixture.h"
 #include "support/TestEnv.h"

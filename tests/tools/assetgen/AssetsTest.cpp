@@ -5,7 +5,7 @@
 #include "engine/SpriteFrame.h"
 #include "engine/Texture.h"
 #if ZINDREL_ENGINE_HAS_SDL_AUDIO
-#include "engine/backends/sdl/SdlAudio.h"
+#include "enginehost/sdl/SdlAudio.h"
 #endif
 #include "support/ResourceFixture.h"
 

@@ -1,4 +1,4 @@
-#include "engine/backends/headless/AudioRecorder.h"
+#include "enginehost/headless/AudioRecorder.h"
 
 #include <algorithm>
 

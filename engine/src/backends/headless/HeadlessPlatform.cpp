@@ -1,4 +1,4 @@
-#include "engine/backends/headless/HeadlessPlatform.h"
+#include "enginehost/headless/HeadlessPlatform.h"
 
 #include "engine/Application.h"
 #include "engine/HttpClient.h"

@@ -314,3 +314,12 @@ void HtmlWebView::drawOverlay(Renderer& renderer)
 }
 
 } // namespace zen::html
+
+namespace zen {
+
+std::unique_ptr<WebView> createInProcessWebView(Stage& stage)
+{
+    return std::make_unique<html::HtmlWebView>(stage, HttpClient::shared());
+}
+
+} // namespace zen

@@ -1,4 +1,4 @@
-#include "engine/backends/jvm/EmbeddedJavaVm.h"
+#include "enginehost/jvm/EmbeddedJavaVm.h"
 
 #include <cstdlib>
 #include <dlfcn.h>

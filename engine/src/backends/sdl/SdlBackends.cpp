@@ -2,7 +2,7 @@
 
 #include "engine/Audio.h"
 #if ZINDREL_ENGINE_HAS_SDL_AUDIO
-#include "engine/backends/sdl/SdlAudio.h"
+#include "enginehost/sdl/SdlAudio.h"
 #endif
 
 namespace zen {

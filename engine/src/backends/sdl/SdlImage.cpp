@@ -4,15 +4,11 @@
 
 #include <SDL_image.h>
 
-namespace zen {
+namespace zen::sdl {
 
-bool Image::savePng(const std::string& path) const
+bool savePng(const Image& image, const std::string& path)
 {
-    if (empty()) {
-        log("IMAGE: nothing to save to %s", path.c_str());
-        return false;
-    }
-    SDL_Surface* view = sdl::surfaceView(*this);
+    SDL_Surface* view = surfaceView(image);
     if (!view) {
         log("IMAGE: cannot wrap pixels: %s", SDL_GetError());
         return false;
@@ -25,19 +21,7 @@ bool Image::savePng(const std::string& path) const
     return ok;
 }
 
-std::optional<Image> Image::loadFile(const std::string& path)
-{
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (!loaded) {
-        log("IMAGE: cannot load %s: %s", path.c_str(), IMG_GetError());
-        return std::nullopt;
-    }
-    std::optional<Image> out = sdl::toImage(loaded);
-    SDL_FreeSurface(loaded);
-    return out;
-}
-
-std::optional<Image> Image::decode(std::string_view bytes)
+std::optional<Image> decodeImage(std::string_view bytes)
 {
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     SDL_Surface* loaded = rw ? IMG_Load_RW(rw, 1) : nullptr;
@@ -45,9 +29,9 @@ std::optional<Image> Image::decode(std::string_view bytes)
         log("IMAGE: cannot decode %zu bytes: %s", bytes.size(), IMG_GetError());
         return std::nullopt;
     }
-    std::optional<Image> out = sdl::toImage(loaded);
+    std::optional<Image> out = toImage(loaded);
     SDL_FreeSurface(loaded);
     return out;
 }
 
-} // namespace zen
+} // namespace zen::sdl

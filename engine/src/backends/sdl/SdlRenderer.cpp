@@ -1,4 +1,4 @@
-#include "engine/backends/sdl/SdlRenderer.h"
+#include "enginehost/sdl/SdlRenderer.h"
 
 #include "backends/sdl/SdlTexture.h"
 #include "backends/sdl/SdlVideo.h"

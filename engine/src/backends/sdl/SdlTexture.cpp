@@ -13,9 +13,9 @@ namespace {
 
 // Every texture alive, so that a renderer going away can take its uploads with it. Never freed:
 // textures held by the caches die during static destruction, in no order we control.
-std::unordered_set<Texture::Native*>& liveTextures()
+std::unordered_set<sdl::SdlTextureStore*>& liveTextures()
 {
-    static auto* live = new std::unordered_set<Texture::Native*>();
+    static auto* live = new std::unordered_set<sdl::SdlTextureStore*>();
     return *live;
 }
 
@@ -53,21 +53,28 @@ void whitenKeepingAlpha(SDL_Surface* argb)
 
 } // namespace
 
-// The one place that builds textures; Texture's constructor is private.
-struct TextureFactory {
-    static Ptr<Texture> make(SDL_Surface* stored, PixelFormat format, std::string key)
-    {
-        Ptr<Texture> t(new Texture());
-        t->m_width = stored->w;
-        t->m_height = stored->h;
-        t->m_format = format;
-        t->m_key = std::move(key);
-        t->m_native = new Texture::Native{stored, nullptr, nullptr};
-        liveTextures().insert(t->m_native);
-        return t;
+namespace sdl {
+
+SdlTextureStore::SdlTextureStore(SDL_Surface* stored) : surface(stored)
+{
+    liveTextures().insert(this);
+}
+
+SdlTextureStore::~SdlTextureStore()
+{
+    liveTextures().erase(this);
+    if (device) {
+        SDL_DestroyTexture(device);
     }
-    static Texture::Native* native(const Texture& texture) { return texture.m_native; }
-};
+    SDL_FreeSurface(surface);
+}
+
+Image SdlTextureStore::toImage() const
+{
+    return sdl::toImage(surface).value_or(Image{});
+}
+
+} // namespace sdl
 
 namespace sdl {
 
@@ -99,7 +106,9 @@ std::optional<Image> toImage(SDL_Surface* source)
 
 SDL_Texture* deviceTexture(const Texture& texture, SDL_Renderer* renderer)
 {
-    Texture::Native* n = TextureFactory::native(texture);
+    // Every texture of a process is made by the one installed set; a store of another kind has
+    // nothing this renderer can draw.
+    auto* n = dynamic_cast<SdlTextureStore*>(texture.store());
     if (!n || !n->surface) {
         return nullptr;
     }
@@ -128,7 +137,7 @@ SDL_Texture* deviceTexture(const Texture& texture, SDL_Renderer* renderer)
 
 void forgetRenderer(SDL_Renderer* renderer)
 {
-    for (Texture::Native* n : liveTextures()) {
+    for (SdlTextureStore* n : liveTextures()) {
         if (n->owner == renderer) {
             if (n->device) {
                 SDL_DestroyTexture(n->device);
@@ -141,31 +150,21 @@ void forgetRenderer(SDL_Renderer* renderer)
 
 } // namespace sdl
 
-Texture::~Texture()
-{
-    if (m_native) {
-        liveTextures().erase(m_native);
-        if (m_native->device) {
-            SDL_DestroyTexture(m_native->device);
-        }
-        SDL_FreeSurface(m_native->surface);
-        delete m_native;
-    }
-}
-
 namespace {
 
-Ptr<Texture> wrapSurface(SDL_Surface* source, PixelFormat format, std::string key)
+// A copy of `source` in the layout `format` is stored in, ready for blending; null (logged) on failure.
+SDL_Surface* storedCopy(SDL_Surface* source, PixelFormat format, const char* what)
 {
     SDL_Surface* stored = SDL_ConvertSurfaceFormat(source, storageFormat(format), 0);
     if (!stored) {
-        log("TEXTURE: cannot convert %s: %s", key.c_str(), SDL_GetError());
+        log("TEXTURE: cannot convert %s: %s", what, SDL_GetError());
         return nullptr;
     }
     if (format == PixelFormat::A8) {
         whitenKeepingAlpha(stored);
     }
-    return sdl::adoptSurface(stored, format, std::move(key));
+    SDL_SetSurfaceBlendMode(stored, SDL_BLENDMODE_BLEND);
+    return stored;
 }
 
 } // namespace
@@ -173,42 +172,20 @@ Ptr<Texture> wrapSurface(SDL_Surface* source, PixelFormat format, std::string ke
 Ptr<Texture> sdl::adoptSurface(SDL_Surface* stored, PixelFormat format, std::string key)
 {
     SDL_SetSurfaceBlendMode(stored, SDL_BLENDMODE_BLEND);
-    return TextureFactory::make(stored, format, std::move(key));
+    int w = stored->w, h = stored->h;
+    return Texture::adopt(std::make_unique<SdlTextureStore>(stored), w, h, format, std::move(key));
 }
 
-Ptr<Texture> Texture::createFromImage(const Image& image, PixelFormat format, std::string key)
+std::unique_ptr<TextureStore> sdl::storeImage(const Image& image, PixelFormat format)
 {
-    if (image.empty()) {
-        return nullptr;
-    }
-    SDL_Surface* view = sdl::surfaceView(image);
+    SDL_Surface* view = surfaceView(image);
     if (!view) {
-        log("TEXTURE: cannot wrap image %s: %s", key.c_str(), SDL_GetError());
+        log("TEXTURE: cannot wrap an image: %s", SDL_GetError());
         return nullptr;
     }
-    Ptr<Texture> t = wrapSurface(view, format, std::move(key));
+    SDL_Surface* stored = storedCopy(view, format, "an image");
     SDL_FreeSurface(view);
-    return t;
-}
-
-Ptr<Texture> Texture::createFromFile(const std::string& path, PixelFormat format, std::string key)
-{
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (!loaded) {
-        log("TEXTURE: cannot load %s: %s", path.c_str(), IMG_GetError());
-        return nullptr;
-    }
-    Ptr<Texture> t = wrapSurface(loaded, format, key.empty() ? path : std::move(key));
-    SDL_FreeSurface(loaded);
-    return t;
-}
-
-Image Texture::toImage() const
-{
-    if (!m_native) {
-        return {};
-    }
-    return sdl::toImage(m_native->surface).value_or(Image{});
+    return stored ? std::make_unique<SdlTextureStore>(stored) : nullptr;
 }
 
 } // namespace zen

@@ -6,17 +6,36 @@
 
 #include <SDL.h>
 
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace zen {
 
-struct Texture::Native {
+namespace sdl {
+
+class SdlTextureStore : public TextureStore {
+public:
+    // Takes the surface over.
+    explicit SdlTextureStore(SDL_Surface* stored);
+    ~SdlTextureStore() override;
+    SdlTextureStore(const SdlTextureStore&) = delete;
+    SdlTextureStore& operator=(const SdlTextureStore&) = delete;
+
+    [[nodiscard]] Image toImage() const override;
+
     SDL_Surface* surface = nullptr;
     SDL_Texture* device = nullptr;
     SDL_Renderer* owner = nullptr;
 };
 
-namespace sdl {
+// The pictures of the SDL backend, for the backend sets (Backends.h): the image converted into the
+// surface layout of `format`, a picture file held in memory decoded, an image written as a PNG.
+// Each logs and fails cleanly.
+std::unique_ptr<TextureStore> storeImage(const Image& image, PixelFormat format);
+std::optional<Image> decodeImage(std::string_view bytes);
+bool savePng(const Image& image, const std::string& path);
 
 // The renderer texture for drawing `texture` with `renderer`, uploaded on first use; null when
 // the upload fails (logged once).

@@ -1,4 +1,4 @@
-#include "engine/backends/sdl/SdlWindowPlatform.h"
+#include "enginehost/sdl/SdlWindowPlatform.h"
 
 #include "backends/sdl/SdlVideo.h"
 #include "engine/Application.h"
@@ -35,6 +35,45 @@ std::unique_ptr<SdlWindowPlatform> SdlWindowPlatform::create(const Options& opti
     return std::unique_ptr<SdlWindowPlatform>(new SdlWindowPlatform(options, std::move(renderer)));
 }
 
+struct SdlWindowPlatform::Controller {
+    Controller() : ready(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {}
+    ~Controller()
+    {
+        if (pad != nullptr) {
+            SDL_GameControllerClose(pad);
+        }
+        if (ready) {
+            SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        }
+    }
+    Controller(const Controller&) = delete;
+    Controller& operator=(const Controller&) = delete;
+
+    // The pad attached now; null when there is none.
+    SDL_GameController* attached()
+    {
+        if (!ready) {
+            return nullptr;
+        }
+        if (pad != nullptr && SDL_GameControllerGetAttached(pad) == SDL_TRUE) {
+            return pad;
+        }
+        if (pad != nullptr) {
+            SDL_GameControllerClose(pad);
+            pad = nullptr;
+        }
+        for (int i = 0; i < SDL_NumJoysticks() && pad == nullptr; ++i) {
+            if (SDL_IsGameController(i) == SDL_TRUE) {
+                pad = SDL_GameControllerOpen(i);
+            }
+        }
+        return pad;
+    }
+
+    bool ready;
+    SDL_GameController* pad = nullptr;
+};
+
 SdlWindowPlatform::SdlWindowPlatform(const Options& options, std::unique_ptr<SdlRenderer> renderer)
     : m_options(options), m_renderer(std::move(renderer))
 {
@@ -53,14 +92,9 @@ SdlWindowPlatform::~SdlWindowPlatform()
         installed->setRenderer(nullptr);
     }
     SDL_StopTextInput();
-    if (m_controller != nullptr) {
-        SDL_GameControllerClose(m_controller);
-    }
+    m_controller.reset();
     if (m_timerReady) {
         SDL_QuitSubSystem(SDL_INIT_TIMER);
-    }
-    if (m_controllersReady) {
-        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
     m_renderer.reset();
     sdl::releaseVideo();
@@ -99,36 +133,13 @@ void SdlWindowPlatform::placeTextInput()
     SDL_SetTextInputRect(&rect);
 }
 
-SDL_GameController* SdlWindowPlatform::controller()
-{
-    if (!m_controllersReady) {
-        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-            return nullptr;
-        }
-        m_controllersReady = true;
-    }
-    if (m_controller != nullptr && SDL_GameControllerGetAttached(m_controller) == SDL_TRUE) {
-        return m_controller;
-    }
-    if (m_controller != nullptr) {
-        SDL_GameControllerClose(m_controller);
-        m_controller = nullptr;
-    }
-    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-        if (SDL_IsGameController(i) == SDL_TRUE) {
-            m_controller = SDL_GameControllerOpen(i);
-            if (m_controller != nullptr) {
-                break;
-            }
-        }
-    }
-    return m_controller;
-}
-
 void SdlWindowPlatform::vibrate(float seconds)
 {
     log("DEVICE: vibrate for %.2f s", static_cast<double>(seconds));
-    if (SDL_GameController* pad = controller()) {
+    if (!m_controller) {
+        m_controller = std::make_unique<Controller>();
+    }
+    if (SDL_GameController* pad = m_controller->attached()) {
         auto ms = static_cast<Uint32>(std::lround(static_cast<double>(seconds) * 1000.0));
         if (SDL_GameControllerRumble(pad, 0xFFFF, 0xFFFF, ms) != 0) {
             log("DEVICE: the controller does not rumble: %s", SDL_GetError());

@@ -3,7 +3,7 @@
 // is playing so that an old id never touches a later play that reuses the channel.
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
-#include "engine/backends/sdl/SdlAudio.h"
+#include "enginehost/sdl/SdlAudio.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "engine/Platform.h"
-#include "engine/backends/sdl/SdlRenderer.h"
+#include "enginehost/sdl/SdlRenderer.h"
 
 #include <chrono>
 #include <cstdint>
@@ -18,9 +18,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// SDL's own declaration, so that this header needs no SDL include.
-using SDL_GameController = struct _SDL_GameController;
 
 namespace zen {
 
@@ -84,8 +81,8 @@ private:
     void notePress(uint32_t sdlTimestamp);
     // Tells the input method where the focused field is.
     void placeTextInput();
-    // The first attached game controller, opened on first use; null when there is none.
-    ::SDL_GameController* controller();
+    // The first attached game controller, opened on first use, that vibrate() rumbles.
+    struct Controller;
 
     Options m_options;
     std::unique_ptr<SdlRenderer> m_renderer;
@@ -98,8 +95,7 @@ private:
     int64_t m_postedFinger = 0;
     bool m_timerReady = false;
     std::vector<std::chrono::steady_clock::time_point> m_pressesThisFrame;
-    ::SDL_GameController* m_controller = nullptr;
-    bool m_controllersReady = false;
+    std::unique_ptr<Controller> m_controller;
 };
 
 } // namespace zen
