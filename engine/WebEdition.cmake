@@ -23,12 +23,13 @@ set(ENGINE_WEB_SOURCES
   src/Input.cpp
   src/FileUtils.cpp src/resources/BitmapFont.cpp src/resources/PropertyList.cpp
   src/resources/SpriteFrameCache.cpp src/resources/TextureCache.cpp src/resources/Utf8.cpp
-  src/PixelFormat.cpp src/render/Image.cpp
+  src/PixelFormat.cpp src/render/Image.cpp src/render/Texture.cpp
   src/audio/AudioPlayer.cpp
   src/jni/Jni.cpp
   src/device/Device.cpp src/device/DeviceLanguage.cpp
   src/webview/WebView.cpp
-  src/backends/headless/AudioRecorder.cpp src/backends/headless/HeadlessPlatform.cpp
+  src/backends/headless/AudioRecorder.cpp src/backends/headless/HeadlessBackends.cpp
+  src/backends/headless/HeadlessPlatform.cpp
   src/backends/sdl/SdlBackends.cpp src/backends/sdl/SdlImage.cpp src/backends/sdl/SdlRenderer.cpp
   src/backends/sdl/SdlSystemFont.cpp
   src/backends/sdl/SdlTexture.cpp src/backends/sdl/SdlVideo.cpp src/backends/sdl/SdlWindowPlatform.cpp
@@ -39,7 +40,7 @@ set(ENGINE_WEB_SOURCES
 
 zindrel_add_library(zindrel_engine STATIC
   SOURCES ${ENGINE_WEB_SOURCES}
-  INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/include
+  INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR}/host/include
   PRIVATE_LIBS SDL2::SDL2-static zindrel_sdl2_image SDL2_ttf::SDL2_ttf-static
     SDL2_mixer::SDL2_mixer-static tinyxml2::tinyxml2)
 target_include_directories(zindrel_engine PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)

@@ -16,8 +16,8 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Stage.h"
-#include "engine/backends/headless/HeadlessPlatform.h"
-#include "engine/backends/sdl/SdlRenderer.h"
+#include "enginehost/headless/HeadlessPlatform.h"
+#include "enginehost/sdl/SdlRenderer.h"
 #include "server/RankingServer.h"
 
 #include <zindrel/Settings.h>

@@ -18,8 +18,8 @@
 #include "engine/Random.h"
 #include "engine/Stage.h"
 #include "engine/View.h"
-#include "engine/backends/web/ScriptJavaVm.h"
-#include "engine/backends/web/WebPlatform.h"
+#include "enginehost/web/ScriptJavaVm.h"
+#include "enginehost/web/WebPlatform.h"
 
 #include <zindrel/Settings.h>
 

@@ -21,7 +21,11 @@ std::unique_ptr<WebView> WebView::create(Stage& stage)
     // A maker that answers null (a host without a view of its own) leaves the headless set's.
     const Backends& installed = installedBackends();
     std::unique_ptr<WebView> view = installed.webView ? installed.webView(stage) : nullptr;
-    return view ? std::move(view) : headlessSet().webView(stage);
+    if (view) {
+        return view;
+    }
+    const auto& fallback = headlessSet().webView;
+    return fallback ? fallback(stage) : nullptr;
 }
 
 void setWebViewDensity(float pixelsPerCssPixel)

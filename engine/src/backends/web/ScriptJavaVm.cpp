@@ -1,4 +1,4 @@
-#include "engine/backends/web/ScriptJavaVm.h"
+#include "enginehost/web/ScriptJavaVm.h"
 
 #include "engine/Jni.h"
 #include "engine/Log.h"

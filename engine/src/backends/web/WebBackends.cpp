@@ -2,7 +2,7 @@
 
 #include "engine/Audio.h"
 #include "engine/WebView.h"
-#include "engine/backends/sdl/SdlAudio.h"
+#include "enginehost/sdl/SdlAudio.h"
 
 namespace zen {
 

@@ -1,4 +1,4 @@
-#include "engine/backends/web/WebPlatform.h"
+#include "enginehost/web/WebPlatform.h"
 
 #include "backends/sdl/SdlVideo.h"
 

@@ -3,7 +3,7 @@
 // desktop window's; the frame time is the time between two animation frames.
 #pragma once
 
-#include "engine/backends/sdl/SdlWindowPlatform.h"
+#include "enginehost/sdl/SdlWindowPlatform.h"
 
 #include <functional>
 
