@@ -52,6 +52,7 @@ const char* reason(int status)
     switch (status) {
     case 100: return "Continue";
     case 200: return "OK";
+    case 304: return "Not Modified";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
@@ -70,11 +71,15 @@ const char* reason(int status)
     }
 }
 
-std::string head(int status, const std::string& type, size_t length, bool keepAlive)
+std::string head(int status, const std::string& type, size_t length, bool keepAlive,
+                 const std::vector<std::pair<std::string, std::string>>& headers = {})
 {
     std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
     if (!type.empty()) {
         out += "Content-Type: " + type + "\r\n";
+    }
+    for (const auto& [name, value] : headers) {
+        out += name + ": " + value + "\r\n";
     }
     out += "Content-Length: " + std::to_string(length) + "\r\n";
     out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
@@ -629,7 +634,7 @@ std::string HttpServer::Impl::answer(const HttpRequest& request, bool keepAlive,
         response.status = 405;
     }
     close = !keepAlive || response.dropBody;
-    std::string bytes = head(response.status, response.contentType, response.body.size(), !close);
+    std::string bytes = head(response.status, response.contentType, response.body.size(), !close, response.headers);
     if (!response.dropBody) {
         bytes += response.body;
     }

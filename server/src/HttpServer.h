@@ -34,6 +34,8 @@ struct HttpResponse {
     int status = 200;
     std::string contentType;
     std::string body;
+    // Further header lines, each name with its value.
+    std::vector<std::pair<std::string, std::string>> headers;
     // Promise the body's length, then close without sending it (a fault for tests).
     bool dropBody = false;
 

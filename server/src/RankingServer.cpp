@@ -2,6 +2,7 @@
 
 #include "HouseAdPages.h"
 #include "HttpServer.h"
+#include "PublicBoards.h"
 #include "server/FormCodec.h"
 #include "server/SubmitKeyCheck.h"
 
@@ -100,6 +101,7 @@ struct RankingServer::Impl {
     ServerOptions options;
     std::unique_ptr<RankingStore> store;
     std::unique_ptr<HttpServer> http;
+    std::unique_ptr<PublicBoards> publicBoards;
     int port = 0;
     bool started = false;
     bool running = false;
@@ -357,6 +359,7 @@ void RankingServer::Impl::routes()
             reply(res, down ? 503 : 500);
             return;
         }
+        publicBoards->submitted(own->rank, 0, 0);
         reply(res, 200, ownRankXml(*own));
     });
 
@@ -369,6 +372,11 @@ void RankingServer::Impl::routes()
         }
         reply(res, 200, ownRankXml(*own));
     });
+
+    // The public leaderboard shows the service's first board.
+    publicBoards = std::make_unique<PublicBoards>(*store, options.boards.empty() ? Board{} : options.boards.front(),
+                                                  options.clock);
+    publicBoards->routes(*http);
 
     houseAdPage(kHouseAdScreenPath, houseAdScreenPage);
     houseAdPage(kHouseAdIconPath, houseAdIconPage);

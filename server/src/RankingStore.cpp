@@ -248,6 +248,89 @@ std::vector<RankRow> RankingStore::around(const Board& board, const std::string&
     return out;
 }
 
+bool RankingStore::keyAt(Session& s, const Board& board, int64_t position, std::optional<Key>& out)
+{
+    // Down the three levels of counts: the block that holds the place, its group, its score;
+    // then the place among that score's players.
+    out.reset();
+    int64_t from = INT64_MIN, to = INT64_MAX, key = 0;
+    std::vector<std::pair<int64_t, int64_t>> counts;
+    for (int level = 2; level >= 0; --level) {
+        if (!s.levelCounts(board, level, from, to, counts)) {
+            return false;
+        }
+        auto it = counts.begin();
+        for (; it != counts.end() && position >= it->second; ++it) {
+            position -= it->second;
+        }
+        if (it == counts.end()) {
+            return true; // past the board's end
+        }
+        key = it->first;
+        from = key << 5;
+        to = (key + 1) << 5;
+    }
+    return s.nthOfScore(board, key, position, out);
+}
+
+std::optional<BoardPage> RankingStore::page(const Board& board, int64_t offset, int limit, bool* unavailable)
+{
+    BoardPage page;
+    bool ok = transact(session(), false, unavailable, [&](Session& s) {
+        if (!s.countAll(board, page.entrants)) {
+            return false;
+        }
+        if (offset >= page.entrants || limit <= 0) {
+            return true;
+        }
+        std::optional<Key> first;
+        if (offset > 0 && (!keyAt(s, board, offset, first) || !first)) {
+            return false; // the counts and the rows disagree
+        }
+        std::vector<Row> rows;
+        std::vector<int64_t> ids;
+        if (!s.rows(board, first, false, limit, rows) || !s.playerIds(rows, ids) || ids.size() != rows.size()) {
+            return false;
+        }
+        if (!rank(s, board, rows, offset, std::nullopt, std::string(), page.rows)) {
+            return false;
+        }
+        for (size_t i = 0; i < page.rows.size(); ++i) {
+            page.rows[i].player = ids[i];
+        }
+        return true;
+    });
+    return ok ? std::optional<BoardPage>(std::move(page)) : std::nullopt;
+}
+
+std::optional<PublicPlayer> RankingStore::publicPlayer(int64_t id, const std::vector<Board>& boards,
+                                                       bool* unavailable)
+{
+    std::optional<PublicPlayer> out;
+    transact(session(), false, unavailable, [&](Session& s) {
+        std::optional<std::pair<std::string, std::string>> player;
+        if (!s.playerById(id, player)) {
+            return false;
+        }
+        if (!player) {
+            return true;
+        }
+        PublicPlayer found;
+        found.id = id;
+        found.name = player->second;
+        for (const Board& board : boards) {
+            bool failed = false;
+            found.standings.push_back(standing(s, board, player->first, failed));
+            if (failed) {
+                return false;
+            }
+        }
+        out = std::move(found);
+        return true;
+    });
+    return out;
+}
+
 bool RankingStore::seed(const Board& board, int count, int64_t (*scoreOf)(int index))
 {
     if (!transact(session(), true, nullptr,

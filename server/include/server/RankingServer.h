@@ -1,11 +1,12 @@
-// The reference ranking service: six form-posting paths with XML replies over HTTP, and the two
-// house-ad pages. Runs its own threads; embed it with start() and stop().
+// The reference ranking service: six form-posting paths with XML replies over HTTP, the two
+// house-ad pages, and the public leaderboard (a JSON API and its pages). Runs its own threads; embed it with start() and stop().
 #pragma once
 
 #include "server/RankingStore.h"
 
 #include <zindrel/Settings.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,6 +40,8 @@ struct ServerOptions {
     // icons link below (<store base>/<app>).
     std::string houseAdImageDir = std::string(settings::kBuildDir) + "/assets/houseads";
     std::string storeBaseUrl = "https://zindrel.example/store";
+    // The time the weekly and daily boards go by (tests move it instead of waiting).
+    std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
 };
 
 // A canned misbehaviour for tests: the next `times` requests to `path` (every path when empty)

@@ -36,12 +36,28 @@ struct RankRow {
     std::string name;
     int64_t score = 0;
     bool mine = false;
+    int64_t player = 0; // the player's public id, in public lists only
 };
 
 struct OwnRank {
     int64_t rank = 0;
     int64_t score = 0;
     int64_t entries = 0;
+};
+
+// Rows of a board from some place on, and the number of players on it.
+struct BoardPage {
+    int64_t entrants = 0;
+    std::vector<RankRow> rows;
+};
+
+// A player as public pages show them: the number the store gave them when they first registered
+// (never their identifier or password), their name, and their standing on each board asked for
+// (nothing where they have no score).
+struct PublicPlayer {
+    int64_t id = 0;
+    std::string name;
+    std::vector<std::optional<OwnRank>> standings;
 };
 
 // Every method is safe to call from several threads at once. Every statement is prepared with
@@ -80,6 +96,15 @@ public:
     // Up to `limit` rows with the player's row near the middle; empty when the player has no score.
     [[nodiscard]] std::vector<RankRow> around(const Board& board, const std::string& uuid, int limit,
                                               bool* unavailable = nullptr);
+
+    // The public reads. `limit` rows from place `offset` (0-based) in board order, each with its
+    // player's public id; the place is found from the counts, so a late page costs no more than
+    // the first.
+    [[nodiscard]] std::optional<BoardPage> page(const Board& board, int64_t offset, int limit,
+                                                bool* unavailable = nullptr);
+    // Nothing when no player has that public id.
+    [[nodiscard]] std::optional<PublicPlayer> publicPlayer(int64_t id, const std::vector<Board>& boards,
+                                                           bool* unavailable = nullptr);
 
     // Bulk load for tests and benchmarks: `count` players "seed-<i>" (password "pw<i>", name
     // "p<i>") with scores from `scoreOf`, added to what is there.
@@ -134,6 +159,16 @@ protected:
         // rows just ahead of `from` (excluded), nearest first when `backwards`.
         virtual bool rows(const Board& board, std::optional<Key> from, bool backwards, int limit,
                           std::vector<Row>& out) = 0;
+        // The public ids of the rows' players, in the rows' order.
+        virtual bool playerIds(const std::vector<Row>& rows, std::vector<int64_t>& out) = 0;
+        // The identifier and name of the player with that public id, or nothing.
+        virtual bool playerById(int64_t id, std::optional<std::pair<std::string, std::string>>& out) = 0;
+        // The counts of one level (0: scores, 1: groups, 2: blocks) with a key in [from, to), in
+        // board order, as (key, players); keys that hold nobody may be left out.
+        virtual bool levelCounts(const Board& board, int level, int64_t from, int64_t to,
+                                 std::vector<std::pair<int64_t, int64_t>>& out) = 0;
+        // The key of the player `skip` places after the first with exactly this score, or nothing.
+        virtual bool nthOfScore(const Board& board, int64_t score, int64_t skip, std::optional<Key>& out) = 0;
         // Recounts the board's per-score and per-block counts from its scores (after a bulk load).
         virtual bool recount(const Board& board) = 0;
         // A bulk insert of seeded players, inside the caller's transaction.
@@ -165,6 +200,8 @@ private:
     // Runs `work` in a transaction on the session. False, and `*unavailable` set, when the
     // database failed; `work` returns false for that too.
     template <class Work> static bool transact(SessionPtr s, bool write, bool* unavailable, Work work);
+    // The key of the row at `position` (0-based, below the board's count) in board order.
+    bool keyAt(Session& s, const Board& board, int64_t position, std::optional<Key>& out);
     std::optional<OwnRank> standing(Session& s, const Board& board, const std::string& uuid, bool& failed);
     // Ranks the rows, the first of which is `position` (0-based) in board order: equal scores
     // share a rank, one more than the number of players strictly ahead. `known`, when set, is a

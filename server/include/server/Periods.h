@@ -1,0 +1,46 @@
+// The periods a board is kept for: all time, and each ISO week and each day in UTC. A week's or a
+// day's board is a board of its own beside the all-time one, named after its period, so it is
+// kept, counted and listed exactly as the all-time board is.
+#pragma once
+
+#include "server/RankingStore.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace zsrv {
+
+enum class Period { All, Week, Day };
+
+using Clock = std::chrono::system_clock;
+
+// "all", "week", "day"; nothing for any other text.
+[[nodiscard]] std::optional<Period> parsePeriod(const std::string& text);
+[[nodiscard]] const char* periodName(Period period);
+
+// One period of a board: its name ("2026-W52", "2026-12-25"; empty for all time) and the
+// half-open span of time it covers (both zero for all time).
+struct PeriodSpan {
+    Period period = Period::All;
+    std::string key;
+    Clock::time_point start{}, end{};
+};
+
+// The period of that kind holding `at`; `back` periods earlier when given.
+[[nodiscard]] PeriodSpan periodAt(Period period, Clock::time_point at, int back = 0);
+
+// The board kept for the period: the board itself for all time, else one under its own name.
+[[nodiscard]] Board periodBoard(const Board& board, const PeriodSpan& span);
+
+// The boards of that kind whose period keys sort before `key` are those to prune: their names
+// lie in [first, last) in byte order.
+struct BoardNameRange {
+    std::string first, last;
+};
+[[nodiscard]] BoardNameRange periodBoardsBefore(const Board& board, Period period, const std::string& key);
+
+// "2026-12-25T00:00:00Z".
+[[nodiscard]] std::string isoTime(Clock::time_point at);
+
+} // namespace zsrv

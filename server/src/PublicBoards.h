@@ -1,0 +1,78 @@
+// The public side of the service: the leaderboard as a JSON API and as server-rendered pages,
+// for all time, the week and the day. Both read the store only; the top of each period is kept
+// rendered until a submission enters it or a few seconds have passed (another instance of the
+// service may have taken a submission this one never saw).
+#pragma once
+
+#include "HttpServer.h"
+#include "server/Periods.h"
+#include "server/RankingStore.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace zsrv {
+
+// What the API and the pages show of a board.
+struct BoardView {
+    PeriodSpan span;
+    int64_t offset = 0;
+    BoardPage page;
+};
+
+// A player, with the period of each of their standings (in the order all, week, day).
+struct PlayerView {
+    PublicPlayer player;
+    std::vector<PeriodSpan> spans;
+};
+
+class PublicBoards {
+public:
+    // `board` is the game's board the public side shows; the store outlives this.
+    PublicBoards(RankingStore& store, Board board, std::function<Clock::time_point()> clock);
+
+    // Adds the API's and the pages' routes.
+    void routes(HttpServer& http);
+    // A submission ended at these ranks (0: none) in the all-time, the week's and the day's
+    // board: the tops it entered are rendered again.
+    void submitted(int64_t allRank, int64_t weekRank, int64_t dayRank);
+
+    // How long a rendered top may be served, and what browsers are told to keep it for.
+    static constexpr int kFreshSeconds = 10;
+
+private:
+    struct Rendered {
+        std::string body;
+        std::string etag;
+        uint64_t generation = 0;
+        std::chrono::steady_clock::time_point made{};
+    };
+
+    void apiBoard(const HttpRequest& req, HttpResponse& res);
+    void apiPlayer(const HttpRequest& req, HttpResponse& res);
+    void pageBoard(const HttpRequest& req, HttpResponse& res);
+    void pagePlayer(const HttpRequest& req, HttpResponse& res);
+
+    // The period's top 100 rendered by `render`, from the cache under `name` when it is fresh;
+    // false when the store could not be read.
+    bool cachedTop(const PeriodSpan& span, const std::string& name,
+                   const std::function<std::string(const BoardView&)>& render, Rendered& out);
+    std::optional<BoardView> readBoard(const PeriodSpan& span, int64_t offset, int limit, bool& down);
+    std::optional<PlayerView> readPlayer(int64_t id, bool& down);
+
+    RankingStore& m_store;
+    Board m_board;
+    std::function<Clock::time_point()> m_clock;
+
+    std::mutex m_mutex; // guards the fields below
+    uint64_t m_generation[3] = {1, 1, 1}; // by Period: moves on when a submission enters its top
+    std::map<std::string, Rendered> m_cache;
+};
+
+// A body's entity tag: a quoted hash of its bytes.
+[[nodiscard]] std::string entityTag(const std::string& body);
+
+} // namespace zsrv
