@@ -59,10 +59,11 @@ const char* const kStyle = R"css(
 *{box-sizing:border-box}
 html{-webkit-text-size-adjust:100%}
 body{margin:0;background:#a9b8cf;color:#1f2a44;font:16px/1.4 "DejaVu Sans",Arial,"Noto Sans CJK JP","Droid Sans Fallback",sans-serif}
-header{background:linear-gradient(#f5a866,#c97a3a);color:#fff;padding:10px 12px;text-shadow:0 2px 0 #613b1d}
+header{background:linear-gradient(#f5a866,#c97a3a);color:#fff;padding:10px max(12px,calc((100% - 680px)/2 + 10px));text-shadow:0 2px 0 #613b1d;white-space:nowrap}
 header a{color:#fff;text-decoration:none;display:inline-block;vertical-align:middle}
 header img{width:48px;height:48px;vertical-align:middle;margin-right:10px;border-radius:10px}
 header h1{display:inline-block;vertical-align:middle;margin:0;font-size:24px;letter-spacing:1px}
+@media (max-width:420px){header h1{font-size:19px;letter-spacing:0}header img{width:40px;height:40px}}
 main{max-width:680px;margin:0 auto;padding:10px}
 nav{display:flex;gap:6px;margin:0 0 8px}
 nav a{flex:1 1 0;min-width:0;text-align:center;padding:9px 4px;border-radius:10px 10px 0 0;background:#1f2a44;color:#cfd8e6;text-decoration:none;font-weight:bold;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
@@ -74,7 +75,7 @@ th{background:#2d9cdb;font-size:13px;padding:6px 4px;text-align:left}
 td{padding:5px 4px;border-top:1px solid #2a3757}
 tbody tr:nth-child(even){background:#26345a}
 .rank{width:4.6em;text-align:center}
-.time{width:5.6em;text-align:right;font-variant-numeric:tabular-nums;padding-right:10px}
+.time{width:6.4em;white-space:nowrap;text-align:right;font-variant-numeric:tabular-nums;padding-right:10px}
 th.time{padding-right:10px}
 td.name{white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
 td.name a{color:#fff;text-decoration:none}
@@ -275,7 +276,8 @@ std::string boardPage(const BoardView& view, int lang)
         content += "</td></tr>\n";
     }
     content += "</tbody>\n</table>\n";
-    return document(lang, tabText(period)(lang), content, [&](int other) { return boardLink(period, other); });
+    return document(lang, std::string(kTitle(lang)) + " · " + tabText(period)(lang), content,
+                    [&](int other) { return boardLink(period, other); });
 }
 
 std::string playerPage(const PlayerView& view, int lang)
