@@ -15,9 +15,32 @@
 namespace {
 
 const char* const kUsage = "usage: zindrel-ranking-server --port N --db FILE|postgresql://... [--host ADDRESS] [--house-ads DIR]\n"
+                           "                             [--keep-periods N|WEEKS,DAYS]\n"
                            "  --port 0 picks a free port and prints it; the host defaults to 127.0.0.1\n"
                            "  --db: a SQLite file, or a PostgreSQL database (a libpq URI) several instances can share\n"
-                           "  --house-ads: where the house-ad pages' app icons (app_<id>.png) are read from\n";
+                           "  --house-ads: where the house-ad pages' app icons (app_<id>.png) are read from\n"
+                           "  --keep-periods: the weekly and daily boards kept, the current ones among them\n"
+                           "    (N of each, or WEEKS,DAYS; default 12,14); older ones are pruned\n";
+
+// "N" (as many weeks as days) or "WEEKS,DAYS", each from 1 to 10000.
+bool parseKeep(const char* text, zsrv::PeriodKeeping& out)
+{
+    char* end = nullptr;
+    const long weeks = std::strtol(text, &end, 10);
+    long days = weeks;
+    if (*end == ',') {
+        const char* rest = end + 1;
+        days = std::strtol(rest, &end, 10);
+        if (end == rest) {
+            return false;
+        }
+    }
+    if (end == text || *end != '\0' || weeks < 1 || days < 1 || weeks > 10000 || days > 10000) {
+        return false;
+    }
+    out = {static_cast<int>(weeks), static_cast<int>(days)};
+    return true;
+}
 
 int usage()
 {
@@ -56,6 +79,10 @@ int main(int argc, char** argv)
             options.host = argv[++i];
         } else if (arg == "--house-ads") {
             options.houseAdImageDir = argv[++i];
+        } else if (arg == "--keep-periods") {
+            if (!parseKeep(argv[++i], options.keepPeriods)) {
+                return usage();
+            }
         } else {
             return usage();
         }

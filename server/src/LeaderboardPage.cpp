@@ -37,7 +37,14 @@ constexpr Text kAboutWeek{{"Personal bests set this week (%s, UTC).", "今週（
                            "本周（%s，UTC）创下的个人最佳。", "本週（%s，UTC）創下的個人最佳。"}};
 constexpr Text kAboutDay{{"Personal bests set today (%s, UTC).", "今日（%s、UTC）に出した自己ベスト。",
                           "今天（%s，UTC）创下的个人最佳。", "今天（%s，UTC）創下的個人最佳。"}};
+constexpr Text kAboutPastWeek{{"Personal bests set in the week %s (UTC).", "%s の週（UTC）に出した自己ベスト。",
+                               "%s 周（UTC）创下的个人最佳。", "%s 週（UTC）創下的個人最佳。"}};
+constexpr Text kAboutPastDay{{"Personal bests set on %s (UTC).", "%s（UTC）に出した自己ベスト。",
+                              "%s（UTC）创下的个人最佳。", "%s（UTC）創下的個人最佳。"}};
 constexpr Text kEntrants{{"%lld players", "参加者 %lld 人", "参与者 %lld 人", "參與者 %lld 人"}};
+constexpr Text kOneEntrant{{"%lld player", "参加者 %lld 人", "参与者 %lld 人", "參與者 %lld 人"}};
+constexpr Text kEarlier{{"Earlier", "前へ", "上一期", "上一期"}};
+constexpr Text kLater{{"Later", "次へ", "下一期", "下一期"}};
 constexpr Text kRank{{"Rank", "順位", "排名", "排名"}};
 constexpr Text kName{{"Name", "名前", "名字", "名字"}};
 constexpr Text kTime{{"Time (s)", "タイム（秒）", "时间（秒）", "時間（秒）"}};
@@ -69,6 +76,8 @@ nav{display:flex;gap:6px;margin:0 0 8px}
 nav a{flex:1 1 0;min-width:0;text-align:center;padding:9px 4px;border-radius:10px 10px 0 0;background:#1f2a44;color:#cfd8e6;text-decoration:none;font-weight:bold;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
 nav a[aria-current]{background:#f2994a;color:#fff}
 .about{margin:0 0 8px;font-size:14px}
+.steps{margin:0 0 6px;font-size:14px;display:flex;justify-content:space-between}
+.steps a{color:#1f2a44;font-weight:bold}
 .about b{white-space:nowrap}
 table{width:100%;table-layout:fixed;border-collapse:separate;border-spacing:0;background:#1f2a44;color:#fff;border-radius:12px;overflow:hidden;border:3px solid #f2994a}
 th{background:#2d9cdb;font-size:13px;padding:6px 4px;text-align:left}
@@ -107,16 +116,22 @@ std::string format(const char* pattern, int64_t value)
     return text;
 }
 
-std::string query(const char* period, int lang)
+std::string query(const char* period, int lang, const std::string& at = {})
 {
     std::string out = "?";
     if (period) {
         out += std::string("period=") + period + "&amp;";
     }
+    if (!at.empty()) {
+        out += "at=" + at + "&amp;";
+    }
     return out + "lang=" + kLanguageNames[lang];
 }
 
-std::string boardLink(Period period, int lang) { return std::string(kLeaderboardPath) + query(periodName(period), lang); }
+std::string boardLink(Period period, int lang, const std::string& at = {})
+{
+    return std::string(kLeaderboardPath) + query(periodName(period), lang, at);
+}
 
 std::string playerLink(int64_t id, int lang)
 {
@@ -252,11 +267,26 @@ std::string boardPage(const BoardView& view, int lang)
         content += "<a href=\"" + boardLink(tab, lang) + "\"" + (tab == period ? " aria-current=\"page\"" : "") + ">" +
                    tabText(tab)(lang) + "</a>";
     }
-    content += "</nav>\n<p class=\"about\">";
-    content += period == Period::All    ? std::string(kAboutAll(lang))
-               : period == Period::Week ? format(kAboutWeek(lang), view.span.key)
-                                        : format(kAboutDay(lang), view.span.key);
-    content += " <b class=\"entrants\">" + format(kEntrants(lang), view.page.entrants) + "</b></p>\n";
+    content += "</nav>\n";
+    // The weeks and days before this one keep their boards; the way to them, and back.
+    std::string at;
+    if (period != Period::All) {
+        content += "<p class=\"steps\"><a rel=\"prev\" href=\"" +
+                   boardLink(period, lang, isoDay(view.span.start - std::chrono::hours(24))) + "\">← " + kEarlier(lang) +
+                   "</a>";
+        if (view.ended) {
+            at = isoDay(view.span.start);
+            content += "<a rel=\"next\" href=\"" + boardLink(period, lang, isoDay(view.span.end)) + "\">" + kLater(lang) +
+                       " →</a>";
+        }
+        content += "</p>\n";
+    }
+    content += "<p class=\"about\">";
+    const Text& about = period == Period::Week ? (view.ended ? kAboutPastWeek : kAboutWeek)
+                                               : (view.ended ? kAboutPastDay : kAboutDay);
+    content += period == Period::All ? std::string(kAboutAll(lang)) : format(about(lang), view.span.key);
+    content += " <b class=\"entrants\">" +
+               format((view.page.entrants == 1 ? kOneEntrant : kEntrants)(lang), view.page.entrants) + "</b></p>\n";
     content += "<table>\n<thead><tr><th class=\"rank\">";
     content += kRank(lang);
     content += "</th><th class=\"name\">";
@@ -277,7 +307,7 @@ std::string boardPage(const BoardView& view, int lang)
     }
     content += "</tbody>\n</table>\n";
     return document(lang, std::string(kTitle(lang)) + " · " + tabText(period)(lang), content,
-                    [&](int other) { return boardLink(period, other); });
+                    [&](int other) { return boardLink(period, other, at); });
 }
 
 std::string playerPage(const PlayerView& view, int lang)

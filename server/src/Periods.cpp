@@ -98,6 +98,35 @@ BoardNameRange periodBoardsBefore(const Board& board, Period period, const std::
     return {prefix, prefix + key};
 }
 
+std::string isoDay(Clock::time_point at) { return dayKey(std::chrono::floor<days>(at)); }
+
+std::optional<Clock::time_point> parseDay(const std::string& text)
+{
+    auto digits = [&](size_t from, size_t count) {
+        int value = 0;
+        for (size_t i = from; i < from + count; ++i) {
+            if (text[i] < '0' || text[i] > '9') {
+                return -1;
+            }
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
+        return std::nullopt;
+    }
+    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    if (y < 0 || m < 0 || d < 0) {
+        return std::nullopt;
+    }
+    const std::chrono::year_month_day day{std::chrono::year{y}, std::chrono::month{static_cast<unsigned>(m)},
+                                          std::chrono::day{static_cast<unsigned>(d)}};
+    if (!day.ok()) {
+        return std::nullopt;
+    }
+    return sys_days{day};
+}
+
 std::string isoTime(Clock::time_point at)
 {
     const sys_days day = std::chrono::floor<days>(at);

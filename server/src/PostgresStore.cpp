@@ -155,6 +155,11 @@ const Prepared kStatements[] = {
     {"level_counts_2_r", "SELECT block, n FROM block_counts WHERE kvs = $1 AND mode = $2 AND block >= $3 "
                          "AND block < $4 AND n > 0 ORDER BY block DESC"},
     {"nth_of_score", "SELECT seq FROM scores WHERE kvs = $1 AND mode = $2 AND score = $3 ORDER BY seq LIMIT 1 OFFSET $4"},
+    {"board_names", "SELECT DISTINCT kvs FROM block_counts WHERE mode = $1 AND substr(kvs, 1, $2) = $3"},
+    {"drop_scores", "DELETE FROM scores WHERE kvs = $1 AND mode = $2"},
+    {"drop_score_counts", "DELETE FROM score_counts WHERE kvs = $1 AND mode = $2"},
+    {"drop_group_counts", "DELETE FROM group_counts WHERE kvs = $1 AND mode = $2"},
+    {"drop_block_counts", "DELETE FROM block_counts WHERE kvs = $1 AND mode = $2"},
     {"clear_score_counts", "DELETE FROM score_counts WHERE kvs = $1 AND mode = $2"},
     {"clear_group_counts", "DELETE FROM group_counts WHERE kvs = $1 AND mode = $2"},
     {"clear_block_counts", "DELETE FROM block_counts WHERE kvs = $1 AND mode = $2"},
@@ -410,6 +415,24 @@ public:
             out = Key{score, r.integer(0, 0)};
         }
         return r.ok();
+    }
+    bool boardNames(const Board& board, const std::string& prefix, std::vector<std::string>& out) override
+    {
+        out.clear();
+        Result r(run("board_names", Params().integer(board.mode).integer(static_cast<int64_t>(prefix.size())).text(prefix)));
+        for (int i = 0; r.ok() && i < r.rows(); ++i) {
+            out.push_back(r.text(i, 0));
+        }
+        return r.ok();
+    }
+    bool dropBoard(const Board& board) override
+    {
+        for (const char* step : {"drop_scores", "drop_score_counts", "drop_group_counts", "drop_block_counts"}) {
+            if (!Result(run(step, Params().board(board))).ok()) {
+                return false;
+            }
+        }
+        return true;
     }
     bool recount(const Board& board) override
     {

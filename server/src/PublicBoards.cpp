@@ -103,7 +103,20 @@ std::optional<BoardView> PublicBoards::readBoard(const PeriodSpan& span, int64_t
     if (!page) {
         return std::nullopt;
     }
-    return BoardView{span, offset, std::move(*page)};
+    const bool ended = span.period != Period::All && span.end <= m_clock();
+    return BoardView{span, offset, std::move(*page), ended};
+}
+
+std::optional<PeriodSpan> PublicBoards::spanFor(Period period, const std::string& at)
+{
+    if (at.empty()) {
+        return periodAt(period, m_clock());
+    }
+    auto day = parseDay(at);
+    if (!day || period == Period::All) {
+        return std::nullopt;
+    }
+    return periodAt(period, *day);
 }
 
 std::optional<PlayerView> PublicBoards::readPlayer(int64_t id, bool& down)
@@ -164,8 +177,8 @@ void PublicBoards::apiBoard(const HttpRequest& req, HttpResponse& res)
         return;
     }
     for (const auto& [name, value] : *fields) {
-        if (name != "period" && name != "offset" && name != "limit") {
-            apiError(req, res, 400, "unknown parameter '" + name + "' (known: period, offset, limit)");
+        if (name != "period" && name != "offset" && name != "limit" && name != "at") {
+            apiError(req, res, 400, "unknown parameter '" + name + "' (known: period, at, offset, limit)");
             return;
         }
     }
@@ -188,10 +201,14 @@ void PublicBoards::apiBoard(const HttpRequest& req, HttpResponse& res)
         apiError(req, res, 400, "limit must be a whole number from 1 to 100");
         return;
     }
-    const PeriodSpan span = periodAt(*period, m_clock());
+    auto span = spanFor(*period, value("at", ""));
+    if (!span) {
+        apiError(req, res, 400, "at must be a day (YYYY-MM-DD) of the week or day asked for");
+        return;
+    }
     if (*offset == 0 && *limit == kTopRows) {
         Rendered top;
-        if (!cachedTop(span, "json", boardJson, top)) {
+        if (!cachedTop(*span, "json", boardJson, top)) {
             apiError(req, res, 503, "the leaderboard cannot be read just now");
             return;
         }
@@ -199,7 +216,7 @@ void PublicBoards::apiBoard(const HttpRequest& req, HttpResponse& res)
         return;
     }
     bool down = false;
-    auto view = readBoard(span, *offset, static_cast<int>(*limit), down);
+    auto view = readBoard(*span, *offset, static_cast<int>(*limit), down);
     if (!view) {
         apiError(req, res, 503, "the leaderboard cannot be read just now");
         return;
@@ -247,13 +264,14 @@ void PublicBoards::pageBoard(const HttpRequest& req, HttpResponse& res)
 {
     auto lang = pageLanguage(req, res);
     auto period = parsePeriod(req.param("period").value_or("all"));
-    if (!lang || !period) {
+    auto span = period ? spanFor(*period, req.param("at").value_or("")) : std::nullopt;
+    if (!lang || !span) {
         send(req, res, 400, errorPage(400, lang.value_or(0)), kHtmlType);
         return;
     }
     Rendered top;
     const int chosen = *lang;
-    if (!cachedTop(periodAt(*period, m_clock()), std::string("page-") + pageLanguageName(chosen),
+    if (!cachedTop(*span, std::string("page-") + pageLanguageName(chosen),
                    [chosen](const BoardView& view) { return boardPage(view, chosen); }, top)) {
         send(req, res, 503, errorPage(503, chosen), kHtmlType);
         return;

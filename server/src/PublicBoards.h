@@ -21,6 +21,7 @@ struct BoardView {
     PeriodSpan span;
     int64_t offset = 0;
     BoardPage page;
+    bool ended = false; // a week or a day before the current one
 };
 
 // A player, with the period of each of their standings (in the order all, week, day).
@@ -61,6 +62,9 @@ private:
     bool cachedTop(const PeriodSpan& span, const std::string& name,
                    const std::function<std::string(const BoardView&)>& render, Rendered& out);
     std::optional<BoardView> readBoard(const PeriodSpan& span, int64_t offset, int limit, bool& down);
+    // The period of that kind holding the day `at` ("YYYY-MM-DD"), or the current one when it is
+    // empty; nothing when `at` is not a day, or is given for all time.
+    std::optional<PeriodSpan> spanFor(Period period, const std::string& at);
     std::optional<PlayerView> readPlayer(int64_t id, bool& down);
 
     RankingStore& m_store;

@@ -354,12 +354,13 @@ void RankingServer::Impl::routes()
             return;
         }
         bool down = false;
-        auto own = store->submit(b, uuid, *score, &down);
+        PeriodStandings periods;
+        auto own = store->submit(b, uuid, *score, &down, &periods);
         if (!own) {
             reply(res, down ? 503 : 500);
             return;
         }
-        publicBoards->submitted(own->rank, 0, 0);
+        publicBoards->submitted(own->rank, periods.week.rank, periods.day.rank);
         reply(res, 200, ownRankXml(*own));
     });
 
@@ -440,7 +441,7 @@ bool RankingServer::start(std::string* error)
         return false;
     }
     d.started = true;
-    d.store = RankingStore::open(d.options.dbPath, error, d.options.durable);
+    d.store = RankingStore::open(d.options.dbPath, error, d.options.durable, d.options.keepPeriods, d.options.clock);
     if (!d.store) {
         return false;
     }

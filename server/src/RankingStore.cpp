@@ -2,6 +2,7 @@
 
 #include "PostgresStore.h"
 #include "SqliteStore.h"
+#include "server/Periods.h"
 
 #include <openssl/rand.h>
 
@@ -74,12 +75,15 @@ bool RankingStore::isPostgresSpec(const std::string& spec)
     return spec.rfind("postgresql://", 0) == 0 || spec.rfind("postgres://", 0) == 0;
 }
 
-std::unique_ptr<RankingStore> RankingStore::open(const std::string& spec, std::string* error, bool durable)
+std::unique_ptr<RankingStore> RankingStore::open(const std::string& spec, std::string* error, bool durable,
+                                                 PeriodKeeping keep, StoreClock clock)
 {
-    if (isPostgresSpec(spec)) {
-        return PostgresStore::open(spec, error);
+    auto store = isPostgresSpec(spec) ? PostgresStore::open(spec, error) : SqliteStore::open(spec, error, durable);
+    if (store) {
+        store->m_keep = {std::max(1, keep.weeks), std::max(1, keep.days)};
+        store->m_clock = clock ? std::move(clock) : [] { return std::chrono::system_clock::now(); };
     }
-    return SqliteStore::open(spec, error, durable);
+    return store;
 }
 
 std::optional<std::string> RankingStore::registerPlayer(const std::string& uuid, const std::string& name,
@@ -128,25 +132,75 @@ std::optional<OwnRank> RankingStore::standing(Session& s, const Board& board, co
     return own;
 }
 
-std::optional<OwnRank> RankingStore::submit(const Board& board, const std::string& uuid, int64_t score,
-                                            bool* unavailable)
+bool RankingStore::keepBetter(Session& s, const Board& board, const std::string& uuid, int64_t score)
 {
+    std::optional<Key> stored;
+    if (!s.getScore(board, uuid, stored)) {
+        return false;
+    }
+    if (stored && !better(board, score, stored->score)) {
+        return true;
+    }
+    int64_t seq = 0;
+    return s.putScore(board, uuid, score, seq) && s.addCount(board, score, 1) &&
+           (!stored || s.addCount(board, stored->score, -1));
+}
+
+void RankingStore::pruneIfDue(const Board& board, std::chrono::system_clock::time_point now)
+{
+    const std::string due = periodAt(Period::Day, now).key + '\x1f' + board.kvs + '\x1f' + std::to_string(board.mode);
+    std::lock_guard lock(m_pruneMutex);
+    if (m_prunedOn == due) {
+        return;
+    }
+    // Every board of a kind whose period began before the oldest one kept.
+    const auto weeks = periodBoardsBefore(board, Period::Week, periodAt(Period::Week, now, m_keep.weeks - 1).key);
+    const auto days = periodBoardsBefore(board, Period::Day, periodAt(Period::Day, now, m_keep.days - 1).key);
+    if (transact(session(), true, nullptr, [&](Session& s) {
+            for (const auto& range : {weeks, days}) {
+                std::vector<std::string> names;
+                if (!s.boardNames(board, range.first, names)) {
+                    return false;
+                }
+                for (const std::string& name : names) {
+                    Board old = board;
+                    old.kvs = name;
+                    // Names compare as bytes: a period's key sorts as its time does.
+                    if (name < range.last && !s.dropBoard(old)) {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        })) {
+        m_prunedOn = due;
+    }
+}
+
+std::optional<OwnRank> RankingStore::submit(const Board& board, const std::string& uuid, int64_t score,
+                                            bool* unavailable, PeriodStandings* periods)
+{
+    const auto now = m_clock();
+    pruneIfDue(board, now);
+    const Board week = periodBoard(board, periodAt(Period::Week, now));
+    const Board day = periodBoard(board, periodAt(Period::Day, now));
     std::optional<OwnRank> own;
     transact(session(), true, unavailable, [&](Session& s) {
         // The player's row lock orders submissions of one player across every service instance,
         // so the counts move exactly once per change of best.
-        std::optional<Key> stored;
-        if (!s.lockPlayer(uuid) || !s.getScore(board, uuid, stored)) {
+        if (!s.lockPlayer(uuid) || !keepBetter(s, board, uuid, score) || !keepBetter(s, week, uuid, score) ||
+            !keepBetter(s, day, uuid, score)) {
             return false;
         }
-        if (!stored || better(board, score, stored->score)) {
-            int64_t seq = 0;
-            if (!s.putScore(board, uuid, score, seq) || !s.addCount(board, score, 1) ||
-                (stored && !s.addCount(board, stored->score, -1))) {
+        bool failed = false;
+        if (periods) {
+            auto inWeek = standing(s, week, uuid, failed);
+            auto inDay = failed ? std::nullopt : standing(s, day, uuid, failed);
+            if (failed || !inWeek || !inDay) {
                 return false;
             }
+            *periods = {*inWeek, *inDay};
         }
-        bool failed = false;
         own = standing(s, board, uuid, failed);
         return !failed;
     });

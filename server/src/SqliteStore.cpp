@@ -504,6 +504,26 @@ public:
         }
         return rc == SQLITE_ROW || rc == SQLITE_DONE;
     }
+    bool boardNames(const Board& board, const std::string& prefix, std::vector<std::string>& out) override
+    {
+        out.clear();
+        Use use(m_st->boardNames);
+        use.integer(board.mode).integer(static_cast<int64_t>(prefix.size())).text(prefix);
+        int rc;
+        while ((rc = use.step()) == SQLITE_ROW) {
+            out.push_back(use.columnText(0));
+        }
+        return rc == SQLITE_DONE;
+    }
+    bool dropBoard(const Board& board) override
+    {
+        for (Statement* step : {&m_st->dropScores, &m_st->dropScoreCounts, &m_st->dropGroupCounts, &m_st->dropBlockCounts}) {
+            if (!Use(*step).board(board).run()) {
+                return false;
+            }
+        }
+        return true;
+    }
     bool recount(const Board& board) override
     {
         for (Statement* step : {&m_st->clearScoreCounts, &m_st->clearGroupCounts, &m_st->clearBlockCounts,
@@ -585,7 +605,12 @@ private:
                           {{db, kLevelCounts[1][0]}, {db, kLevelCounts[1][1]}},
                           {{db, kLevelCounts[2][0]}, {db, kLevelCounts[2][1]}}},
               nthOfScore(db, "SELECT seq FROM scores INDEXED BY scores_board WHERE kvs = ? AND mode = ? AND score = ? "
-                             "ORDER BY seq LIMIT 1 OFFSET ?")
+                             "ORDER BY seq LIMIT 1 OFFSET ?"),
+              boardNames(db, "SELECT DISTINCT kvs FROM block_counts WHERE mode = ?1 AND substr(kvs, 1, ?2) = ?3"),
+              dropScores(db, "DELETE FROM scores WHERE kvs = ? AND mode = ?"),
+              dropScoreCounts(db, "DELETE FROM score_counts WHERE kvs = ? AND mode = ?"),
+              dropGroupCounts(db, "DELETE FROM group_counts WHERE kvs = ? AND mode = ?"),
+              dropBlockCounts(db, "DELETE FROM block_counts WHERE kvs = ? AND mode = ?")
         {
         }
 
@@ -598,7 +623,8 @@ private:
                                        &rowsBefore[1], &clearScoreCounts, &clearGroupCounts, &clearBlockCounts,
                                        &fillScoreCounts, &fillGroupCounts, &fillBlockCounts, &playerId,
                                        &playerById, &levelCounts[0][0], &levelCounts[0][1], &levelCounts[1][0],
-                                       &levelCounts[1][1], &levelCounts[2][0], &levelCounts[2][1], &nthOfScore}) {
+                                       &levelCounts[1][1], &levelCounts[2][0], &levelCounts[2][1], &nthOfScore,
+                                       &boardNames, &dropScores, &dropScoreCounts, &dropGroupCounts, &dropBlockCounts}) {
                 if (!s->ok()) {
                     return false;
                 }
@@ -617,6 +643,7 @@ private:
         Statement playerId, playerById;
         Statement levelCounts[3][2];
         Statement nthOfScore;
+        Statement boardNames, dropScores, dropScoreCounts, dropGroupCounts, dropBlockCounts;
     };
 
     sqlite3* m_db = nullptr;

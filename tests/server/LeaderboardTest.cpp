@@ -155,6 +155,7 @@ TEST_P(LeaderboardTest, ApiRefusesBadQueriesWithAJsonError)
         "/api/v1/leaderboard?limit=ten",      "/api/v1/leaderboard?offset=-1",    "/api/v1/leaderboard?sort=asc",
         "/api/v1/leaderboard?limit=5&limit=6", "/api/v1/leaderboard?period=%zz",  "/api/v1/players/0",
         "/api/v1/players/abc",                "/api/v1/players/7?period=all",     "/api/v1/players/-3",
+        "/api/v1/leaderboard?at=2026-12-01",  "/api/v1/leaderboard?period=day&at=2026-13-01",
     };
     for (const char* path : bad) {
         json body = getJson(path, 400);
@@ -168,6 +169,8 @@ TEST_P(LeaderboardTest, ApiRefusesBadQueriesWithAJsonError)
     json week = getJson("/api/v1/leaderboard?period=week&limit=100");
     EXPECT_EQ(week["start"], "2026-12-21T00:00:00Z");
     EXPECT_EQ(week["end"], "2026-12-28T00:00:00Z");
+    json ended = getJson("/api/v1/leaderboard?period=week&at=2026-12-20");
+    EXPECT_EQ(ended["start"], "2026-12-14T00:00:00Z");
 }
 
 TEST_P(LeaderboardTest, PageShowsTheTopWithNamesAsTextInTheChosenLanguage)
@@ -207,6 +210,8 @@ TEST_P(LeaderboardTest, PageShowsTheTopWithNamesAsTextInTheChosenLanguage)
         {"/leaderboard?lang=zh_tw", "ja", "參與者 152 人"},
         {"/leaderboard?period=week&lang=en", "", "Personal bests set this week (2026-W52, UTC)."},
         {"/leaderboard?period=day&lang=ja", "", "今日（2026-12-25、UTC）に出した自己ベスト。"},
+        {"/leaderboard?period=week&at=2026-12-14&lang=en", "", "Personal bests set in the week 2026-W51 (UTC)."},
+        {"/leaderboard?period=day&lang=en", "", "href=\"/leaderboard?period=day&amp;at=2026-12-24&amp;lang=en\""},
     };
     for (const Case& c : cases) {
         auto page = get(c.path, {{"Accept-Language", c.acceptLanguage}});
@@ -214,7 +219,8 @@ TEST_P(LeaderboardTest, PageShowsTheTopWithNamesAsTextInTheChosenLanguage)
         EXPECT_EQ(page->status, 200) << c.path;
         EXPECT_NE(page->body.find(c.text), std::string::npos) << c.path << " for " << c.acceptLanguage;
     }
-    for (const char* path : {"/leaderboard?period=year", "/leaderboard?lang=fr"}) {
+    for (const char* path : {"/leaderboard?period=year", "/leaderboard?lang=fr", "/leaderboard?period=all&at=2026-12-01",
+                             "/leaderboard?period=day&at=2026-02-30"}) {
         auto page = get(path);
         ASSERT_TRUE(page);
         EXPECT_EQ(page->status, 400) << path;
@@ -231,7 +237,8 @@ TEST_P(LeaderboardTest, TopIsServedFromItsCacheUntilASubmissionEntersIt)
     ASSERT_TRUE(store().registerPlayer("device-new", "Newcomer"));
 
     auto first = get("/leaderboard?lang=en");
-    ASSERT_TRUE(first);
+    auto firstWeek = get("/leaderboard?period=week&lang=en");
+    ASSERT_TRUE(first && firstWeek);
     const std::string etag = first->get_header_value("ETag");
     ASSERT_FALSE(etag.empty());
     EXPECT_EQ(first->get_header_value("Cache-Control"), "public, max-age=10");
@@ -241,7 +248,8 @@ TEST_P(LeaderboardTest, TopIsServedFromItsCacheUntilASubmissionEntersIt)
     EXPECT_TRUE(again->body.empty());
 
     // A time that does not reach the top leaves the rendered page as it was, and one that does
-    // is shown at once. Submissions go through the game's request, which tells the cache.
+    // is shown at once: the first time of the week enters the week's top but not the all-time
+    // one. Submissions go through the game's request, which tells the cache.
     auto submit = [&](int64_t score) {
         auto password = store().registerPlayer("device-new", "Newcomer");
         ASSERT_TRUE(password);
@@ -257,6 +265,11 @@ TEST_P(LeaderboardTest, TopIsServedFromItsCacheUntilASubmissionEntersIt)
     ASSERT_TRUE(unchanged);
     EXPECT_EQ(unchanged->get_header_value("ETag"), etag);
     EXPECT_EQ(unchanged->body.find("Newcomer"), std::string::npos);
+    auto week = get("/leaderboard?period=week&lang=en", {{"If-None-Match", firstWeek->get_header_value("ETag")}});
+    ASSERT_TRUE(week);
+    EXPECT_EQ(week->status, 200);
+    EXPECT_NE(week->body.find("<bdi>Newcomer</bdi>"), std::string::npos);
+    EXPECT_NE(week->body.find(">1 player<"), std::string::npos);
 
     submit(1000);
     auto changed = get("/leaderboard?lang=en", {{"If-None-Match", etag}});

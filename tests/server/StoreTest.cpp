@@ -1,6 +1,7 @@
 // The same behaviour from every kind of store: SQLite in memory, a SQLite file (several
 // connections) and a real PostgreSQL server of the test's own. Ranks and windows are checked
 // against a plain model of the board after random play.
+#include "server/Periods.h"
 #include "server/RankingServer.h"
 #include "server/RankingStore.h"
 #include "server/SubmitKeyCheck.h"
@@ -94,9 +95,20 @@ protected:
         std::string error;
         m_store = RankingStore::open(spec, &error);
         ASSERT_TRUE(m_store) << error;
+        m_spec = spec;
+    }
+
+    // The store again (a fresh one in memory), keeping that many periods by the given clock.
+    void reopen(zsrv::PeriodKeeping keep, zsrv::StoreClock clock)
+    {
+        m_store.reset();
+        std::string error;
+        m_store = RankingStore::open(m_spec, &error, true, keep, std::move(clock));
+        ASSERT_TRUE(m_store) << error;
     }
 
     const Board m_board = zsrv::gameBoards().front();
+    std::string m_spec;
     testsupport::TempDir m_dir;
     std::unique_ptr<RankingStore> m_store;
 };
@@ -209,6 +221,73 @@ TEST_P(StoreTest, SeededPlayersAreCountedLikeSubmittedOnes)
     auto near = m_store->around(m_board, "me", 100);
     ASSERT_EQ(near.size(), 100u);
     EXPECT_EQ(std::count_if(near.begin(), near.end(), [](const zsrv::RankRow& r) { return r.mine; }), 1);
+}
+
+// The week's and the day's boards beside the all-time one, against a model of every period, as
+// the clock crosses days, the turn of a year (whose first day is in the old year's 53rd week) and
+// two ISO weeks. One week and three days are kept: the boards before them are pruned, and the
+// days that have ended but are kept still read as they were left.
+TEST_P(StoreTest, PeriodBoardsFollowTheClockAcrossDaysAndWeeks)
+{
+    using namespace std::chrono;
+    sys_time<seconds> now = sys_days{year{2026} / 12 / 26} + hours(20); // a Saturday in 2026-W52
+    reopen({1, 3}, [&now] { return now; });
+    constexpr int kPlayers = 40;
+    for (int i = 0; i < kPlayers; ++i) {
+        ASSERT_TRUE(m_store->registerPlayer("u" + std::to_string(i), "n" + std::to_string(i)));
+    }
+    Model all;
+    std::map<std::string, Model> weeks, days;
+    std::mt19937 random(20261226);
+    for (int round = 0; round < 700; ++round) {
+        now += minutes(random() % 40);
+        const std::string uuid = "u" + std::to_string(random() % kPlayers);
+        const int64_t score = 900 + static_cast<int64_t>(random() % 200);
+        const std::string week = zsrv::periodAt(zsrv::Period::Week, now).key;
+        const std::string day = zsrv::periodAt(zsrv::Period::Day, now).key;
+        zsrv::PeriodStandings periods;
+        auto own = m_store->submit(m_board, uuid, score, nullptr, &periods);
+        ASSERT_TRUE(own);
+        for (auto [model, standing] : {std::pair{&all, &*own}, std::pair{&weeks[week], &periods.week},
+                                       std::pair{&days[day], &periods.day}}) {
+            model->submit(uuid, score);
+            ASSERT_EQ(standing->score, model->best[uuid].score) << "round " << round;
+            ASSERT_EQ(standing->rank, model->rankOf(standing->score)) << "round " << round;
+            ASSERT_EQ(standing->entries, static_cast<int64_t>(model->best.size())) << "round " << round;
+        }
+    }
+    // The play ran past the turn of the year into the next week.
+    ASSERT_EQ(zsrv::periodAt(zsrv::Period::Day, now).key, "2027-01-05");
+    ASSERT_TRUE(weeks.count("2026-W52") && weeks.count("2026-W53") && weeks.count("2027-W01") && days.count("2027-01-01"));
+
+    auto expectBoard = [&](zsrv::Period period, const std::string& key, const Model& model, bool kept) {
+        SCOPED_TRACE(key);
+        zsrv::PeriodSpan span;
+        span.period = period;
+        span.key = key;
+        auto page = m_store->page(zsrv::periodBoard(m_board, span), 0, kPlayers);
+        ASSERT_TRUE(page);
+        if (!kept) {
+            EXPECT_EQ(page->entrants, 0);
+            EXPECT_TRUE(page->rows.empty());
+            return;
+        }
+        const auto ordered = model.ordered();
+        ASSERT_EQ(page->rows.size(), ordered.size());
+        EXPECT_EQ(page->entrants, static_cast<int64_t>(ordered.size()));
+        for (size_t i = 0; i < ordered.size(); ++i) {
+            EXPECT_EQ(page->rows[i].score, ordered[i].score) << i;
+            EXPECT_EQ(page->rows[i].rank, model.rankOf(ordered[i].score)) << i;
+            EXPECT_EQ(page->rows[i].name, "n" + ordered[i].uuid.substr(1)) << i;
+        }
+    };
+    expectBoard(zsrv::Period::All, "", all, true);
+    for (const auto& [key, model] : weeks) {
+        expectBoard(zsrv::Period::Week, key, model, key == "2027-W01");
+    }
+    for (const auto& [key, model] : days) {
+        expectBoard(zsrv::Period::Day, key, model, key >= "2027-01-03");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStore, StoreTest, testing::Values(Kind::Memory, Kind::File, Kind::Postgres), kindName);

@@ -33,14 +33,17 @@ struct PeriodSpan {
 // The board kept for the period: the board itself for all time, else one under its own name.
 [[nodiscard]] Board periodBoard(const Board& board, const PeriodSpan& span);
 
-// The boards of that kind whose period keys sort before `key` are those to prune: their names
-// lie in [first, last) in byte order.
+// The boards of that kind whose period keys sort before `key`, the ones to prune: their names
+// begin with `first` and sort before `last` byte by byte.
 struct BoardNameRange {
     std::string first, last;
 };
 [[nodiscard]] BoardNameRange periodBoardsBefore(const Board& board, Period period, const std::string& key);
 
-// "2026-12-25T00:00:00Z".
+// "2026-12-25T00:00:00Z", and "2026-12-25".
 [[nodiscard]] std::string isoTime(Clock::time_point at);
+[[nodiscard]] std::string isoDay(Clock::time_point at);
+// The start of a day written "YYYY-MM-DD"; nothing for any other text or a day that does not exist.
+[[nodiscard]] std::optional<Clock::time_point> parseDay(const std::string& text);
 
 } // namespace zsrv

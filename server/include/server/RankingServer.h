@@ -40,8 +40,10 @@ struct ServerOptions {
     // icons link below (<store base>/<app>).
     std::string houseAdImageDir = std::string(settings::kBuildDir) + "/assets/houseads";
     std::string storeBaseUrl = "https://zindrel.example/store";
-    // The time the weekly and daily boards go by (tests move it instead of waiting).
-    std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
+    // The time the weekly and daily boards go by (tests move it instead of waiting), and how many
+    // of each are kept.
+    StoreClock clock = [] { return std::chrono::system_clock::now(); };
+    PeriodKeeping keepPeriods;
 };
 
 // A canned misbehaviour for tests: the next `times` requests to `path` (every path when empty)

@@ -12,9 +12,11 @@
 // player's name is kept beside the score for it).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -45,6 +47,21 @@ struct OwnRank {
     int64_t entries = 0;
 };
 
+// Where a submission stands in the boards of its week and its day.
+struct PeriodStandings {
+    OwnRank week, day;
+};
+
+// The time a store files a submission under, for its week's and its day's boards.
+using StoreClock = std::function<std::chrono::system_clock::time_point()>;
+
+// How many weeks' and days' boards a store keeps, the current ones among them; older ones are
+// pruned.
+struct PeriodKeeping {
+    int weeks = 12;
+    int days = 14;
+};
+
 // Rows of a board from some place on, and the number of players on it.
 struct BoardPage {
     int64_t entrants = 0;
@@ -69,8 +86,10 @@ public:
     // anything else names a SQLite file, ":memory:" one that lives as long as the store. A durable
     // store syncs every commit to stable storage before it returns, so what it acknowledged
     // survives a power loss; otherwise (SQLite only) a power loss may take back the last commits.
+    // Submissions are filed under `clock`'s time (the system's when empty).
     [[nodiscard]] static std::unique_ptr<RankingStore> open(const std::string& spec, std::string* error = nullptr,
-                                                            bool durable = true);
+                                                            bool durable = true, PeriodKeeping keep = {},
+                                                            StoreClock clock = {});
     [[nodiscard]] static bool isPostgresSpec(const std::string& spec);
 
     virtual ~RankingStore();
@@ -84,9 +103,11 @@ public:
     [[nodiscard]] std::optional<std::string> authenticate(const std::string& uuid, const std::string& password,
                                                           bool* unavailable = nullptr);
 
-    // Keeps the better of the stored and the given score and answers the player's standing after it.
+    // Keeps the better of the stored and the given score, on the board and on its boards of the
+    // current week and day, and answers the player's standing after it (and, when asked, in the
+    // week's and the day's boards). Boards of periods past keeping are pruned once a day.
     [[nodiscard]] std::optional<OwnRank> submit(const Board& board, const std::string& uuid, int64_t score,
-                                                bool* unavailable = nullptr);
+                                                bool* unavailable = nullptr, PeriodStandings* periods = nullptr);
     // Nothing when the player has no score on the board.
     [[nodiscard]] std::optional<OwnRank> ownRank(const Board& board, const std::string& uuid,
                                                  bool* unavailable = nullptr);
@@ -169,6 +190,10 @@ protected:
                                  std::vector<std::pair<int64_t, int64_t>>& out) = 0;
         // The key of the player `skip` places after the first with exactly this score, or nothing.
         virtual bool nthOfScore(const Board& board, int64_t score, int64_t skip, std::optional<Key>& out) = 0;
+        // The names of the boards of the board's mode that begin with `prefix`.
+        virtual bool boardNames(const Board& board, const std::string& prefix, std::vector<std::string>& out) = 0;
+        // Deletes the board's rows and counts.
+        virtual bool dropBoard(const Board& board) = 0;
         // Recounts the board's per-score and per-block counts from its scores (after a bulk load).
         virtual bool recount(const Board& board) = 0;
         // A bulk insert of seeded players, inside the caller's transaction.
@@ -202,12 +227,21 @@ private:
     template <class Work> static bool transact(SessionPtr s, bool write, bool* unavailable, Work work);
     // The key of the row at `position` (0-based, below the board's count) in board order.
     bool keyAt(Session& s, const Board& board, int64_t position, std::optional<Key>& out);
+    // Keeps the better of the stored and the given score on the board.
+    static bool keepBetter(Session& s, const Board& board, const std::string& uuid, int64_t score);
+    // Prunes the period boards past keeping, when the day has changed since this store last did.
+    void pruneIfDue(const Board& board, std::chrono::system_clock::time_point now);
     std::optional<OwnRank> standing(Session& s, const Board& board, const std::string& uuid, bool& failed);
     // Ranks the rows, the first of which is `position` (0-based) in board order: equal scores
     // share a rank, one more than the number of players strictly ahead. `known`, when set, is a
     // score and the number of players ahead of it that the caller has counted already.
     bool rank(Session& s, const Board& board, std::vector<Row>& rows, int64_t position,
               std::optional<std::pair<int64_t, int64_t>> known, const std::string& uuid, std::vector<RankRow>& out);
+
+    PeriodKeeping m_keep;
+    StoreClock m_clock;
+    std::mutex m_pruneMutex; // guards m_prunedOn
+    std::string m_prunedOn;  // the day (and board) of the last pruning
 };
 
 } // namespace zsrv
