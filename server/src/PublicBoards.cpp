@@ -86,12 +86,14 @@ void PublicBoards::routes(HttpServer& http)
                      [this](const HttpRequest& req, HttpResponse& res) { pagePlayer(req, res); });
 }
 
-void PublicBoards::submitted(int64_t allRank, int64_t weekRank, int64_t dayRank)
+void PublicBoards::submitted(int64_t score)
 {
+    // A top only ever gets better within its period, so the last row read is a bound that may
+    // let a submission through that did not change the top, but never one that did.
     std::lock_guard lock(m_mutex);
-    const int64_t ranks[] = {allRank, weekRank, dayRank};
-    for (size_t i = 0; i < std::size(ranks); ++i) {
-        if (ranks[i] > 0 && ranks[i] <= kTopRows) {
+    for (size_t i = 0; i < std::size(m_lastOfTop); ++i) {
+        const auto& last = m_lastOfTop[i];
+        if (!last || (m_board.reverse ? score >= *last : score <= *last)) {
             ++m_generation[i];
         }
     }
@@ -162,6 +164,12 @@ bool PublicBoards::cachedTop(const PeriodSpan& span, const std::string& name,
     out.generation = generation;
     out.made = now;
     std::lock_guard lock(m_mutex);
+    // The bound belongs to the current period: a past one takes no submissions.
+    if (!view->ended) {
+        const auto& rows = view->page.rows;
+        m_lastOfTop[static_cast<int>(span.period)] =
+            rows.size() < static_cast<size_t>(kTopRows) ? std::nullopt : std::optional<int64_t>(rows.back().score);
+    }
     if (m_cache.size() >= kMaxCached) {
         m_cache.clear();
     }

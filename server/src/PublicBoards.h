@@ -37,9 +37,9 @@ public:
 
     // Adds the API's and the pages' routes.
     void routes(HttpServer& http);
-    // A submission ended at these ranks (0: none) in the all-time, the week's and the day's
-    // board: the tops it entered are rendered again.
-    void submitted(int64_t allRank, int64_t weekRank, int64_t dayRank);
+    // A submission of this score was acknowledged: the tops it may have entered (those it is not
+    // worse than the last row of, and those with fewer than 100 rows) are rendered again.
+    void submitted(int64_t score);
 
     // How long a rendered top may be served, and what browsers are told to keep it for.
     static constexpr int kFreshSeconds = 10;
@@ -73,6 +73,8 @@ private:
 
     std::mutex m_mutex; // guards the fields below
     uint64_t m_generation[3] = {1, 1, 1}; // by Period: moves on when a submission enters its top
+    // By Period: the score of the last row of the top last read, or nothing while it is short.
+    std::optional<int64_t> m_lastOfTop[3];
     std::map<std::string, Rendered> m_cache;
 };
 

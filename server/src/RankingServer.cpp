@@ -354,13 +354,12 @@ void RankingServer::Impl::routes()
             return;
         }
         bool down = false;
-        PeriodStandings periods;
-        auto own = store->submit(b, uuid, *score, &down, &periods);
+        auto own = store->submit(b, uuid, *score, &down);
         if (!own) {
             reply(res, down ? 503 : 500);
             return;
         }
-        publicBoards->submitted(own->rank, periods.week.rank, periods.day.rank);
+        publicBoards->submitted(*score);
         reply(res, 200, ownRankXml(*own));
     });
 
