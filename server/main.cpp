@@ -15,10 +15,11 @@
 namespace {
 
 const char* const kUsage = "usage: zindrel-ranking-server --port N --db FILE|postgresql://... [--host ADDRESS] [--house-ads DIR]\n"
-                           "                             [--keep-periods N|WEEKS,DAYS]\n"
+                           "                              [--trusted-proxy CIDR]... [--keep-periods N|WEEKS,DAYS]\n"
                            "  --port 0 picks a free port and prints it; the host defaults to 127.0.0.1\n"
                            "  --db: a SQLite file, or a PostgreSQL database (a libpq URI) several instances can share\n"
                            "  --house-ads: where the house-ad pages' app icons (app_<id>.png) are read from\n"
+                           "  --trusted-proxy: a proxy (address or range, repeatable) whose X-Forwarded-For names the player\n"
                            "  --keep-periods: the weekly and daily boards kept, the current ones among them\n"
                            "    (N of each, or WEEKS,DAYS; default 12,14); older ones are pruned\n";
 
@@ -79,6 +80,8 @@ int main(int argc, char** argv)
             options.host = argv[++i];
         } else if (arg == "--house-ads") {
             options.houseAdImageDir = argv[++i];
+        } else if (arg == "--trusted-proxy") {
+            options.trustedProxies.emplace_back(argv[++i]);
         } else if (arg == "--keep-periods") {
             if (!parseKeep(argv[++i], options.keepPeriods)) {
                 return usage();

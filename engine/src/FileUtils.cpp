@@ -51,7 +51,8 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const
             return candidate.string();
         }
     }
-    if (m_searchPaths.empty() && fs::is_regular_file(name, ec)) {
+    // A relative name not found on the search paths is opened as given, from the working directory.
+    if (fs::is_regular_file(name, ec)) {
         return name;
     }
     return {};
@@ -64,7 +65,11 @@ bool FileUtils::isFileExist(const std::string& name) const
 
 void FileUtils::setWritablePath(const std::string& path)
 {
-    m_writablePath = path;
+    // Made absolute at once: files are written through this path but read through the search
+    // paths, so a relative one would be written to one place and looked for in another.
+    std::error_code ec;
+    fs::path absolute = path.empty() ? fs::path() : fs::absolute(path, ec);
+    m_writablePath = ec || path.empty() ? path : absolute.lexically_normal().string();
     if (!m_writablePath.empty() && m_writablePath.back() != '/') {
         m_writablePath += '/';
     }

@@ -6,6 +6,9 @@
 
 bool TouchUtil::CheckMissTap(zen::Vec2 point, int touchId)
 {
+    if (m_clock) {
+        return CheckMissTapAt(m_clock(), point, touchId);
+    }
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     int64_t now = static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;

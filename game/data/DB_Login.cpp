@@ -1,6 +1,7 @@
 #include "data/DB_Login.h"
 
 #include "data/DataDravikManager.h"
+#include "data/SecretText.h"
 #include "engine/Log.h"
 #include "platform/NativeControllerJni.h"
 
@@ -55,7 +56,7 @@ bool DB_Login::LoadUUID()
     m_uuid = m_store->getData().uuid;
     if (m_uuid.empty()) {
         m_uuid = NativeControllerJni::dravikUUID();
-        zen::log("uuid = %s", m_uuid.c_str());
+        zen::log("uuid = %s", SecretText::MaskIdentifier(m_uuid).c_str());
     }
     return !m_uuid.empty();
 }

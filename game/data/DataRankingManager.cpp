@@ -81,7 +81,8 @@ bool DataRankingManager::GetSubmitScore(Kind kind, int64_t& score, std::string& 
         return false;
     }
     key = m_data[kind].submitKey;
-    if (unsigned(m_info[kind].scoreType) >= 2u) {
+    // The default score stands for no result yet and is never submitted.
+    if (unsigned(m_info[kind].scoreType) >= 2u || m_data[kind].score == m_info[kind].defaultScore) {
         return false;
     }
     score = m_data[kind].score;

@@ -151,6 +151,15 @@ void PlayLayer::initLocal()
     createGameData();
 
     addSprite(this, "bg_game_0.png", 160.0f, 112.5f, TAG_BG_UPPER, 1.25f);
+    // A window taller than the layout shows the band above its top, where the waiting targets
+    // of the column stand: that band stays as black as the scene.
+    const float layoutTop = layoutY(0.0f);
+    const zen::Size area = zen::Stage::instance().getDesignAreaSize();
+    if (area.height > layoutTop) {
+        auto mask = zen::ColorLayer::create({0, 0, 0, 255}, area.width, area.height - layoutTop);
+        mask->setPosition(0.0f, layoutTop);
+        addChild(mask, TAG_TALL_MASK, TAG_TALL_MASK);
+    }
     addSprite(this, "bg_game_1.png", 160.0f, 413.0f, TAG_BG_LOWER, 1.25f);
     addSprite(this, "btn_menu_game.png", 302.0f, 157.0f, TAG_PAUSE_BUTTON);
     addSprite(this, "shotbtn_left.png", 86.0f, 539.0f, TAG_SHOT_LEFT);

@@ -29,6 +29,7 @@ public:
     enum Tag : int {
         TAG_BG_LOWER = 0,
         TAG_TARGET_FIRST = 1, // target i has tag i + 1
+        TAG_TALL_MASK = 101, // the band above the layout in a tall window
         TAG_BG_UPPER = 102,
         TAG_SHOT_LEFT = 103,
         TAG_SHOT_RIGHT = 104,
@@ -109,6 +110,8 @@ public:
     bool setScore();
     void saveData();
 
+    // The repeat-tap filter of the shoot buttons (tests give it a clock of their own).
+    [[nodiscard]] TouchUtil& getTouchUtil() { return m_touch_util; }
     [[nodiscard]] int getState() const { return m_state; }
     [[nodiscard]] int getHitCount() const { return m_hit_count; }
     [[nodiscard]] int getTargetCount() const { return m_target_count; }

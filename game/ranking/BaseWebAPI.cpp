@@ -180,7 +180,7 @@ void BaseKindWebAPI::BeginChird()
 
 bool BaseKindWebAPI::UpdateChird(float dt)
 {
-    if (m_step == 1 && !m_force && IsSkip()) {
+    if (m_step == 1 && ((!m_force && IsSkip()) || IsEmpty())) {
         m_result = 3;
         m_step = 3;
         return false;
@@ -259,6 +259,12 @@ SubmitScoreWebAPI::SubmitScoreWebAPI(DataRankingManager::Kind kind, bool force) 
 }
 
 bool SubmitScoreWebAPI::IsSkip() { return DataRankingManager::getInstance()->getData(m_kind).needSubmit == 0; }
+
+// The "no result yet" score stands for a game never cleared: the service must not list it.
+bool SubmitScoreWebAPI::IsEmpty()
+{
+    return DataRankingManager::getInstance()->getData(m_kind).score == DataRankingManager::GetDefaultScore(m_kind);
+}
 
 bool SubmitScoreWebAPI::StartRequest()
 {

@@ -76,6 +76,8 @@ public:
 protected:
     // True when the cached answer is still good and nothing need be sent.
     virtual bool IsSkip() = 0;
+    // True when there is nothing to send at all, forced or not.
+    virtual bool IsEmpty() { return false; }
     // Starts the operation; false when nothing was sent.
     virtual bool StartRequest() = 0;
     // The state and result of the operation's record.
@@ -120,6 +122,7 @@ public:
 
 protected:
     bool IsSkip() override;
+    bool IsEmpty() override;
     bool StartRequest() override;
     const int32_t& RecordState() const override;
     const int32_t& RecordResult() const override;

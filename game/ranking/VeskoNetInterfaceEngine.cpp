@@ -4,6 +4,7 @@
 #include "data/DB_Player.h"
 #include "data/DB_Ranking.h"
 #include "data/DataRankingManager.h"
+#include "data/SecretText.h"
 #include "ranking/VeskoNetDispatcher.h"
 
 #include "engine/Log.h"
@@ -97,11 +98,14 @@ void storeList(DB_Ranking& cache, const zen::HttpResponse& response, DataRanking
     int stored = 0;
     for (const tinyxml2::XMLElement* e = reply.root()->FirstChildElement("item"); e; e = e->NextSiblingElement()) {
         const char* rankText = Reply::text(e, "rank");
-        const char* nameText = Reply::text(e, "name");
         const char* scoreText = Reply::text(e, "score");
-        if (!rankText || !nameText || !scoreText || nameText[0] == '\0') {
+        // A row keeps its place even when its name shows nothing (the parser drops a name of
+        // blanks altogether): a list with a rank missing reads as wrong.
+        if (!rankText || !scoreText || e->FirstChildElement("name") == nullptr) {
             continue;
         }
+        const char* nameText = Reply::text(e, "name");
+        nameText = nameText != nullptr ? nameText : "";
         int64_t rank = readInteger(rankText);
         int64_t score = readInteger(scoreText);
         if (rank < 0 || score < 0) {
@@ -188,36 +192,13 @@ std::string VeskoNetInterfaceEngine::EncodeFormValue(const std::string& value)
     return out;
 }
 
-std::string VeskoNetInterfaceEngine::RedactPassword(const std::string& body)
-{
-    // Values are encoded, so '&' and '=' only ever separate fields.
-    std::string out;
-    size_t start = 0;
-    while (start <= body.size()) {
-        size_t end = body.find('&', start);
-        if (end == std::string::npos) {
-            end = body.size();
-        }
-        std::string pair = body.substr(start, end - start);
-        if (pair.compare(0, 9, "password=") == 0) {
-            pair.resize(9);
-        }
-        out += pair;
-        if (end < body.size()) {
-            out += '&';
-        }
-        start = end + 1;
-    }
-    return out;
-}
-
 zen::Ptr<zen::HttpRequest> VeskoNetInterfaceEngine::CreateRequest(const std::string& url, const std::string& body)
 {
     auto request = zen::make<zen::HttpRequest>();
     request->setMethod(zen::HttpRequest::Method::Post);
     request->setUrl(url);
     request->setRequestData(body.c_str());
-    zen::log("Request URL : %s field: %s)", url.c_str(), RedactPassword(request->requestData()).c_str());
+    zen::log("Request URL : %s field: %s)", url.c_str(), SecretText::RedactForm(request->requestData()).c_str());
     return request;
 }
 
@@ -414,10 +395,13 @@ bool VeskoNetInterfaceEngine::ReadOnlyRankReply(_onlyRankInfo& record, DataRanki
         logBody(response);
     }
     if (response.statusCode == 400) {
-        // The service holds no score of ours: send the stored best again next time.
+        // The service holds no score of ours: send the stored best again next time, if there is one.
         DataRankingManager* manager = DataRankingManager::getInstance();
-        manager->getData(kind).needSubmit = 1;
-        manager->Save(kind);
+        DataRanking& stored = manager->getData(kind);
+        if (stored.score != DataRankingManager::GetDefaultScore(kind)) {
+            stored.needSubmit = 1;
+            manager->Save(kind);
+        }
     } else if (response.statusCode == 200 && storeOwnRank(response, kind)) {
         record.result = 1;
         return true;

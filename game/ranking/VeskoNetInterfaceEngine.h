@@ -47,8 +47,6 @@ public:
     // A form value in application/x-www-form-urlencoded form: every byte outside the unreserved
     // characters of RFC 3986 becomes a percent escape.
     [[nodiscard]] static std::string EncodeFormValue(const std::string& value);
-    // The body with the value of its password field removed, for the log.
-    [[nodiscard]] static std::string RedactPassword(const std::string& body);
 
 private:
     bool SendList(_rankingInfo& info, bool top100);

@@ -2,9 +2,12 @@
 
 #include "app/GameData.h"
 #include "app/SceneRoot.h"
+#include "data/DataRankingManager.h"
+#include "data/PlayerNameCheck.h"
 #include "localize/DictDravik.h"
 #include "localize/DictSystem.h"
 #include "platform/CommonDispatcher.h"
+#include "ranking/CompositeWebAPI.h"
 #include "resources/AudioHelper.h"
 #include "resources/FontNames.h"
 #include "resources/SoundNames.h"
@@ -113,6 +116,17 @@ bool RegisterScene::init()
     return true;
 }
 
+// A player who registers again (after a refused login) may have a best time stored whose place
+// the service lost: it goes out under the new password at once, not at the next visit or start.
+std::unique_ptr<BaseWebAPI> RegisterScene::makeRequest(const std::string& name)
+{
+    const auto kind = DataRankingManager::RANKING_KIND_MAIN;
+    if (DataRankingManager::getInstance()->getData(kind).score != DataRankingManager::GetDefaultScore(kind)) {
+        return std::make_unique<RegisterSetWebAPI>(name);
+    }
+    return std::make_unique<RegisterWebAPI>(name);
+}
+
 void RegisterScene::updateGame(float dt)
 {
     switch (m_step) {
@@ -130,7 +144,7 @@ void RegisterScene::updateGame(float dt)
     case STEP_REQUEST:
         m_timer = 0.0f;
         m_step = STEP_WAIT;
-        m_request = std::make_unique<RegisterWebAPI>(m_name);
+        m_request = makeRequest(m_name);
         m_request->Begin();
         for (int tag : {TAG_STATUS, TAG_LOADING, TAG_DIM}) {
             if (zen::Node* node = getChildByTag(tag)) {
@@ -171,7 +185,9 @@ void RegisterScene::onTouchesBegan(const std::vector<zen::Touch*>& touches)
         if (entry != nullptr && entry->isVisible() &&
             entry->getWorldBoundingBox().containsPoint(touch->getLocation())) {
             m_name = field != nullptr ? field->getText() : std::string();
-            if (m_name.empty()) {
+            // A name that would show nothing in the ranking is refused as an empty one is.
+            if (!PlayerNameCheck::IsShowable(m_name)) {
+                m_name.clear();
                 continue;
             }
             zen::log("%s", m_name.c_str());

@@ -60,6 +60,7 @@ public:
     void editBoxReturn(zen::TextField*) override {}
 
 private:
+    static std::unique_ptr<BaseWebAPI> makeRequest(const std::string& name);
     bool init();
     void updateGame(float dt);
     void onTouchesBegan(const std::vector<zen::Touch*>& touches);
@@ -69,5 +70,5 @@ private:
     std::string m_name;
     bool m_leaving = false;
     float m_timer = 0.0f;
-    std::unique_ptr<RegisterWebAPI> m_request;
+    std::unique_ptr<BaseWebAPI> m_request;
 };

@@ -1,5 +1,7 @@
 #include "DesktopOptions.h"
 
+#include "engine/Utf8.h"
+
 #include <charconv>
 #include <cstdlib>
 
@@ -83,6 +85,8 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
             options.headless = true;
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--verbose") {
+            options.verbose = true;
         } else if (arg == "--frame") {
             if (!value(v)) {
                 return std::nullopt;
@@ -164,7 +168,7 @@ std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>
                 return std::nullopt;
             }
             // The register scene's field takes at most 8 characters.
-            if (options.autoplayName.empty() || options.autoplayName.size() > 8) {
+            if (options.autoplayName.empty() || zen::utf8Length(options.autoplayName) > 8) {
                 error = "--autoplay-name takes a name of 1 to 8 characters (got \"" + options.autoplayName + "\")";
                 return std::nullopt;
             }
@@ -235,6 +239,7 @@ const char* desktopUsage()
            "  --software     draw the window with the software renderer\n"
            "  --fullscreen   start in full screen\n"
            "  --stats FILE   write the run's frame, input and memory figures as JSON on exit\n"
+           "  --verbose      the game's debug lines too (so does ZINDREL_LOG=debug)\n"
            "keys in the window:\n"
            "  Left or F, Right or J  shoot left, shoot right\n"
            "  Space or P             pause\n"

@@ -18,6 +18,8 @@ struct DesktopOptions {
     // When set, the frame as it stands after the last one run is written there as a PNG.
     std::string screenshot;
     bool help = false;
+    // The game's debug lines on the terminal too (--verbose).
+    bool verbose = false;
     // Display cut-out insets to simulate, in pixels: top, bottom, left, right.
     std::optional<std::array<int, 4>> insets;
     // Start the Java host in an in-process JVM; without it every host call answers its default.

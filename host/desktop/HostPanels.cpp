@@ -1,5 +1,9 @@
 #include "HostPanels.h"
 
+#include "app/ApplicationConfig.h"
+#include "data/DataSystemManager.h"
+#include "localize/LangData.h"
+
 #include "engine/Input.h"
 #include "engine/Jni.h"
 #include "engine/Label.h"
@@ -7,6 +11,7 @@
 #include "engine/Platform.h"
 #include "engine/Scene.h"
 #include "engine/Stage.h"
+#include "engine/Utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,32 +55,63 @@ Palette paletteFor(PanelSpec::Style style)
     return {{255, 255, 255, 255}, {40, 120, 220, 255}, {30, 30, 30}, {70, 70, 70}, {255, 255, 255}};
 }
 
-// Breaks text into lines of at most `width` characters at spaces (explicit newlines stay).
+// Columns a character takes: wide scripts (CJK, full-width forms) two, the rest one.
+size_t columns(uint32_t c) { return c >= 0x1100 ? 2 : 1; }
+
+// Breaks text into lines of at most `width` columns at spaces (explicit newlines stay); text
+// without spaces, as Japanese and Chinese are written, breaks between any two wide characters.
 std::vector<std::string> wrap(const std::string& text, size_t width)
 {
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t newline = text.find('\n', start);
-        std::string paragraph = text.substr(start, newline == std::string::npos ? std::string::npos : newline - start);
-        std::string line;
-        size_t pos = 0;
-        while (pos < paragraph.size()) {
-            size_t space = paragraph.find(' ', pos);
-            std::string word = paragraph.substr(pos, space == std::string::npos ? std::string::npos : space - pos);
-            if (!line.empty() && line.size() + 1 + word.size() > width) {
-                lines.push_back(line);
-                line.clear();
-            }
-            line += (line.empty() ? "" : " ") + word;
-            pos = space == std::string::npos ? paragraph.size() : space + 1;
-        }
+    std::string line, word;
+    size_t used = 0, wordUsed = 0;
+    bool space = false; // a space stands between the line and what comes next
+    auto endLine = [&] {
         lines.push_back(line);
-        if (newline == std::string::npos) {
-            break;
+        line.clear();
+        used = 0;
+        space = false;
+    };
+    // Puts `piece` of `cols` columns on the line, or on a new one when it does not fit.
+    auto place = [&](const std::string& piece, size_t cols) {
+        size_t sep = used > 0 && space ? 1 : 0;
+        if (used > 0 && used + sep + cols > width) {
+            endLine();
+            sep = 0;
         }
-        start = newline + 1;
+        line.append(sep, ' ').append(piece);
+        used += sep + cols;
+        space = false;
+    };
+    auto flushWord = [&] {
+        if (!word.empty()) {
+            place(word, wordUsed);
+            word.clear();
+            wordUsed = 0;
+        }
+    };
+    for (uint32_t c : zen::decodeUtf8(text)) {
+        if (c == '\n') {
+            flushWord();
+            endLine();
+        } else if (c == ' ') {
+            flushWord();
+            space = used > 0;
+        } else if (columns(c) == 2) {
+            flushWord();
+            std::string glyph;
+            zen::encodeUtf8(glyph, c);
+            place(glyph, 2);
+        } else {
+            if (wordUsed + 1 > width) {
+                flushWord();
+            }
+            zen::encodeUtf8(word, c);
+            ++wordUsed;
+        }
     }
+    flushWord();
+    lines.push_back(line);
     return lines;
 }
 
@@ -105,6 +141,28 @@ void setPanelUp(bool up)
 }
 
 } // namespace
+
+const char* gameLanguage()
+{
+    const std::string* name = LangData::GetInfo(DataSystemManager::getInstance()->getData().GetLang());
+    return name != nullptr ? name->c_str() : "en";
+}
+
+std::string closeCountdown(int seconds)
+{
+    const std::string n = std::to_string(seconds);
+    const std::string lang = gameLanguage();
+    if (lang == "ja") {
+        return "あと" + n + "秒で閉じられます";
+    }
+    if (lang == "zh_cn") {
+        return n + "秒后可关闭";
+    }
+    if (lang == "zh_tw") {
+        return n + "秒後可關閉";
+    }
+    return "You can close this in " + n + " s";
+}
 
 HostPanels& HostPanels::instance()
 {
@@ -140,7 +198,7 @@ void HostPanels::showNext()
     std::vector<std::string> lines = wrap(spec.message, 34);
     const size_t n = spec.buttons.size();
     bool row = n == 2 && std::all_of(spec.buttons.begin(), spec.buttons.end(),
-                                      [](const std::string& b) { return b.size() <= 12; });
+                                      [](const std::string& b) { return zen::utf8Length(b) <= 12; });
     float buttonsHeight = n == 0 ? 0 : row ? kButtonHeight : n * kButtonHeight + (n - 1) * kButtonGap;
     float countdownHeight = spec.buttonDelay > 0 ? kLineHeight + 4 : 0;
     float height = kPadding + 24 + 8 + static_cast<float>(lines.size()) * kLineHeight + 14 + countdownHeight +
@@ -236,8 +294,7 @@ void HostPanels::showNext()
                 *left -= dt;
                 auto* countdown = static_cast<zen::SystemLabel*>(card->getChildByTag(kCountdownTag));
                 if (*left > 0) {
-                    countdown->setString("You can close this in " +
-                                         std::to_string(static_cast<int>(std::ceil(*left))) + " s");
+                    countdown->setString(closeCountdown(static_cast<int>(std::ceil(*left))));
                     return;
                 }
                 countdown->setString("");
@@ -313,9 +370,12 @@ void HostPanels::setBanner(bool visible, const std::string& text)
     // Along the top edge: the game keeps its bottom for what a player presses there (the go-on
     // button after the rank reached, the ranking list's back button) and for the maker's icon
     // strip, while the top is the header art that shorter screens cut off anyway.
+    // In a window taller than the layout, on the layout's top edge rather than in the empty band
+    // above it.
     zen::Size area = designArea();
+    const float layoutTop = std::min(area.height, ApplicationConfig::getInstance()->LayoutY(0.0f));
     auto strip = zen::ColorLayer::create({236, 236, 236, 255}, area.width, kBannerHeight);
-    strip->setPosition(0, area.height - kBannerHeight);
+    strip->setPosition(0, layoutTop - kBannerHeight);
     auto edge = zen::ColorLayer::create({190, 190, 190, 255}, area.width, 1);
     strip->addChild(edge);
     auto badge = zen::ColorLayer::create({242, 180, 40, 255}, 22, 14);
@@ -406,6 +466,12 @@ void JNICALL nativeSetBanner(JNIEnv* env, jclass, jboolean visible, jstring text
     HostPanels::instance().setBanner(visible == JNI_TRUE, zen::jni::toUtf8(env, text));
 }
 
+// The host's panels speak the language the game speaks now.
+jstring JNICALL nativeGameLanguage(JNIEnv* env, jclass)
+{
+    return zen::jni::newString(env, gameLanguage());
+}
+
 } // namespace
 
 bool registerHostPanelNatives(const char* helperClass)
@@ -426,8 +492,10 @@ bool registerHostPanelNatives(const char* helperClass)
          reinterpret_cast<void*>(&nativeShowPanel)},
         {const_cast<char*>("nativeSetBanner"), const_cast<char*>("(ZLjava/lang/String;)V"),
          reinterpret_cast<void*>(&nativeSetBanner)},
+        {const_cast<char*>("nativeGameLanguage"), const_cast<char*>("()Ljava/lang/String;"),
+         reinterpret_cast<void*>(&nativeGameLanguage)},
     };
-    bool ok = env->RegisterNatives(cls, methods, 2) == JNI_OK;
+    bool ok = env->RegisterNatives(cls, methods, 3) == JNI_OK;
     if (!ok && !zen::jni::clearPendingException(env, "RegisterNatives host panels")) {
         zen::log("Java host: could not register the panel methods on %s", helperClass);
     }

@@ -65,8 +65,13 @@ private:
     bool m_answered = false;
 };
 
+// The game's language as the host names it ("en", "ja", "zh_cn", "zh_tw").
+[[nodiscard]] const char* gameLanguage();
+// The line an ad card shows until it can be closed, in the game's language.
+[[nodiscard]] std::string closeCountdown(int seconds);
+
 // Lets the Java host's helper class show panels and the banner: registers its native methods
-// "nativeShowPanel" and "nativeSetBanner"; answers go back to its static "panelAnswered"(II)V.
+// "nativeShowPanel", "nativeSetBanner" and "nativeGameLanguage"; answers go back to its static "panelAnswered"(II)V.
 // False (logged) when the class or the methods are missing.
 bool registerHostPanelNatives(const char* helperClass);
 

@@ -8,7 +8,9 @@
 
 #include <zindrel/Settings.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace desktop {
@@ -36,9 +38,14 @@ bool startJavaHost(const JavaHostOptions& options, std::function<void()> onQuit)
     }
     zen::jni::JavaVmOptions vm;
     vm.classPath = {jar};
-    vm.properties = {"zindrel.dataDir=" + options.dataDir,
-                     std::string("zindrel.storeUrl=") + settings::kStoreUrl,
-                     std::string("zindrel.eeArea=") + (options.eeArea ? "true" : "false")};
+    vm.properties = {"zindrel.dataDir=" + options.dataDir, std::string("zindrel.storeUrl=") + settings::kStoreUrl};
+    std::optional<bool> eeArea = options.eeArea;
+    if (const char* set = std::getenv("ZINDREL_EE_AREA"); !eeArea && set != nullptr && set[0] != '\0') {
+        eeArea = std::string_view(set) == "1" || std::string_view(set) == "true";
+    }
+    if (eeArea) {
+        vm.properties.push_back(std::string("zindrel.eeArea=") + (*eeArea ? "true" : "false"));
+    }
     if (options.insets) {
         const auto& i = *options.insets;
         vm.properties.push_back("zindrel.insets=" + std::to_string(i[0]) + "," + std::to_string(i[1]) + "," +

@@ -12,7 +12,9 @@ struct JavaHostOptions {
     std::string dataDir;                      // where the host keeps its identifier and consent choice
     std::optional<std::array<int, 4>> insets; // top, bottom, left, right in pixels
     float density = 0;                        // the display's density; 0 lets the host answer 1
-    bool eeArea = false;                      // whether the host reports a European player
+    // Whether the host reports a European player; unset, ZINDREL_EE_AREA decides, or else the
+    // host goes by the locale's country.
+    std::optional<bool> eeArea;
 };
 
 // Where the host jar is looked for: beside the executable's build folder, then in the build tree.

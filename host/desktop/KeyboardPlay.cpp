@@ -45,7 +45,12 @@ std::optional<zen::Vec2> KeyboardPlay::targetOf(zen::KeyCode code)
         return std::nullopt;
     }
     auto* play = dynamic_cast<PlayLayer*>(game->getPlayLayer());
-    const zen::Node* button = play != nullptr ? play->getChildByTag(tag) : nullptr;
+    // Only while a game is being played: once it has ended (or is paused) the overlays' buttons
+    // lie where the shoot buttons are, and a key must not press them.
+    if (play == nullptr || play->IsPauseGame() || play->getState() > PlayLayer::STATE_MISS_WAIT) {
+        return std::nullopt;
+    }
+    const zen::Node* button = play->getChildByTag(tag);
     if (button == nullptr || !button->isVisibleInTree()) {
         return std::nullopt;
     }

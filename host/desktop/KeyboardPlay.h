@@ -1,8 +1,9 @@
-// Keyboard play for the desktop: during a game, Left and F press the left shoot button, Right and
+// Keyboard play for the desktop: while a game is being played, Left and F press the left shoot button, Right and
 // J the right one, and Space and P the pause button. Each key is a finger of its own that goes
 // down on the key's press and up on its release, at the button's centre, through the same touch
-// path as a tap, so every rule of the game's touch handler holds. Outside a game, and for every
-// other key, the keys go on to the game unchanged.
+// path as a tap, so every rule of the game's touch handler holds. Outside play (before a game,
+// paused, or on an overlay after it), and for every other key, the keys go on to the game
+// unchanged.
 #pragma once
 
 #include "engine/Input.h"

@@ -41,6 +41,7 @@ LocalRankingService startRankingService(const std::string& url)
     const bool oneService = std::string(settings::kHouseAdUrl) == settings::kRankingUrl;
     if (!url.empty()) {
         VeskoNetInterfaceEngine::SetServiceUrl(url);
+        zen::log("zindrel: ranking service at %s", url.c_str());
         if (oneService) {
             CommonGlobal::getInstance()->SetHouseAdBase(url);
         }

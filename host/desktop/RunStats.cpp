@@ -23,14 +23,32 @@ double RunStats::worst(const std::vector<double>& values)
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
+std::string RunStats::jsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
 std::string RunStats::toJson() const
 {
     double fps = runSeconds > 0 ? static_cast<double>(frames) / runSeconds : 0;
     char buffer[1024];
     std::snprintf(buffer, sizeof buffer,
                   "{\n"
-                  "  \"platform\": \"%s\",\n"
-                  "  \"renderer\": \"%s\",\n"
+                  "  \"platform\": %s,\n"
+                  "  \"renderer\": %s,\n"
                   "  \"javaHost\": %s,\n"
                   "  \"frames\": %ld,\n"
                   "  \"runSeconds\": %.6f,\n"
@@ -43,7 +61,7 @@ std::string RunStats::toJson() const
                   "  \"startupToFirstFrameMs\": %.3f,\n"
                   "  \"peakRssKiB\": %ld\n"
                   "}\n",
-                  platform.c_str(), renderer.c_str(), javaHost ? "true" : "false", frames, runSeconds, fps,
+                  jsonString(platform).c_str(), jsonString(renderer).c_str(), javaHost ? "true" : "false", frames, runSeconds, fps,
                   median(frameSeconds) * 1000, worst(frameSeconds) * 1000, inputToPresent.size(),
                   median(inputToPresent) * 1000, worst(inputToPresent) * 1000,
                   startupToFirstFrame >= 0 ? startupToFirstFrame * 1000 : -1.0, peakRssKiB);

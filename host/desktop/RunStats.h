@@ -15,6 +15,7 @@ struct RunStats {
     long frames = 0;
     double runSeconds = 0;           // wall time of the frame loop
     double startupToFirstFrame = -1; // seconds from the program's start to the first present
+                                     // (headless: to the end of the first frame's updates)
     std::vector<double> frameSeconds;
     std::vector<double> inputToPresent;
     long peakRssKiB = 0;
@@ -23,6 +24,8 @@ struct RunStats {
     [[nodiscard]] static double median(std::vector<double> values);
     [[nodiscard]] static double worst(const std::vector<double>& values);
     [[nodiscard]] std::string toJson() const;
+    // The text as a JSON string, quotes included.
+    [[nodiscard]] static std::string jsonString(const std::string& text);
 };
 
 // The process's peak resident set size so far, in KiB.

@@ -7,6 +7,7 @@
 #include "LocalRanking.h"
 #include "RunStats.h"
 #include "ScriptPlayer.h"
+#include "TerminalLog.h"
 
 #include "app/GameApp.h"
 #include "app/SafeInsets.h"
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <random>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,7 +80,8 @@ bool startHost(const DesktopOptions& options, zen::Platform& platform)
 }
 
 desktop::RunStats collectStats(zen::Platform& platform, bool javaHost, double runSeconds,
-                               std::chrono::steady_clock::time_point started)
+                               std::chrono::steady_clock::time_point started,
+                               std::optional<std::chrono::steady_clock::time_point> firstFrame)
 {
     desktop::RunStats stats;
     stats.platform = platform.getName();
@@ -95,6 +98,9 @@ desktop::RunStats collectStats(zen::Platform& platform, bool javaHost, double ru
         }
     } else {
         stats.renderer = "null";
+        if (firstFrame) {
+            stats.startupToFirstFrame = std::chrono::duration<double>(*firstFrame - started).count();
+        }
     }
     stats.peakRssKiB = desktop::peakResidentKiB();
     return stats;
@@ -126,12 +132,17 @@ int main(int argc, char** argv)
         script = std::move(*loaded);
     }
 
+    if (!desktop::wantsDebugLines(options->verbose)) {
+        desktop::quietTerminal();
+    }
+
     // The save files go to the data directory; without one the engine falls back to a
     // temporary directory.
     const std::string dataDir = options->dataDir.empty() ? SaveDirectory::DesktopDefault() : options->dataDir;
     if (!dataDir.empty()) {
         zen::FileUtils::instance().setWritablePath(dataDir);
     }
+    zen::log("zindrel: saves in %s", zen::FileUtils::instance().writablePath().c_str());
 
     // Before the system record is first read: it takes the device language at every start.
     if (!options->lang.empty()) {
@@ -192,11 +203,15 @@ int main(int argc, char** argv)
         autoPlayer->start();
     }
     GameApp* app = GameApp::NativeInit();
+    // Headless nothing is presented: the first frame's updates stand for its first frame.
+    auto firstFrame = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+    zen::Stage::instance().getScheduler().schedule(
+        [firstFrame](float) { *firstFrame = std::chrono::steady_clock::now(); }, "stats-first-frame", 0.0f, true);
     const auto runStart = std::chrono::steady_clock::now();
     int code = platform->run(*app);
     const double runSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
     if (!options->stats.empty() &&
-        !desktop::writeTextFile(options->stats, collectStats(*platform, javaHost, runSeconds, started).toJson())) {
+        !desktop::writeTextFile(options->stats, collectStats(*platform, javaHost, runSeconds, started, *firstFrame).toJson())) {
         std::fprintf(stderr, "zindrel: cannot write the figures to %s\n", options->stats.c_str());
         code = code == 0 ? 1 : code;
     }

@@ -149,6 +149,12 @@ std::string xmlEscape(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
+    appendXmlEscaped(out, text);
+    return out;
+}
+
+void appendXmlEscaped(std::string& out, std::string_view text)
+{
     for (char c : text) {
         switch (c) {
         case '&': out += "&amp;"; break;
@@ -159,7 +165,6 @@ std::string xmlEscape(std::string_view text)
         default: out.push_back(c);
         }
     }
-    return out;
 }
 
 } // namespace zsrv

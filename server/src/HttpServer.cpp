@@ -1,33 +1,37 @@
 #include "HttpServer.h"
 
+#include "HttpRequestReader.h"
 #include "server/FormCodec.h"
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
-#include <cerrno>
+#include <charconv>
+#include <future>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace zsrv {
 
-namespace {
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
 
-using Clock = std::chrono::steady_clock;
+namespace {
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -71,30 +75,149 @@ const char* reason(int status)
     }
 }
 
-std::string head(int status, const std::string& type, size_t length, bool keepAlive,
-                 const std::vector<std::pair<std::string, std::string>>& headers = {})
+void appendNumber(std::string& out, size_t value)
 {
-    std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+// The status line and headers of a reply, into `out` (cleared first).
+void writeHead(std::string& out, int status, const std::string& type, size_t length, bool keepAlive,
+               const std::vector<std::pair<std::string, std::string>>& headers = {})
+{
+    out.clear();
+    out += "HTTP/1.1 ";
+    appendNumber(out, static_cast<size_t>(status));
+    out += ' ';
+    out += reason(status);
+    out += "\r\n";
     if (!type.empty()) {
-        out += "Content-Type: " + type + "\r\n";
+        out += "Content-Type: ";
+        out += type;
+        out += "\r\n";
     }
     for (const auto& [name, value] : headers) {
-        out += name + ": " + value + "\r\n";
+        out += name;
+        out += ": ";
+        out += value;
+        out += "\r\n";
     }
-    out += "Content-Length: " + std::to_string(length) + "\r\n";
-    out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-    return out;
+    out += "Content-Length: ";
+    appendNumber(out, length);
+    out += keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n";
 }
 
-// An answer the server gives itself (limits, malformed requests): always closes.
-std::string refusal(int status) { return head(status, {}, 0, false); }
+// An address as 16 bytes (IPv4 as its IPv6-mapped form), so that ranges of either family compare
+// alike.
+using AddressBytes = std::array<unsigned char, 16>;
 
-void closeQuietly(int fd)
+std::optional<AddressBytes> parseAddress(std::string_view text)
 {
-    if (fd >= 0) {
-        ::close(fd);
+    text = trim(text);
+    if (text.size() > 2 && text.front() == '[') {
+        // "[v6]" or "[v6]:port"
+        size_t close = text.find(']');
+        if (close == std::string_view::npos) {
+            return std::nullopt;
+        }
+        text = text.substr(1, close - 1);
+    } else if (std::count(text.begin(), text.end(), ':') == 1) {
+        text = text.substr(0, text.find(':')); // "v4:port"
     }
+    std::string s(text);
+    AddressBytes out{};
+    in_addr v4{};
+    if (::inet_pton(AF_INET, s.c_str(), &v4) == 1) {
+        out[10] = out[11] = 0xff;
+        std::memcpy(out.data() + 12, &v4, 4);
+        return out;
+    }
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, s.c_str(), &v6) == 1) {
+        std::memcpy(out.data(), &v6, 16);
+        return out;
+    }
+    return std::nullopt;
 }
+
+std::string addressText(const AddressBytes& a)
+{
+    static const unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    char text[INET6_ADDRSTRLEN] = "";
+    if (std::memcmp(a.data(), kMapped, sizeof kMapped) == 0) {
+        ::inet_ntop(AF_INET, a.data() + 12, text, sizeof text);
+    } else {
+        ::inet_ntop(AF_INET6, a.data(), text, sizeof text);
+    }
+    return text;
+}
+
+struct AddressRange {
+    AddressBytes base{};
+    int bits = 128;
+
+    [[nodiscard]] bool contains(const AddressBytes& a) const
+    {
+        int whole = bits / 8, rest = bits % 8;
+        if (std::memcmp(a.data(), base.data(), static_cast<size_t>(whole)) != 0) {
+            return false;
+        }
+        if (rest == 0) {
+            return true;
+        }
+        auto mask = static_cast<unsigned char>(0xff << (8 - rest));
+        return (a[static_cast<size_t>(whole)] & mask) == (base[static_cast<size_t>(whole)] & mask);
+    }
+};
+
+std::optional<AddressRange> parseRange(const std::string& text)
+{
+    size_t slash = text.find('/');
+    std::string s = text.substr(0, slash);
+    AddressRange range;
+    in_addr v4{};
+    in6_addr v6{};
+    bool isV4 = ::inet_pton(AF_INET, s.c_str(), &v4) == 1;
+    if (isV4) {
+        range.base[10] = range.base[11] = 0xff;
+        std::memcpy(range.base.data() + 12, &v4, 4);
+    } else if (::inet_pton(AF_INET6, s.c_str(), &v6) == 1) {
+        std::memcpy(range.base.data(), &v6, 16);
+    } else {
+        return std::nullopt;
+    }
+    int bits = isV4 ? 32 : 128;
+    if (slash != std::string::npos) {
+        std::string_view digits = std::string_view(text).substr(slash + 1);
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), bits);
+        if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || bits < 0 ||
+            bits > (isV4 ? 32 : 128)) {
+            return std::nullopt;
+        }
+    }
+    range.bits = isV4 ? bits + 96 : bits;
+    return range;
+}
+
+// Raises the soft open-file limit to the hard one, as far as the system lets this process go
+// without privileges, and answers it.
+size_t raiseOpenFileLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return 1024;
+    }
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? size_t(1) << 20 : static_cast<size_t>(limit.rlim_cur);
+}
+
+// Deadlines run on the monotonic clock.
+using Clock = std::chrono::steady_clock;
 
 } // namespace
 
@@ -132,76 +255,447 @@ std::optional<std::string> HttpRequest::param(const std::string& name) const
 }
 
 struct HttpServer::Impl {
-    enum class Phase { Reading, Handling, Writing };
+    class Connection;
 
-    struct Connection {
-        int fd = -1;
-        std::string address;
-        Phase phase = Phase::Reading;
-        std::string in;
-        std::string out;
-        size_t written = 0;
-        bool closeAfterWrite = false;
-        bool continueSent = false;
-        Clock::time_point deadline;
-        bool idle = true; // no byte of the next request yet
-    };
-
-    struct Job {
-        uint64_t id;
-        HttpRequest request;
-        bool keepAlive;
-    };
-
-    struct Done {
-        uint64_t id;
-        std::string bytes;
-        bool close;
-    };
-
-    explicit Impl(HttpLimits l) : limits(l) {}
+    explicit Impl(HttpLimits l) : limits(std::move(l)) {}
 
     HttpLimits limits;
+    std::vector<AddressRange> trusted;
     std::map<std::string, std::map<std::string, HttpHandler>> routes;   // path -> method -> handler
     std::map<std::string, std::map<std::string, HttpHandler>> prefixes; // prefix -> method -> handler
-
-    int listenFd = -1;
-    int wakeFd = -1;
     int boundPort = 0;
-    std::thread loop;
-    std::vector<std::thread> workers;
+    size_t connectionCap = 0;
     std::atomic<bool> stopping{false};
 
-    // Owned by the loop thread.
-    std::unordered_map<uint64_t, Connection> connections;
+    std::mutex mutex; // guards the fields below
+    std::condition_variable drained;
+    size_t open = 0;
+    bool acceptPaused = false;
     std::unordered_map<std::string, size_t> perAddress;
+    std::unordered_map<uint64_t, std::weak_ptr<Connection>> live;
     uint64_t nextId = 1;
 
-    std::mutex mutex; // guards jobs and done, and is held to set stopping
-    std::condition_variable jobReady;
-    std::deque<Job> jobs;
-    std::deque<Done> done;
+    // Last, so that they go first: pending handlers hold connections that count themselves out
+    // in the fields above. One context a thread, each connection on one of them for its life:
+    // a request is read, handled and answered on one thread, with no hand-over between threads.
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    size_t nextContext = 0; // on the acceptor's thread
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
+    std::optional<tcp::acceptor> acceptor;
+    std::optional<asio::steady_timer> acceptRetry;
+    std::vector<std::thread> threads;
 
-    void wake()
+    [[nodiscard]] bool isTrusted(const AddressBytes& a) const
     {
-        uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(wakeFd, &one, sizeof one);
+        return std::any_of(trusted.begin(), trusted.end(), [&](const AddressRange& r) { return r.contains(a); });
     }
 
-    void run();
+    // The client a trusted proxy forwarded for: the rightmost address of X-Forwarded-For that is
+    // not itself a trusted proxy. Without one (no header, or every hop trusted), the leftmost hop;
+    // a hop that is no address stops the walk at the last trusted one.
+    std::string forwardedClient(const HttpRequest& request, const std::string& peer) const
+    {
+        std::vector<std::string_view> hops;
+        for (const auto& [key, value] : request.headers) {
+            if (!equalsIgnoringCase(key, "X-Forwarded-For")) {
+                continue;
+            }
+            std::string_view list(value);
+            while (!list.empty()) {
+                size_t comma = list.find(',');
+                hops.push_back(trim(list.substr(0, comma)));
+                list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+            }
+        }
+        std::string client = peer;
+        for (auto hop = hops.rbegin(); hop != hops.rend(); ++hop) {
+            auto bytes = parseAddress(*hop);
+            if (!bytes) {
+                break;
+            }
+            client = addressText(*bytes);
+            if (!isTrusted(*bytes)) {
+                break;
+            }
+        }
+        return client;
+    }
+
+    asio::io_context::executor_type nextExecutor()
+    {
+        nextContext = (nextContext + 1) % contexts.size();
+        return contexts[nextContext]->get_executor();
+    }
     void accept();
-    void drop(uint64_t id);
-    void readFrom(uint64_t id, Connection& c);
-    void writeTo(uint64_t id, Connection& c);
-    // Looks for a whole request in the connection's buffer; queues it, refuses it, or waits.
-    void parse(uint64_t id, Connection& c);
-    void refuse(Connection& c, int status);
-    void finishJobs();
-    void work();
-    std::string answer(const HttpRequest& request, bool keepAlive, bool& close);
+    void onAccepted(tcp::socket socket);
+    void release(uint64_t id, const std::string& address, bool counted);
+    // Runs the route's handler; a handler that throws answers 500.
+    void answer(const HttpRequest& request, HttpResponse& response);
 };
 
-HttpServer::HttpServer(HttpLimits limits) : m_impl(std::make_unique<Impl>(limits)) {}
+class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(Impl& server, tcp::socket socket, uint64_t id, std::string peer, bool trusted, bool counted)
+        : m_server(server), m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_reader(server.limits),
+          m_id(id), m_peer(std::move(peer)), m_trusted(trusted), m_counted(counted)
+    {
+    }
+    ~Connection() { m_server.release(m_id, m_peer, m_counted); }
+
+    [[nodiscard]] tcp::socket::executor_type executor() { return m_socket.get_executor(); }
+
+    void start()
+    {
+        error_code ignored;
+        m_socket.set_option(tcp::no_delay(true), ignored);
+        arm(m_server.limits.requestTimeout);
+        read();
+    }
+
+    // The server is stopping: a connection between requests goes now, one answering finishes.
+    void stop()
+    {
+        if (m_phase == Phase::Reading || m_phase == Phase::Lingering) {
+            close();
+        }
+    }
+
+private:
+    enum class Phase { Reading, Writing, Lingering, Closed };
+
+    // Sets the connection's one deadline. The timer is only restarted when the deadline comes
+    // sooner than it is set for; a later one is found when it fires, so a request costs no timer
+    // operation of its own.
+    void arm(std::chrono::milliseconds after)
+    {
+        m_deadline = Clock::now() + after;
+        if (!m_timerSet || m_deadline < m_timer.expiry()) {
+            startTimer();
+        }
+    }
+
+    void startTimer()
+    {
+        m_timerSet = true;
+        m_timer.expires_at(m_deadline);
+        m_timer.async_wait([self = shared_from_this(), generation = ++m_timerGeneration](error_code ec) {
+            if (ec || generation != self->m_timerGeneration || self->m_phase == Phase::Closed) {
+                return;
+            }
+            if (Clock::now() < self->m_deadline) {
+                self->startTimer(); // moved on since
+                return;
+            }
+            self->m_timerSet = false;
+            self->onDeadline();
+        });
+    }
+
+    void read()
+    {
+        m_phase = Phase::Reading;
+        m_socket.async_read_some(asio::buffer(m_reader.prepare(kReadBytes), kReadBytes),
+                                 [self = shared_from_this()](error_code ec, size_t n) { self->onRead(ec, n); });
+    }
+
+    void onRead(error_code ec, size_t n)
+    {
+        if (m_phase != Phase::Reading) {
+            return; // the deadline came first
+        }
+        m_reader.commit(n);
+        if (n > 0 && !m_requestStarted) {
+            // The whole request must arrive within the time-out from its first byte.
+            m_requestStarted = true;
+            arm(m_server.limits.requestTimeout);
+        }
+        if (ec) {
+            if (ec != asio::error::eof) {
+                close(); // a reset, or the socket closed under us
+                return;
+            }
+            // The client has sent all it will: what came whole is still answered.
+            m_peerDone = true;
+        }
+        process();
+    }
+
+    void process()
+    {
+        HttpRequestReader::Result result = m_reader.next(m_request);
+        switch (result.step) {
+        case HttpRequestReader::Step::NeedMore:
+            if (m_peerDone || m_server.stopping) {
+                close();
+            } else {
+                read();
+            }
+            return;
+        case HttpRequestReader::Step::Continue:
+            send(kContinue, {}, false, [](Connection& c) { c.process(); });
+            return;
+        case HttpRequestReader::Step::Refuse:
+            refuse(result.status);
+            return;
+        case HttpRequestReader::Step::Request:
+            break;
+        }
+        m_request.remoteAddress = m_trusted ? m_server.forwardedClient(m_request, m_peer) : m_peer;
+        m_response = HttpResponse();
+        m_server.answer(m_request, m_response);
+        const bool close = !result.keepAlive || m_response.dropBody || m_server.stopping;
+        writeHead(m_head, m_response.status, m_response.contentType, m_response.body.size(), !close,
+                  m_response.headers);
+        arm(m_server.limits.requestTimeout);
+        send(m_head, m_response.dropBody ? std::string_view() : std::string_view(m_response.body), close,
+             [](Connection& c) { c.nextRequest(); });
+    }
+
+    void nextRequest()
+    {
+        m_requestStarted = m_reader.partial();
+        arm(m_requestStarted ? m_server.limits.requestTimeout : m_server.limits.idleTimeout);
+        process(); // a request sent behind the last one, or a read for the next
+    }
+
+    void refuse(int status)
+    {
+        writeHead(m_head, status, {}, 0, false);
+        arm(m_server.limits.requestTimeout);
+        send(m_head, {}, true, nullptr);
+    }
+
+    // Sends head and body in one write; then closes, or goes on with `then`.
+    void send(std::string_view head, std::string_view body, bool closeAfter, void (*then)(Connection&))
+    {
+        m_phase = Phase::Writing;
+        std::array<asio::const_buffer, 2> buffers{asio::buffer(head.data(), head.size()),
+                                                  asio::buffer(body.data(), body.size())};
+        asio::async_write(m_socket, buffers, [self = shared_from_this(), closeAfter, then](error_code ec, size_t) {
+            if (self->m_phase != Phase::Writing) {
+                return;
+            }
+            if (ec) {
+                self->close();
+            } else if (closeAfter) {
+                self->linger();
+            } else {
+                then(*self);
+            }
+        });
+    }
+
+    // Closes the sending side and reads what the client still sends for a moment, so that its
+    // unread bytes do not turn the close into a reset that could destroy the reply in flight.
+    void linger()
+    {
+        error_code ignored;
+        m_socket.shutdown(tcp::socket::shutdown_send, ignored);
+        m_phase = Phase::Lingering;
+        arm(std::min(m_server.limits.requestTimeout, std::chrono::milliseconds(1000)));
+        drain();
+    }
+
+    void drain()
+    {
+        m_socket.async_read_some(asio::buffer(m_discard), [self = shared_from_this()](error_code ec, size_t) {
+            if (self->m_phase != Phase::Lingering) {
+                return;
+            }
+            if (ec) {
+                self->close();
+            } else {
+                self->drain();
+            }
+        });
+    }
+
+    void onDeadline()
+    {
+        if (m_phase == Phase::Reading && m_requestStarted && m_reader.partial()) {
+            // Caught mid-request: say why before closing.
+            m_phase = Phase::Writing;
+            error_code ignored;
+            m_socket.cancel(ignored);
+            refuse(408);
+            return;
+        }
+        close(); // idle between requests, or a reply the client does not take
+    }
+
+    void close()
+    {
+        if (m_phase == Phase::Closed) {
+            return;
+        }
+        m_phase = Phase::Closed;
+        error_code ignored;
+        m_timer.cancel();
+        m_socket.close(ignored);
+    }
+
+    static constexpr size_t kReadBytes = 4096;
+    static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+
+    Impl& m_server;
+    tcp::socket m_socket;
+    asio::steady_timer m_timer;
+    HttpRequestReader m_reader;
+    uint64_t m_id;
+    std::string m_peer;
+    bool m_trusted;
+    bool m_counted;
+    Phase m_phase = Phase::Reading;
+    bool m_requestStarted = false;
+    bool m_peerDone = false;
+    unsigned m_timerGeneration = 0;
+    bool m_timerSet = false;
+    Clock::time_point m_deadline;
+    HttpRequest m_request;
+    HttpResponse m_response;
+    std::string m_head;
+    std::array<char, 1024> m_discard{};
+};
+
+void HttpServer::Impl::accept()
+{
+    acceptor->async_accept(nextExecutor(), [this](error_code ec, tcp::socket socket) {
+        if (stopping || !acceptor->is_open()) {
+            return;
+        }
+        if (ec) {
+            // Out of descriptors, most likely: wait a little instead of spinning on the error.
+            acceptRetry->expires_after(std::chrono::milliseconds(50));
+            acceptRetry->async_wait([this](error_code e) {
+                if (!e && !stopping) {
+                    accept();
+                }
+            });
+            return;
+        }
+        onAccepted(std::move(socket));
+        // Take whoever else is waiting before going back to the reactor.
+        for (int i = 0; i < 64; ++i) {
+            {
+                std::lock_guard lock(mutex);
+                if (open >= connectionCap) {
+                    acceptPaused = true; // the kernel's backlog holds new clients until a slot frees
+                    return;
+                }
+            }
+            error_code again;
+            tcp::socket next(nextExecutor());
+            acceptor->accept(next, again);
+            if (again) {
+                break;
+            }
+            onAccepted(std::move(next));
+        }
+        accept();
+    });
+}
+
+void HttpServer::Impl::onAccepted(tcp::socket socket)
+{
+    error_code ec;
+    auto endpoint = socket.remote_endpoint(ec);
+    if (ec) {
+        return;
+    }
+    auto address = endpoint.address();
+    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+        address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+    }
+    std::string text = address.to_string();
+    auto bytes = parseAddress(text);
+    const bool fromProxy = bytes && isTrusted(*bytes);
+    uint64_t id = 0;
+    {
+        std::lock_guard lock(mutex);
+        if (!fromProxy && perAddress[text] >= limits.maxConnectionsPerAddress) {
+            // One address may not take every slot; tell it so and close.
+            static const std::string kRefusal = [] {
+                std::string out;
+                writeHead(out, 503, {}, 0, false);
+                return out;
+            }();
+            [[maybe_unused]] ssize_t n =
+                ::send(socket.native_handle(), kRefusal.data(), kRefusal.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            return;
+        }
+        if (!fromProxy) {
+            ++perAddress[text];
+        }
+        ++open;
+        id = nextId++;
+    }
+    auto connection = std::make_shared<Connection>(*this, std::move(socket), id, text, fromProxy, !fromProxy);
+    {
+        std::lock_guard lock(mutex);
+        live[id] = connection;
+    }
+    asio::post(connection->executor(), [connection] { connection->start(); });
+}
+
+void HttpServer::Impl::release(uint64_t id, const std::string& address, bool counted)
+{
+    bool resume = false;
+    {
+        std::lock_guard lock(mutex);
+        live.erase(id);
+        if (counted) {
+            auto count = perAddress.find(address);
+            if (count != perAddress.end() && --count->second == 0) {
+                perAddress.erase(count);
+            }
+        }
+        --open;
+        if (acceptPaused && open < connectionCap && !stopping) {
+            acceptPaused = false;
+            resume = true;
+        }
+        if (open == 0) {
+            drained.notify_all();
+        }
+    }
+    if (resume) {
+        asio::post(acceptor->get_executor(), [this] { accept(); });
+    }
+}
+
+void HttpServer::Impl::answer(const HttpRequest& request, HttpResponse& response)
+{
+    const std::map<std::string, HttpHandler>* methods = nullptr;
+    if (auto exact = routes.find(request.path); exact != routes.end()) {
+        methods = &exact->second;
+    } else {
+        size_t longest = 0;
+        for (const auto& [prefix, handlers] : prefixes) {
+            if (prefix.size() >= longest && request.path.compare(0, prefix.size(), prefix) == 0) {
+                longest = prefix.size();
+                methods = &handlers;
+            }
+        }
+    }
+    if (methods == nullptr) {
+        response.status = 404;
+        return;
+    }
+    auto method = methods->find(request.method);
+    if (method == methods->end()) {
+        response.status = 405;
+        return;
+    }
+    try {
+        method->second(request, response);
+    } catch (...) {
+        // One request failed, not the service.
+        response = HttpResponse();
+        response.status = 500;
+    }
+}
+
+HttpServer::HttpServer(HttpLimits limits) : m_impl(std::make_unique<Impl>(std::move(limits))) {}
 
 HttpServer::~HttpServer() { stop(); }
 
@@ -217,6 +711,8 @@ void HttpServer::routePrefix(const std::string& method, const std::string& prefi
 
 int HttpServer::port() const { return m_impl->boundPort; }
 
+size_t HttpServer::maxConnections() const { return m_impl->connectionCap; }
+
 bool HttpServer::listen(const std::string& host, int port, std::string* error)
 {
     Impl& d = *m_impl;
@@ -224,444 +720,110 @@ bool HttpServer::listen(const std::string& host, int port, std::string* error)
         if (error) {
             *error = why;
         }
-        closeQuietly(d.listenFd);
-        d.listenFd = -1;
+        d.acceptor.reset();
+        d.contexts.clear();
         return false;
     };
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
-    if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || found == nullptr) {
+    d.trusted.clear();
+    for (const std::string& text : d.limits.trustedProxies) {
+        auto range = parseRange(text);
+        if (!range) {
+            return fail("not an address or address range: " + text);
+        }
+        d.trusted.push_back(*range);
+    }
+    // Each connection is a descriptor; keep some for the store's files and the service itself.
+    const size_t files = raiseOpenFileLimit();
+    const size_t reserve = 64 + files / 16;
+    const size_t fit = files > reserve + 16 ? files - reserve : 16;
+    d.connectionCap = d.limits.maxConnections == 0 ? fit : std::min(d.limits.maxConnections, fit);
+
+    for (int i = 0; i < std::max(1, d.limits.workers); ++i) {
+        d.contexts.push_back(std::make_unique<asio::io_context>(1));
+    }
+    error_code ec;
+    tcp::resolver resolver(*d.contexts.front());
+    auto found = resolver.resolve(host, std::to_string(port), asio::ip::resolver_base::passive, ec);
+    if (ec || found.empty()) {
         return fail("cannot resolve " + host);
     }
-    for (addrinfo* a = found; a != nullptr && d.listenFd < 0; a = a->ai_next) {
-        int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0) {
-            continue;
+    for (const auto& entry : found) {
+        tcp::acceptor acceptor(*d.contexts.front());
+        error_code e;
+        acceptor.open(entry.endpoint().protocol(), e);
+        if (!e) {
+            acceptor.set_option(asio::socket_base::reuse_address(true), e);
         }
-        int yes = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0) {
-            d.listenFd = fd;
-        } else {
-            ::close(fd);
+        if (!e) {
+            acceptor.bind(entry.endpoint(), e);
+        }
+        if (!e) {
+            acceptor.listen(asio::socket_base::max_listen_connections, e);
+        }
+        if (!e) {
+            d.acceptor.emplace(std::move(acceptor));
+            break;
         }
     }
-    freeaddrinfo(found);
-    if (d.listenFd < 0) {
-        return fail("cannot bind " + host + ":" + service);
+    if (!d.acceptor) {
+        return fail("cannot bind " + host + ":" + std::to_string(port));
     }
-    sockaddr_storage bound{};
-    socklen_t length = sizeof bound;
-    ::getsockname(d.listenFd, reinterpret_cast<sockaddr*>(&bound), &length);
-    d.boundPort = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6&>(bound).sin6_port)
-                                              : ntohs(reinterpret_cast<sockaddr_in&>(bound).sin_port);
-    d.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (d.wakeFd < 0) {
-        return fail("cannot create the wake-up descriptor");
-    }
+    d.boundPort = d.acceptor->local_endpoint().port();
+    d.acceptor->non_blocking(true, ec);
+    d.acceptRetry.emplace(d.acceptor->get_executor());
     d.stopping = false;
-    for (int i = 0; i < std::max(1, d.limits.workers); ++i) {
-        d.workers.emplace_back([&d] { d.work(); });
+    asio::post(d.acceptor->get_executor(), [&d] { d.accept(); });
+    for (auto& context : d.contexts) {
+        d.keepRunning.push_back(asio::make_work_guard(*context));
+        d.threads.emplace_back([&io = *context] { io.run(); });
     }
-    d.loop = std::thread([&d] { d.run(); });
     return true;
 }
 
 void HttpServer::stop()
 {
     Impl& d = *m_impl;
-    if (!d.loop.joinable()) {
+    if (d.threads.empty()) {
         return;
     }
+    d.stopping = true;
+    // Nothing new is read; replies already being made are finished and sent, within a bound.
+    std::promise<void> closed;
+    asio::post(d.acceptor->get_executor(), [&d, &closed] {
+        error_code ignored;
+        d.acceptor->close(ignored);
+        d.acceptRetry->cancel();
+        closed.set_value();
+    });
+    closed.get_future().wait();
+    std::vector<std::shared_ptr<Impl::Connection>> connections;
     {
-        // Under the workers' mutex: a worker between its look at `stopping` and its wait would
-        // otherwise miss the notification and sleep through the join.
         std::lock_guard lock(d.mutex);
-        d.stopping = true;
-    }
-    d.wake();
-    d.jobReady.notify_all();
-    d.loop.join();
-    for (std::thread& t : d.workers) {
-        t.join();
-    }
-    d.workers.clear();
-    closeQuietly(d.listenFd);
-    closeQuietly(d.wakeFd);
-    d.listenFd = d.wakeFd = -1;
-}
-
-void HttpServer::Impl::run()
-{
-    std::vector<pollfd> fds;
-    std::vector<uint64_t> ids;
-    std::optional<Clock::time_point> drainUntil;
-    for (;;) {
-        if (stopping) {
-            // Stopping: nothing new is read, but requests already being answered are finished
-            // and their replies sent, within a bounded time.
-            if (!drainUntil) {
-                drainUntil = Clock::now() + limits.requestTimeout;
-            }
-            std::vector<uint64_t> waiting;
-            for (auto& [id, c] : connections) {
-                if (c.phase == Phase::Reading) {
-                    waiting.push_back(id);
-                }
-            }
-            for (uint64_t id : waiting) {
-                drop(id);
-            }
-            if (connections.empty() || Clock::now() >= *drainUntil) {
-                break;
-            }
-        }
-        fds.clear();
-        ids.clear();
-        fds.push_back({wakeFd, POLLIN, 0});
-        // At the connection cap the listening socket waits; the kernel's backlog holds new clients.
-        bool accepting = !stopping && connections.size() < limits.maxConnections;
-        fds.push_back({listenFd, static_cast<short>(accepting ? POLLIN : 0), 0});
-        auto now = Clock::now();
-        auto next = now + std::chrono::seconds(1);
-        for (auto& [id, c] : connections) {
-            short events = c.phase == Phase::Reading ? POLLIN : c.phase == Phase::Writing ? POLLOUT : 0;
-            fds.push_back({c.fd, events, 0});
-            ids.push_back(id);
-            if (c.phase != Phase::Handling) {
-                next = std::min(next, c.deadline);
-            }
-        }
-        int timeout = static_cast<int>(
-            std::clamp<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1, 0, 1000));
-        if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
-            break;
-        }
-        if (fds[0].revents & POLLIN) {
-            uint64_t count = 0;
-            [[maybe_unused]] ssize_t n = ::read(wakeFd, &count, sizeof count);
-        }
-        finishJobs();
-        if (fds[1].revents & POLLIN) {
-            accept();
-        }
-        now = Clock::now();
-        for (size_t i = 0; i < ids.size(); ++i) {
-            auto it = connections.find(ids[i]);
-            if (it == connections.end()) {
-                continue;
-            }
-            Connection& c = it->second;
-            short revents = fds[i + 2].revents;
-            if (c.phase == Phase::Reading && (revents & (POLLIN | POLLHUP | POLLERR))) {
-                readFrom(ids[i], c);
-            } else if (c.phase == Phase::Writing && (revents & (POLLOUT | POLLHUP | POLLERR))) {
-                writeTo(ids[i], c);
-            } else if (c.phase != Phase::Handling && now >= c.deadline) {
-                // An idle kept-alive connection just goes; one caught mid-request hears why.
-                if (c.phase == Phase::Reading && !c.idle) {
-                    refuse(c, 408);
-                    writeTo(ids[i], c);
-                } else {
-                    drop(ids[i]);
-                }
+        for (auto& [id, weak] : d.live) {
+            if (auto c = weak.lock()) {
+                connections.push_back(std::move(c));
             }
         }
     }
-    for (auto& [id, c] : connections) {
-        ::close(c.fd);
+    for (auto& c : connections) {
+        asio::post(c->executor(), [c] { c->stop(); });
     }
     connections.clear();
-    perAddress.clear();
-}
-
-void HttpServer::Impl::accept()
-{
-    for (int i = 0; i < 64 && connections.size() < limits.maxConnections; ++i) {
-        sockaddr_storage peer{};
-        socklen_t length = sizeof peer;
-        int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            return;
-        }
-        char text[INET6_ADDRSTRLEN] = "";
-        if (peer.ss_family == AF_INET6) {
-            ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6&>(peer).sin6_addr, text, sizeof text);
-        } else {
-            ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in&>(peer).sin_addr, text, sizeof text);
-        }
-        std::string address = text;
-        if (perAddress[address] >= limits.maxConnectionsPerAddress) {
-            // One address may not take every slot; tell it so and close.
-            std::string bytes = refusal(503);
-            [[maybe_unused]] ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            ::close(fd);
-            continue;
-        }
-        int yes = 1;
-        // Headers and body go out in one write, but a small reply should never wait for a delayed ACK.
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        ++perAddress[address];
-        Connection c;
-        c.fd = fd;
-        c.address = std::move(address);
-        c.deadline = Clock::now() + limits.requestTimeout;
-        connections.emplace(nextId++, std::move(c));
-    }
-}
-
-void HttpServer::Impl::drop(uint64_t id)
-{
-    auto it = connections.find(id);
-    if (it == connections.end()) {
-        return;
-    }
-    ::close(it->second.fd);
-    auto count = perAddress.find(it->second.address);
-    if (count != perAddress.end() && --count->second == 0) {
-        perAddress.erase(count);
-    }
-    connections.erase(it);
-}
-
-void HttpServer::Impl::readFrom(uint64_t id, Connection& c)
-{
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
-        if (n > 0) {
-            if (c.idle) {
-                // The whole request must arrive within the time-out from its first byte.
-                c.idle = false;
-                c.deadline = Clock::now() + limits.requestTimeout;
-            }
-            c.in.append(buffer, static_cast<size_t>(n));
-            if (c.in.size() > limits.maxHeaderBytes + limits.maxBodyBytes + 1) {
-                break; // more than any acceptable request: parse() refuses it
-            }
-            continue;
-        }
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-            drop(id);
-            return;
-        }
-        if (errno != EINTR) {
-            break;
-        }
-    }
-    parse(id, c);
-}
-
-void HttpServer::Impl::refuse(Connection& c, int status)
-{
-    c.out = refusal(status);
-    c.written = 0;
-    c.closeAfterWrite = true;
-    c.phase = Phase::Writing;
-    c.deadline = Clock::now() + limits.requestTimeout;
-}
-
-void HttpServer::Impl::parse(uint64_t id, Connection& c)
-{
-    size_t end = c.in.find("\r\n\r\n");
-    if (end == std::string::npos) {
-        if (c.in.size() > limits.maxHeaderBytes) {
-            refuse(c, 431);
-        }
-        return;
-    }
-    if (end > limits.maxHeaderBytes) {
-        refuse(c, 431);
-        return;
-    }
-    std::string_view headText(c.in.data(), end);
-    HttpRequest request;
-    request.remoteAddress = c.address;
-    size_t lineEnd = headText.find("\r\n");
-    std::string_view line = headText.substr(0, lineEnd);
-    size_t sp1 = line.find(' ');
-    size_t sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
-    if (sp2 == std::string_view::npos || line.find(' ', sp2 + 1) != std::string_view::npos) {
-        refuse(c, 400);
-        return;
-    }
-    request.method = std::string(line.substr(0, sp1));
-    std::string_view target = line.substr(sp1 + 1, sp2 - sp1 - 1);
-    std::string_view version = line.substr(sp2 + 1);
-    if (version != "HTTP/1.1" && version != "HTTP/1.0") {
-        refuse(c, version.rfind("HTTP/", 0) == 0 ? 505 : 400);
-        return;
-    }
-    size_t question = target.find('?');
-    request.path = std::string(target.substr(0, question));
-    if (question != std::string_view::npos) {
-        request.query = std::string(target.substr(question + 1));
-    }
-    if (request.path.empty() || request.path.front() != '/') {
-        refuse(c, 400);
-        return;
-    }
-    while (lineEnd != std::string_view::npos) {
-        size_t start = lineEnd + 2;
-        lineEnd = headText.find("\r\n", start);
-        std::string_view header = headText.substr(start, lineEnd == std::string_view::npos ? lineEnd : lineEnd - start);
-        size_t colon = header.find(':');
-        if (colon == std::string_view::npos || colon == 0) {
-            refuse(c, 400);
-            return;
-        }
-        request.headers.emplace_back(std::string(header.substr(0, colon)), std::string(trim(header.substr(colon + 1))));
-    }
-    if (request.header("Transfer-Encoding")) {
-        refuse(c, 411); // every client of this service sends a length
-        return;
-    }
-    size_t length = 0;
-    if (auto text = request.header("Content-Length")) {
-        auto value = parseInteger(*text);
-        if (!value || *value < 0 || text->empty() || (*text)[0] == '-') {
-            refuse(c, 400);
-            return;
-        }
-        if (static_cast<unsigned long long>(*value) > limits.maxBodyBytes) {
-            refuse(c, 413);
-            return;
-        }
-        length = static_cast<size_t>(*value);
-    }
-    const size_t total = end + 4 + length;
-    if (c.in.size() < total) {
-        auto expect = request.header("Expect");
-        if (expect && equalsIgnoringCase(*expect, "100-continue") && !c.continueSent) {
-            // The client waits for this before sending its body.
-            c.continueSent = true;
-            std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
-            [[maybe_unused]] ssize_t n = ::send(c.fd, interim.data(), interim.size(), MSG_NOSIGNAL);
-        }
-        return;
-    }
-    request.body = c.in.substr(end + 4, length);
-    c.in.erase(0, total);
-    c.continueSent = false;
-    auto connection = request.header("Connection");
-    bool keepAlive = version == "HTTP/1.1" ? !(connection && equalsIgnoringCase(*connection, "close"))
-                                           : (connection && equalsIgnoringCase(*connection, "keep-alive"));
-    c.phase = Phase::Handling;
     {
-        std::lock_guard lock(mutex);
-        jobs.push_back({id, std::move(request), keepAlive});
+        std::unique_lock lock(d.mutex);
+        d.drained.wait_for(lock, d.limits.requestTimeout + std::chrono::milliseconds(500), [&d] { return d.open == 0; });
     }
-    jobReady.notify_one();
-}
-
-void HttpServer::Impl::writeTo(uint64_t id, Connection& c)
-{
-    while (c.written < c.out.size()) {
-        ssize_t n = ::send(c.fd, c.out.data() + c.written, c.out.size() - c.written, MSG_NOSIGNAL);
-        if (n > 0) {
-            c.written += static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            return; // poll tells when there is room again
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        drop(id);
-        return;
+    d.keepRunning.clear();
+    for (auto& context : d.contexts) {
+        context->stop();
     }
-    if (c.closeAfterWrite) {
-        drop(id);
-        return;
+    for (std::thread& t : d.threads) {
+        t.join();
     }
-    c.out.clear();
-    c.written = 0;
-    c.phase = Phase::Reading;
-    c.idle = c.in.empty();
-    c.deadline = Clock::now() + (c.idle ? limits.idleTimeout : limits.requestTimeout);
-    if (!c.in.empty()) {
-        parse(id, c); // a request sent behind the last one
-    }
-}
-
-void HttpServer::Impl::finishJobs()
-{
-    std::deque<Done> finished;
-    {
-        std::lock_guard lock(mutex);
-        finished.swap(done);
-    }
-    for (Done& f : finished) {
-        auto it = connections.find(f.id);
-        if (it == connections.end()) {
-            continue;
-        }
-        Connection& c = it->second;
-        c.out = std::move(f.bytes);
-        c.written = 0;
-        c.closeAfterWrite = f.close;
-        c.phase = Phase::Writing;
-        c.deadline = Clock::now() + limits.requestTimeout;
-        writeTo(f.id, c);
-    }
-}
-
-std::string HttpServer::Impl::answer(const HttpRequest& request, bool keepAlive, bool& close)
-{
-    HttpResponse response;
-    const std::map<std::string, HttpHandler>* methods = nullptr;
-    if (auto exact = routes.find(request.path); exact != routes.end()) {
-        methods = &exact->second;
-    } else {
-        size_t longest = 0;
-        for (const auto& [prefix, handlers] : prefixes) {
-            if (prefix.size() >= longest && request.path.compare(0, prefix.size(), prefix) == 0) {
-                longest = prefix.size();
-                methods = &handlers;
-            }
-        }
-    }
-    if (methods == nullptr) {
-        response.status = 404;
-    } else if (auto method = methods->find(request.method); method != methods->end()) {
-        method->second(request, response);
-    } else {
-        response.status = 405;
-    }
-    close = !keepAlive || response.dropBody;
-    std::string bytes = head(response.status, response.contentType, response.body.size(), !close, response.headers);
-    if (!response.dropBody) {
-        bytes += response.body;
-    }
-    return bytes;
-}
-
-void HttpServer::Impl::work()
-{
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock lock(mutex);
-            jobReady.wait(lock, [this] { return stopping || !jobs.empty(); });
-            if (jobs.empty()) {
-                return; // stopping, and every request taken has been answered
-            }
-            job = std::move(jobs.front());
-            jobs.pop_front();
-        }
-        bool close = false;
-        std::string bytes = answer(job.request, job.keepAlive, close);
-        {
-            std::lock_guard lock(mutex);
-            done.push_back({job.id, std::move(bytes), close});
-        }
-        wake();
-    }
+    d.threads.clear();
+    d.acceptRetry.reset();
+    d.acceptor.reset();
+    d.contexts.clear(); // drops what was left, and with it the last connections
 }
 
 } // namespace zsrv

@@ -1,8 +1,7 @@
-// A small HTTP/1.1 server for the ranking service. One thread multiplexes every connection with
-// poll() and reads each request whole, under a deadline, before a worker sees it; workers only
-// ever run handlers on complete requests. A client that trickles its bytes, or never sends them,
-// holds a slot in the poll set until its deadline, never a worker, and idle kept-alive connections
-// cost nothing to stop.
+// A small HTTP/1.1 server for the ranking service. A few threads share every connection; each
+// request is read whole, under a deadline, and its handler runs on the thread that read its last
+// byte, so a client that trickles its bytes, or never sends them, costs a socket and a timer until
+// its deadline, never a thread. Requests on one connection are answered in order.
 #pragma once
 
 #include <chrono>
@@ -22,6 +21,8 @@ struct HttpRequest {
     std::string query; // after '?', still encoded
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    // The client's address: the peer's, or for a peer that is a trusted proxy, the one it
+    // forwarded for.
     std::string remoteAddress;
 
     // The first header of that name (case-insensitive), or nothing.
@@ -57,9 +58,14 @@ struct HttpLimits {
     std::chrono::milliseconds requestTimeout{5000};
     // How long a kept-alive connection may wait for its next request.
     std::chrono::milliseconds idleTimeout{5000};
-    size_t maxConnections = 512;
+    // 0: as many as the open-file limit leaves room for (listen() raises that limit as far as
+    // the system lets it).
+    size_t maxConnections = 0;
+    // Not counted for trusted proxies, whose connections carry many clients.
     size_t maxConnectionsPerAddress = 64;
     int workers = 8;
+    // Peers (addresses or CIDR ranges, IPv4 or IPv6) whose X-Forwarded-For names the client.
+    std::vector<std::string> trustedProxies;
 };
 
 class HttpServer {
@@ -78,6 +84,8 @@ public:
     // Binds (port 0: any free port) and starts the threads; false with the reason on failure.
     [[nodiscard]] bool listen(const std::string& host, int port, std::string* error = nullptr);
     [[nodiscard]] int port() const;
+    // The connection cap in force once listening.
+    [[nodiscard]] size_t maxConnections() const;
     // Closes every connection and joins the threads; a handler still running is waited for.
     void stop();
 

@@ -99,6 +99,14 @@ void PublicBoards::submitted(int64_t score)
     }
 }
 
+void PublicBoards::changed()
+{
+    std::lock_guard lock(m_mutex);
+    for (uint64_t& generation : m_generation) {
+        ++generation;
+    }
+}
+
 std::optional<BoardView> PublicBoards::readBoard(const PeriodSpan& span, int64_t offset, int limit, bool& down)
 {
     auto page = m_store.page(periodBoard(m_board, span), offset, limit, &down);

@@ -40,6 +40,8 @@ public:
     // A submission of this score was acknowledged: the tops it may have entered (those it is not
     // worse than the last row of, and those with fewer than 100 rows) are rendered again.
     void submitted(int64_t score);
+    // Anything else may have changed (a registration renames a player): every top is read again.
+    void changed();
 
     // How long a rendered top may be served, and what browsers are told to keep it for.
     static constexpr int kFreshSeconds = 10;

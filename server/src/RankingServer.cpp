@@ -2,11 +2,13 @@
 
 #include "HouseAdPages.h"
 #include "HttpServer.h"
+#include "PlayerName.h"
 #include "PublicBoards.h"
 #include "server/FormCodec.h"
 #include "server/SubmitKeyCheck.h"
 
 #include <algorithm>
+#include <charconv>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +16,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <mutex>
 #include <sstream>
 #include <vector>
@@ -25,7 +29,6 @@ namespace {
 constexpr int kListLimit = 100;
 constexpr size_t kMaxUuidBytes = 128;
 constexpr size_t kMaxKvsBytes = 64;
-constexpr size_t kMaxNameChars = 8;
 constexpr const char* kXmlType = "text/xml; charset=utf-8";
 
 bool hasControl(const std::string& text)
@@ -43,57 +46,134 @@ bool validText(const std::string& text, size_t maxBytes)
     return !text.empty() && text.size() <= maxBytes && utf8Length(text) && !hasControl(text);
 }
 
-bool validName(const std::string& name)
-{
-    auto length = utf8Length(name);
-    return length && *length >= 1 && *length <= kMaxNameChars && !hasControl(name);
-}
-
 std::string field(const FormFields& fields, const char* key)
 {
     auto it = fields.find(key);
     return it == fields.end() ? std::string() : it->second;
 }
 
-std::string element(const char* name, const std::string& text)
+// Replies are written straight into one buffer, reserved for their size.
+constexpr std::string_view kDocumentHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<response>";
+constexpr std::string_view kDocumentTail = "</response>\n";
+
+void appendElement(std::string& out, std::string_view name, std::string_view text)
 {
-    return std::string("<") + name + ">" + xmlEscape(text) + "</" + name + ">";
+    out += '<';
+    out += name;
+    out += '>';
+    appendXmlEscaped(out, text);
+    out += "</";
+    out += name;
+    out += '>';
 }
 
-std::string element(const char* name, int64_t value) { return element(name, std::to_string(value)); }
-
-std::string document(const std::string& inner)
+void appendElement(std::string& out, std::string_view name, int64_t value)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<response>" + inner + "</response>\n";
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    appendElement(out, name, std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 
-void reply(HttpResponse& res, int status, const std::string& xml = {})
+std::string document(std::string_view name, std::string_view text)
+{
+    std::string out;
+    out.reserve(kDocumentHead.size() + kDocumentTail.size() + 2 * name.size() + text.size() + 16);
+    out += kDocumentHead;
+    appendElement(out, name, text);
+    out += kDocumentTail;
+    return out;
+}
+
+void reply(HttpResponse& res, int status, std::string xml = {})
 {
     res.status = status;
     if (!xml.empty()) {
-        res.body = xml;
+        res.body = std::move(xml);
         res.contentType = kXmlType;
     }
 }
 
 std::string listXml(const std::vector<RankRow>& rows)
 {
-    std::string inner;
+    std::string out;
+    out.reserve(kDocumentHead.size() + kDocumentTail.size() + rows.size() * 80);
+    out += kDocumentHead;
     for (size_t i = 0; i < rows.size(); ++i) {
         const RankRow& row = rows[i];
-        inner += "<item>" + element("rank", row.rank) + element("name", row.name) + element("score", row.score);
+        out += "<item>";
+        appendElement(out, "rank", row.rank);
+        appendElement(out, "name", row.name);
+        appendElement(out, "score", row.score);
         if (row.mine) {
-            inner += element("me", static_cast<int64_t>(i));
+            appendElement(out, "me", static_cast<int64_t>(i));
         }
-        inner += "</item>";
+        out += "</item>";
     }
-    return document(inner);
+    out += kDocumentTail;
+    return out;
 }
 
 std::string ownRankXml(const OwnRank& own)
 {
-    return document(element("rank", own.rank) + element("score", own.score) + element("entry", own.entries));
+    std::string out;
+    out.reserve(kDocumentHead.size() + kDocumentTail.size() + 96);
+    out += kDocumentHead;
+    appendElement(out, "rank", own.rank);
+    appendElement(out, "score", own.score);
+    appendElement(out, "entry", own.entries);
+    out += kDocumentTail;
+    return out;
 }
+
+// The top-100 reply of each board with no row marked, made once and sent again until a
+// submission enters the list or a registration renames a player. A list read before a change is
+// never kept after it: every change moves the generation on. Over a database that other
+// processes write too, a reply is kept a short while only.
+class TopListCache {
+public:
+    struct Entry {
+        std::shared_ptr<const std::string> xml;
+        bool full = false;     // every place is taken: a player may be below the list
+        int64_t lastScore = 0; // of the list's last row
+        std::chrono::steady_clock::time_point made;
+    };
+
+    explicit TopListCache(std::optional<std::chrono::milliseconds> maxAge) : m_maxAge(maxAge) {}
+
+    std::optional<Entry> find(const Board& board, uint64_t& generation)
+    {
+        std::lock_guard lock(m_mutex);
+        generation = m_generation;
+        auto it = m_entries.find(key(board));
+        if (it == m_entries.end() || (m_maxAge && std::chrono::steady_clock::now() - it->second.made > *m_maxAge)) {
+            return std::nullopt;
+        }
+        return it->second;
+    }
+
+    void put(const Board& board, uint64_t generation, Entry entry)
+    {
+        std::lock_guard lock(m_mutex);
+        if (generation == m_generation) {
+            m_entries[key(board)] = std::move(entry);
+        }
+    }
+
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_generation;
+        m_entries.clear();
+    }
+
+private:
+    static std::pair<std::string, int64_t> key(const Board& board) { return {board.kvs, board.mode}; }
+
+    std::optional<std::chrono::milliseconds> m_maxAge;
+    std::mutex m_mutex;
+    uint64_t m_generation = 0;
+    std::map<std::pair<std::string, int64_t>, Entry> m_entries;
+};
 
 } // namespace
 
@@ -102,6 +182,7 @@ struct RankingServer::Impl {
     std::unique_ptr<RankingStore> store;
     std::unique_ptr<HttpServer> http;
     std::unique_ptr<PublicBoards> publicBoards;
+    std::unique_ptr<TopListCache> topLists;
     int port = 0;
     bool started = false;
     bool running = false;
@@ -294,7 +375,7 @@ void RankingServer::Impl::routes()
             reply(res, down ? 503 : 401);
             return;
         }
-        reply(res, 200, document(element("name", *name)));
+        reply(res, 200, document("name", *name));
     });
 
     post(kRegisterPath, [this](const HttpRequest& req, HttpResponse& res) {
@@ -304,7 +385,7 @@ void RankingServer::Impl::routes()
         }
         std::string uuid = field(*fields, "uuid");
         std::string name = field(*fields, "name");
-        if (!validText(uuid, kMaxUuidBytes) || !validName(name)) {
+        if (!validText(uuid, kMaxUuidBytes) || !acceptablePlayerName(name)) {
             reply(res, 400);
             return;
         }
@@ -320,18 +401,47 @@ void RankingServer::Impl::routes()
             reply(res, down ? 503 : 500);
             return;
         }
-        reply(res, 200, document(element("power", *password)));
+        // A new name may stand on a list.
+        topLists->clear();
+        publicBoards->changed();
+        reply(res, 200, document("power", *password));
     });
 
     postBoard(kTop100Path, false, [this](const FormFields& fields, const Board& b, HttpResponse& res) {
-        // The list is public; the player's own row is marked only for matching credentials.
+        // The list is public; the player's own row is marked only for matching credentials, so a
+        // player who may be on it gets a list of their own, and everyone else the shared one.
         std::string uuid = field(fields, "uuid");
-        bool down = false;
-        if (!uuid.empty() && !store->authenticate(uuid, field(fields, "password"), &down)) {
-            uuid.clear();
+        bool down = false, matched = false;
+        std::optional<OwnRank> own;
+        if (!uuid.empty()) {
+            own = store->authenticatedRank(b, uuid, field(fields, "password"), &matched, &down, false);
+            if (down) {
+                reply(res, 503);
+                return;
+            }
         }
-        auto rows = store->top(b, uuid, kListLimit, &down);
-        down ? reply(res, 503) : reply(res, 200, listXml(rows));
+        uint64_t generation = 0;
+        auto cached = topLists->find(b, generation);
+        if (!cached) {
+            auto rows = store->top(b, std::string(), kListLimit, &down);
+            if (down) {
+                reply(res, 503);
+                return;
+            }
+            cached = TopListCache::Entry{std::make_shared<const std::string>(listXml(rows)),
+                                         rows.size() >= static_cast<size_t>(kListLimit),
+                                         rows.empty() ? 0 : rows.back().score, std::chrono::steady_clock::now()};
+            topLists->put(b, generation, *cached);
+        }
+        // A score as good as the list's last may be on it (ties are listed in their own order).
+        const bool onList = own && (!cached->full || own->score == cached->lastScore ||
+                                    (b.reverse ? own->score > cached->lastScore : own->score < cached->lastScore));
+        if (onList) {
+            auto rows = store->top(b, uuid, kListLimit, &down);
+            down ? reply(res, 503) : reply(res, 200, listXml(rows));
+            return;
+        }
+        reply(res, 200, *cached->xml);
     });
 
     postBoard(kMyTop100Path, true, [this](const FormFields& fields, const Board& b, HttpResponse& res) {
@@ -359,15 +469,19 @@ void RankingServer::Impl::routes()
             reply(res, down ? 503 : 500);
             return;
         }
+        if (own->rank <= kListLimit || own->entries <= kListLimit) {
+            topLists->clear(); // the score is on the list now
+        }
         publicBoards->submitted(*score);
         reply(res, 200, ownRankXml(*own));
     });
 
-    postBoard(kOnlyRankPath, true, [this](const FormFields& fields, const Board& b, HttpResponse& res) {
-        bool down = false;
-        auto own = store->ownRank(b, field(fields, "uuid"), &down);
+    postBoard(kOnlyRankPath, false, [this](const FormFields& fields, const Board& b, HttpResponse& res) {
+        bool down = false, matched = false;
+        auto own = store->authenticatedRank(b, field(fields, "uuid"), field(fields, "password"), &matched, &down);
         if (!own) {
-            reply(res, down ? 503 : 400); // 400: no score of this player on the board
+            // 400: no score of this player on the board
+            reply(res, down ? 503 : !matched ? 401 : 400);
             return;
         }
         reply(res, 200, ownRankXml(*own));
@@ -450,7 +564,10 @@ bool RankingServer::start(std::string* error)
     limits.maxConnections = d.options.maxConnections;
     limits.maxConnectionsPerAddress = d.options.maxConnectionsPerAddress;
     limits.workers = d.options.workers;
+    limits.trustedProxies = d.options.trustedProxies;
     d.http = std::make_unique<HttpServer>(limits);
+    d.topLists = std::make_unique<TopListCache>(
+        RankingStore::isPostgresSpec(d.options.dbPath) ? std::optional(std::chrono::milliseconds(1000)) : std::nullopt);
     d.routes();
     {
         std::lock_guard lock(d.mutex);
@@ -506,6 +623,16 @@ void RankingServer::setRequestObserver(RequestObserver observer)
     m_impl->observer = std::move(observer);
 }
 
-RankingStore& RankingServer::store() { return *m_impl->store; }
+RankingStore& RankingServer::store()
+{
+    // Whoever holds the store may change it behind the service's back.
+    if (m_impl->topLists) {
+        m_impl->topLists->clear();
+    }
+    if (m_impl->publicBoards) {
+        m_impl->publicBoards->changed();
+    }
+    return *m_impl->store;
+}
 
 } // namespace zsrv

@@ -132,6 +132,44 @@ std::optional<OwnRank> RankingStore::standing(Session& s, const Board& board, co
     return own;
 }
 
+std::optional<OwnRank> RankingStore::authenticatedRank(const Board& board, const std::string& uuid,
+                                                     const std::string& password, bool* matched, bool* unavailable,
+                                                     bool counted)
+{
+    *matched = false;
+    if (uuid.empty() || password.empty()) {
+        return std::nullopt;
+    }
+    std::optional<OwnRank> own;
+    bool down = false;
+    transact(session(), false, &down, [&](Session& s) {
+        std::optional<std::pair<std::string, std::string>> player;
+        if (!s.getPlayer(uuid, player)) {
+            return false;
+        }
+        *matched = player && sameSecret(player->first, password);
+        bool failed = false;
+        if (*matched && counted) {
+            own = standing(s, board, uuid, failed);
+        } else if (*matched) {
+            std::optional<Key> key;
+            failed = !s.getScore(board, uuid, key);
+            if (key) {
+                own = OwnRank{0, key->score, 0};
+            }
+        }
+        return !failed;
+    });
+    if (down) {
+        *matched = false;
+        if (unavailable) {
+            *unavailable = true;
+        }
+        return std::nullopt;
+    }
+    return own;
+}
+
 bool RankingStore::keepBetter(Session& s, const Board& board, const std::string& uuid, int64_t score)
 {
     std::optional<Key> stored;

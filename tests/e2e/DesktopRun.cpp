@@ -59,11 +59,13 @@ std::unique_ptr<zsrv::RankingServer> startService(const testsupport::TempDir& di
     return server;
 }
 
-Run runDesktop(const std::string& dataDir, const std::string& args, int seconds, bool window)
+Run runDesktop(const std::string& dataDir, const std::string& args, int seconds, bool window,
+               const std::string& workDir)
 {
     // The program hosts a JVM, which handles SIGSEGV itself and keeps its allocations until exit;
     // a sanitizer build must leave both to it.
-    std::string command = "ASAN_OPTIONS=handle_segv=0:detect_leaks=0:halt_on_error=1:abort_on_error=1 timeout -k 5 " +
+    std::string command = workDir.empty() ? std::string() : "cd '" + workDir + "' && ";
+    command += "ASAN_OPTIONS=handle_segv=0:detect_leaks=0:halt_on_error=1:abort_on_error=1 timeout -k 5 " +
                           std::to_string(seconds) + " ";
     if (window) {
         // A display of its own, big enough for the phone-shaped window at its full size.

@@ -23,8 +23,10 @@ struct Run {
 std::unique_ptr<zsrv::RankingServer> startService(const testsupport::TempDir& dir);
 
 // zindrel with `args`, its save files in `dataDir`, stopped after `seconds` of wall time. With
-// `window`, in a real window on a virtual X display of its own.
-Run runDesktop(const std::string& dataDir, const std::string& args, int seconds = 180, bool window = false);
+// `window`, in a real window on a virtual X display of its own. With `workDir`, started there, so
+// that a relative `dataDir` is taken from it.
+Run runDesktop(const std::string& dataDir, const std::string& args, int seconds = 180, bool window = false,
+               const std::string& workDir = {});
 
 // Whether windows can be had here (xvfb-run is installed).
 bool haveVirtualDisplay();

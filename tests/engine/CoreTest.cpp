@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 struct Counted : zen::Ref {
@@ -74,6 +76,28 @@ TEST(FileUtils, SearchPathsAndWholeFileRoundTrip)
     EXPECT_FALSE(files.dataFromFile("nothing").has_value());
     EXPECT_FALSE(zen::FileUtils::writeDataToFile({1}, dir.str() + "no/such/dir/file"));
     files.setSearchPaths(saved);
+}
+
+// A relative data folder is where the files are written and where they are read back, whatever
+// the search paths hold.
+TEST(FileUtils, ARelativeWritablePathAndFileNameAreTakenFromTheWorkingDirectory)
+{
+    testsupport::TempDir dir;
+    auto& files = zen::FileUtils::instance();
+    const auto savedPaths = files.searchPaths();
+    const std::string savedWritable = files.writablePath();
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+
+    files.setWritablePath("./saves");
+    EXPECT_EQ(files.writablePath(), (std::filesystem::current_path() / "saves").string() + "/");
+    files.setSearchPaths({dir.str() + "assets/"});
+    ASSERT_TRUE(zen::FileUtils::writeDataToFile({7}, "saves/System"));
+    EXPECT_EQ(files.dataFromFile("saves/System"), (std::vector<uint8_t>{7}));
+
+    std::filesystem::current_path(cwd);
+    files.setSearchPaths(savedPaths);
+    files.setWritablePath(savedWritable);
 }
 
 } // namespace

@@ -10,11 +10,18 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <stdexcept>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -29,16 +36,28 @@ constexpr int32_t kAddend = 1234;
 // A raw TCP connection, for clients that do not behave like an HTTP library.
 class RawClient {
 public:
-    explicit RawClient(int port)
+    // From `from` (a loopback address) when given.
+    explicit RawClient(int port, const char* from = nullptr)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (from) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from, &local.sin_addr);
+            ::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<uint16_t>(port));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
-    ~RawClient() { ::close(m_fd); }
+    ~RawClient()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
     RawClient(const RawClient&) = delete;
     RawClient& operator=(const RawClient&) = delete;
 
@@ -66,6 +85,43 @@ public:
         return got;
     }
     [[nodiscard]] bool closed() const { return m_closed; }
+    // One whole reply (head and the body its length promises), or what came within `limit`.
+    std::string readReply(std::chrono::milliseconds limit)
+    {
+        std::string got;
+        auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            size_t end = got.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                size_t at = got.find("Content-Length: ");
+                size_t length = at == std::string::npos ? 0 : std::strtoul(got.c_str() + at + 16, nullptr, 10);
+                if (got.size() >= end + 4 + length) {
+                    break;
+                }
+            }
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 5) <= 0) {
+                continue;
+            }
+            char buffer[1024];
+            ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                m_closed = true;
+                break;
+            }
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return got;
+    }
+    void shutdownWrite() { ::shutdown(m_fd, SHUT_WR); }
+    // Closes with a reset instead of an orderly close.
+    void reset()
+    {
+        linger now{1, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        ::close(m_fd);
+        m_fd = -1;
+    }
 
 private:
     int m_fd = -1;
@@ -153,6 +209,172 @@ TEST_F(HttpServerTest, SlowClientsNeitherStallOthersNorStayForever)
     EXPECT_EQ(cutOff, kSlow);
 }
 
+// What the slow side of the test below saw, sent from its process.
+struct SlowOutcome {
+    int opened = 0, closed = 0, early = 0, late = 0, without408 = 0;
+};
+
+// Opens `count` connections from `addresses` loopback addresses to the port read from `portPipe`,
+// says how many on `resultPipe`, sends each one byte of a request a second, and watches each close. Runs in a process of its own
+// so that the service's process has the open-file limit to itself.
+SlowOutcome trickle(int portPipe, int resultPipe, int count, int addresses, std::chrono::milliseconds deadline)
+{
+    using Clock = std::chrono::steady_clock;
+    SlowOutcome out;
+    int port = 0;
+    if (::read(portPipe, &port, sizeof port) != sizeof port) {
+        return out;
+    }
+    const std::string request = loginRequest("slow", "x");
+    struct Slow {
+        int fd = -1;
+        Clock::time_point opened, closed;
+        std::string got;
+    };
+    std::vector<Slow> slow(static_cast<size_t>(count));
+    int epoll = ::epoll_create1(0);
+    for (int i = 0; i < count; ++i) {
+        Slow& c = slow[static_cast<size_t>(i)];
+        c.fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 10 + static_cast<uint32_t>(i % addresses));
+        int yes = 1;
+        ::setsockopt(c.fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &yes, sizeof yes);
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(static_cast<uint16_t>(port));
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (c.fd < 0 || ::bind(c.fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+            ::connect(c.fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0 ||
+            ::send(c.fd, request.data(), 1, MSG_NOSIGNAL) != 1) {
+            break;
+        }
+        c.opened = Clock::now();
+        epoll_event e{};
+        e.events = EPOLLIN;
+        e.data.u32 = static_cast<uint32_t>(i);
+        ::epoll_ctl(epoll, EPOLL_CTL_ADD, c.fd, &e);
+        ++out.opened;
+    }
+    [[maybe_unused]] ssize_t told = ::write(resultPipe, &out.opened, sizeof out.opened); // every one is open
+    int open = out.opened;
+    size_t sent = 1;
+    auto nextByte = Clock::now() + 1s;
+    const auto until = Clock::now() + deadline + 5s;
+    std::vector<epoll_event> events(1024);
+    while (open > 0 && Clock::now() < until) {
+        if (Clock::now() >= nextByte && sent < request.size()) {
+            for (Slow& c : slow) {
+                if (c.fd >= 0) {
+                    ::send(c.fd, request.data() + sent, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                }
+            }
+            ++sent;
+            nextByte += 1s;
+        }
+        int n = ::epoll_wait(epoll, events.data(), static_cast<int>(events.size()), 50);
+        for (int k = 0; k < n; ++k) {
+            Slow& c = slow[events[static_cast<size_t>(k)].data.u32];
+            char buffer[512];
+            ssize_t got = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got > 0) {
+                c.got.append(buffer, static_cast<size_t>(got));
+                continue;
+            }
+            if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+                continue;
+            }
+            c.closed = Clock::now();
+            ::close(c.fd);
+            c.fd = -1;
+            --open;
+        }
+    }
+    for (Slow& c : slow) {
+        if (c.fd >= 0) {
+            ++out.late;
+            ::close(c.fd);
+        } else if (c.opened != Clock::time_point()) {
+            ++out.closed;
+            auto lived = c.closed - c.opened;
+            out.early += lived < deadline - 100ms ? 1 : 0;
+            out.late += lived > deadline + 1500ms ? 1 : 0;
+            out.without408 += c.got.rfind("HTTP/1.1 408", 0) == 0 ? 0 : 1;
+        }
+    }
+    ::close(epoll);
+    return out;
+}
+
+// Ten thousand clients from fifty addresses trickle a byte a second: each costs the service a
+// socket, not a place in a queue, so a player on another address is answered at once all along,
+// and each trickler is cut off at its deadline.
+TEST_F(HttpServerTest, TenThousandSlowConnectionsCostASocketEach)
+{
+    constexpr int kSlow = 10000, kAddresses = 50, kNormal = 100;
+    constexpr auto kDeadline = 3000ms;
+    int portPipe[2], resultPipe[2];
+    ASSERT_EQ(::pipe(portPipe), 0);
+    ASSERT_EQ(::pipe(resultPipe), 0);
+    // Forked before the service's threads exist.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SlowOutcome outcome = trickle(portPipe[0], resultPipe[1], kSlow, kAddresses, kDeadline);
+        [[maybe_unused]] ssize_t n = ::write(resultPipe[1], &outcome, sizeof outcome);
+        ::_exit(0);
+    }
+    ::close(portPipe[0]);
+    ::close(resultPipe[1]);
+
+    zsrv::ServerOptions options;
+    options.requestTimeoutMs = static_cast<int>(kDeadline.count());
+    options.maxConnectionsPerAddress = kSlow / kAddresses + 10;
+    start(options);
+    int port = m_server->port();
+    ASSERT_EQ(::write(portPipe[1], &port, sizeof port), ssize_t(sizeof port));
+    ::close(portPipe[1]);
+
+    // The normal player, on an address of its own, one connection a request, once every slow
+    // connection is open and while they trickle and are cut off.
+    int opened = 0;
+    pollfd ready{resultPipe[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 30000), 1);
+    ASSERT_EQ(::read(resultPipe[0], &opened, sizeof opened), ssize_t(sizeof opened));
+    std::vector<double> latencies;
+    int answered = 0;
+    for (int i = 0; i < kNormal; ++i) {
+        auto begun = std::chrono::steady_clock::now();
+        RawClient client(m_server->port(), "127.0.0.200");
+        client.send(loginRequest("nobody", "x"));
+        std::string reply = client.readReply(2000ms);
+        latencies.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count());
+        answered += reply.rfind("HTTP/1.1 401", 0) == 0 ? 1 : 0;
+        std::this_thread::sleep_for(25ms);
+    }
+
+    SlowOutcome outcome;
+    pollfd done{resultPipe[0], POLLIN, 0};
+    if (::poll(&done, 1, 30000) == 1) {
+        [[maybe_unused]] ssize_t n = ::read(resultPipe[0], &outcome, sizeof outcome);
+    } else {
+        ::kill(child, SIGKILL);
+    }
+    ::close(resultPipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    EXPECT_EQ(outcome.opened, kSlow);
+    EXPECT_EQ(outcome.closed, kSlow);
+    EXPECT_EQ(outcome.early, 0) << "closed before their deadline";
+    EXPECT_EQ(outcome.late, 0) << "closed well after their deadline, or never";
+    EXPECT_EQ(outcome.without408, 0) << "closed without a 408";
+    EXPECT_EQ(answered, kNormal);
+    std::sort(latencies.begin(), latencies.end());
+    EXPECT_LT(latencies[kNormal * 99 / 100 - 1], 100.0) << "p99 in ms; slowest " << latencies.back();
+}
+
 TEST_F(HttpServerTest, ConnectionsAreCappedPerAddress)
 {
     zsrv::ServerOptions options;
@@ -172,6 +394,26 @@ TEST_F(HttpServerTest, ConnectionsAreCappedPerAddress)
     idle.pop_back();
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(post(zsrv::kLoginPath, "uuid=a&password=b"), 401) << "a freed slot serves again";
+}
+
+// At the total cap a new client waits in the kernel's backlog, and is served once a connection
+// goes.
+TEST_F(HttpServerTest, AClientPastTheTotalCapWaitsForAFreedSlot)
+{
+    zsrv::ServerOptions options;
+    options.maxConnections = 3;
+    start(options);
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (const char* from : {"127.0.0.11", "127.0.0.12", "127.0.0.13"}) {
+        held.push_back(std::make_unique<RawClient>(m_server->port(), from));
+    }
+    std::this_thread::sleep_for(100ms);
+    RawClient waiting(m_server->port(), "127.0.0.14");
+    ASSERT_TRUE(waiting.connected()) << "the backlog takes it";
+    ASSERT_TRUE(waiting.send(loginRequest("nobody", "x")));
+    EXPECT_EQ(waiting.readReply(300ms), "") << "not served past the cap";
+    held.pop_back();
+    EXPECT_EQ(waiting.readReply(2000ms).rfind("HTTP/1.1 401", 0), 0u) << "served once a slot is free";
 }
 
 // A client whose first byte comes late is answered, not dropped for being idle.
@@ -224,31 +466,207 @@ TEST_F(HttpServerTest, FourHundredConcurrentRegistrationsAndSubmissionsAllSuccee
     EXPECT_EQ(ok.load(), kThreads * kEach);
 }
 
-TEST_F(HttpServerTest, MalformedRequestsAreRefusedAndTheConnectionClosed)
+// The status codes of every reply in the bytes, in order (interim ones too).
+std::vector<int> statusesIn(const std::string& bytes)
 {
-    start({});
+    std::vector<int> out;
+    for (size_t at = bytes.find("HTTP/1.1 "); at != std::string::npos; at = bytes.find("HTTP/1.1 ", at + 1)) {
+        out.push_back(std::atoi(bytes.c_str() + at + 9));
+    }
+    return out;
+}
+
+std::string repeat(const std::string& s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        out += s;
+    }
+    return out;
+}
+
+// Raw requests as hostile or merely unusual clients send them: each row is written on a connection
+// of its own (in parts, a moment apart), and every reply it gets, and whether the service then
+// closes, must be exactly as listed. A body that could pass for a request of its own must never
+// be answered as one.
+TEST_F(HttpServerTest, RawRequestsAreFramedExactly)
+{
+    zsrv::ServerOptions options;
+    options.maxConnectionsPerAddress = 256;
+    start(options);
+    const std::string login = loginRequest("nobody", "x");
+    const std::string close = "GET /nothing HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n";
+    const std::string smuggled = "GET /nothing HTTP/1.1\r\nHost: h\r\n\r\n"; // 33 bytes
+    const std::string body = "uuid=nobody&password=x";
+    const std::string head = "POST /dravik/login.php HTTP/1.1\r\nHost: h\r\n";
     struct Case {
         const char* what;
-        std::string bytes;
-        const char* status;
+        std::vector<std::string> parts;
+        std::vector<int> statuses;
+        bool closed = true;
+        bool halfClose = false;
     } cases[] = {
-        {"no version", "POST /dravik/login.php\r\n\r\n", "400"},
-        {"another protocol", "POST /dravik/login.php HTTP/2.0\r\n\r\n", "505"},
-        {"a header without a colon", "POST /dravik/login.php HTTP/1.1\r\nHost\r\n\r\n", "400"},
-        {"a negative length", "POST /dravik/login.php HTTP/1.1\r\nContent-Length: -1\r\n\r\n", "400"},
-        {"a body over the limit", "POST /dravik/login.php HTTP/1.1\r\nContent-Length: 99999\r\n\r\n", "413"},
-        {"chunked", "POST /dravik/login.php HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", "411"},
-        {"headers without end", "GET / HTTP/1.1\r\nX: " + std::string(9000, 'a'), "431"},
-        {"an unknown path", "GET /nothing HTTP/1.1\r\nConnection: close\r\n\r\n", "404"},
-        {"the wrong method", "GET /dravik/login.php HTTP/1.1\r\nConnection: close\r\n\r\n", "405"},
+        {"no version", {"POST /dravik/login.php\r\n\r\n"}, {400}},
+        {"another protocol", {"POST /dravik/login.php HTTP/2.0\r\nHost: h\r\n\r\n"}, {505}},
+        {"a header without a colon", {"POST /dravik/login.php HTTP/1.1\r\nHost\r\n\r\n"}, {400}},
+        {"a negative length", {head + "Content-Length: -1\r\n\r\n"}, {400}},
+        {"a body over the limit", {head + "Content-Length: 99999\r\n\r\n"}, {413}},
+        {"headers without end", {"GET / HTTP/1.1\r\nX: " + std::string(9000, 'a')}, {431}},
+        {"an unknown path", {close}, {404}},
+        {"the wrong method", {"GET /dravik/login.php HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n"}, {405}},
+        // Pipelining: every request answered, in order, each kept alive by its own head.
+        {"a login and a GET in one write", {login + close}, {401, 404}},
+        {"200 pipelined logins", {repeat(login, 200) + close}, [] { std::vector<int> v(200, 401); v.push_back(404); return v; }()},
+        {"HTTP/1.0 then 1.1", {"POST /dravik/login.php HTTP/1.0\r\nContent-Length: 22\r\n\r\n" + body + login}, {401}},
+        {"HTTP/1.0 asking to stay", {"POST /dravik/login.php HTTP/1.0\r\nConnection: keep-alive\r\nContent-Length: 22\r\n\r\n" + body + close}, {401, 404}},
+        {"keep-alive, close", {head + "Connection: keep-alive, close\r\nContent-Length: 22\r\n\r\n" + body}, {401}},
+        {"a kept-alive request", {login}, {401}, false},
+        {"empty lines between requests", {login + "\r\n" + close}, {401, 404}},
+        // Framing that could let a body run as a request.
+        {"two different lengths", {head + "Content-Length: 33\r\nContent-Length: 0\r\n\r\n" + smuggled}, {400}},
+        {"a space before the colon", {head + "Content-Length : 33\r\n\r\n" + smuggled}, {400}},
+        {"a tab before the colon", {head + "Content-Length\t: 33\r\n\r\n" + smuggled}, {400}},
+        {"a folded length", {head + "X: y\r\n Content-Length: 33\r\n\r\n" + smuggled}, {400}},
+        {"a bare LF before the length", {head + "X: y\nContent-Length: 33\r\n\r\n" + smuggled}, {400}},
+        {"LF-only line ends", {"POST /dravik/login.php HTTP/1.1\nHost: h\nContent-Length: 22\n\n" + body}, {400}},
+        {"chunked and a length", {head + "Transfer-Encoding: chunked\r\nContent-Length: 33\r\n\r\n0\r\n\r\n" + smuggled}, {400}},
+        {"a coding it cannot read", {head + "Transfer-Encoding: gzip\r\n\r\n"}, {501}},
+        // Heads that are fine, or must be refused, by the letter of HTTP/1.1.
+        {"a chunked body", {head + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n5\r\nuuid=\r\n11;x=y\r\nnobody&password=x\r\n0\r\n\r\n"}, {401}},
+        {"no Host", {"POST /dravik/login.php HTTP/1.1\r\nContent-Length: 22\r\n\r\n" + body}, {400}},
+        {"two Hosts", {head + "Host: h\r\nContent-Length: 22\r\n\r\n" + body}, {400}},
+        {"an absolute-form target", {"POST http://127.0.0.1/dravik/login.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: 22\r\n\r\n" + body}, {401}},
+        // Timing: a body the client waits to send, and a client that stops sending.
+        {"a request and a half-close", {login}, {401}, true, true},
+        {"a request in pieces", {head.substr(0, 10), head.substr(10) + "Content-Length: 22\r\n\r\nuuid=", "nobody&password=x" + close}, {401, 404}},
+        {"100-continue", {head + "Expect: 100-continue\r\nConnection: close\r\nContent-Length: 22\r\n\r\n", body}, {100, 401}},
+        {"no 100-continue to HTTP/1.0", {"POST /dravik/login.php HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: 22\r\n\r\n", body}, {401}},
     };
-    for (const Case& c : cases) {
-        RawClient client(m_server->port());
-        ASSERT_TRUE(client.send(c.bytes)) << c.what;
-        std::string reply = client.readUntilClosed(2000ms);
-        EXPECT_EQ(reply.rfind(std::string("HTTP/1.1 ") + c.status, 0), 0u) << c.what << ": " << reply;
-        EXPECT_TRUE(client.closed()) << c.what;
+    std::vector<std::string> failures(std::size(cases));
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        threads.emplace_back([&, i] {
+            const Case& c = cases[i];
+            RawClient client(m_server->port());
+            std::string got;
+            for (const std::string& part : c.parts) {
+                client.send(part);
+                got += client.readUntilClosed(150ms);
+            }
+            if (c.halfClose) {
+                client.shutdownWrite();
+            }
+            // Well inside the service's 5 s deadlines: a reply that waits for one is a failure.
+            got += client.readUntilClosed(1500ms);
+            if (statusesIn(got) != c.statuses || client.closed() != c.closed) {
+                std::string seen;
+                for (int status : statusesIn(got)) {
+                    seen += std::to_string(status) + " ";
+                }
+                failures[i] = std::string(c.what) + ": got " + seen + (client.closed() ? "(closed)" : "(open)");
+            }
+        });
     }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    for (const std::string& failure : failures) {
+        EXPECT_TRUE(failure.empty()) << failure;
+    }
+    EXPECT_EQ(post(zsrv::kLoginPath, "uuid=a&password=b"), 401) << "the service still answers";
+}
+
+// A handler that throws answers 500, and the next request is served as usual.
+TEST_F(HttpServerTest, AHandlerThatThrowsAnswers500AndTheServiceGoesOn)
+{
+    start({});
+    std::atomic<int> throws{1};
+    m_server->setRequestObserver([&](const std::string&, const std::string&) {
+        if (throws-- > 0) {
+            throw std::runtime_error("handler fault");
+        }
+    });
+    EXPECT_EQ(post(zsrv::kLoginPath, "uuid=a&password=b"), 500);
+    EXPECT_EQ(post(zsrv::kLoginPath, "uuid=a&password=b"), 401);
+}
+
+// A client that resets its connection while its request is being answered costs the service no
+// more than its socket: no thread turns in a loop over the dead connection meanwhile.
+TEST_F(HttpServerTest, AClientResetDuringItsRequestCostsNoCpu)
+{
+    start({});
+    zsrv::Fault slow;
+    slow.path = zsrv::kLoginPath;
+    slow.delayMs = 800;
+    m_server->setFault(slow);
+    RawClient client(m_server->port());
+    ASSERT_TRUE(client.send(loginRequest("nobody", "x")));
+    std::this_thread::sleep_for(100ms);
+    client.reset();
+    auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    auto before = cpu();
+    std::this_thread::sleep_for(600ms);
+    EXPECT_LT(cpu() - before, 200ms) << "CPU spent while the handler ran";
+    m_server->clearFaults();
+}
+
+// Behind a trusted proxy the registration limit and the per-address cap count the players the
+// proxy forwards for, each on their own; anyone else's X-Forwarded-For is ignored.
+TEST_F(HttpServerTest, ATrustedProxyForwardsThePlayersOwnAddresses)
+{
+    zsrv::ServerOptions options;
+    options.trustedProxies = {"127.0.0.1/32", "::1"};
+    options.maxConnectionsPerAddress = 4;
+    options.registrationsPerMinute = 3;
+    start(options);
+    // Registrations on one kept-alive connection from `from`; the statuses in order.
+    auto registrations = [&](const char* from, const std::vector<std::string>& forwardedFor) {
+        RawClient client(m_server->port(), from);
+        std::vector<int> statuses;
+        for (size_t i = 0; i < forwardedFor.size(); ++i) {
+            std::string body = "uuid=u" + std::to_string(i) + "&name=p";
+            std::string header = forwardedFor[i].empty() ? "" : "X-Forwarded-For: " + forwardedFor[i] + "\r\n";
+            client.send("POST " + std::string(zsrv::kRegisterPath) + " HTTP/1.1\r\nHost: h\r\n" + header +
+                        "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+            std::string reply = client.readReply(2000ms);
+            statuses.push_back(reply.size() > 12 ? std::atoi(reply.c_str() + 9) : 0);
+        }
+        return statuses;
+    };
+    // Five players behind the proxy, each within the limit.
+    EXPECT_EQ(registrations("127.0.0.1", {"203.0.113.1", "203.0.113.2", "203.0.113.3", "203.0.113.4", "203.0.113.5"}),
+              (std::vector<int>{200, 200, 200, 200, 200}));
+    // One player, however the hops before the proxy's are forged, has its share only; the last
+    // hop the proxy added is the player's.
+    EXPECT_EQ(registrations("127.0.0.1", {"203.0.113.9", "1.1.1.1, 203.0.113.9", "203.0.113.9, 127.0.0.1", "9.9.9.9,203.0.113.9"}),
+              (std::vector<int>{200, 200, 200, 429}));
+    // A peer that is no trusted proxy is counted as itself, whatever it forwards for.
+    EXPECT_EQ(registrations("127.0.0.2", {"198.51.100.1", "198.51.100.2", "198.51.100.3", "198.51.100.4"}),
+              (std::vector<int>{200, 200, 200, 429}));
+    // The players behind the proxy took no one else's share.
+    EXPECT_EQ(registrations("127.0.0.3", {""}), (std::vector<int>{200}));
+
+    // The proxy's connections carry many players: more of them than one address may hold.
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 8; ++i) {
+        held.push_back(std::make_unique<RawClient>(m_server->port(), "127.0.0.1"));
+    }
+    std::this_thread::sleep_for(100ms);
+    for (auto& c : held) {
+        c->send(loginRequest("nobody", "x"));
+        EXPECT_EQ(c->readReply(2000ms).rfind("HTTP/1.1 401", 0), 0u);
+    }
+
+    zsrv::ServerOptions bad;
+    bad.trustedProxies = {"10.0.0.0/33"};
+    zsrv::RankingServer refused(bad);
+    std::string error;
+    EXPECT_FALSE(refused.start(&error));
+    EXPECT_NE(error.find("10.0.0.0/33"), std::string::npos) << error;
 }
 
 TEST(RankingServerProgram, HelpPrintsTheUsageOnStandardOutputAndSucceeds)

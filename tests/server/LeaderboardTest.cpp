@@ -234,7 +234,8 @@ TEST_P(LeaderboardTest, PageShowsTheTopWithNamesAsTextInTheChosenLanguage)
 TEST_P(LeaderboardTest, TopIsServedFromItsCacheUntilASubmissionEntersIt)
 {
     ASSERT_TRUE(store().seed(board(), 200, tiedScore));
-    ASSERT_TRUE(store().registerPlayer("device-new", "Newcomer"));
+    auto password = store().registerPlayer("device-new", "Newcomer");
+    ASSERT_TRUE(password);
 
     auto first = get("/leaderboard?lang=en");
     auto firstWeek = get("/leaderboard?period=week&lang=en");
@@ -251,8 +252,6 @@ TEST_P(LeaderboardTest, TopIsServedFromItsCacheUntilASubmissionEntersIt)
     // is shown at once: the first time of the week enters the week's top but not the all-time
     // one. Submissions go through the game's request, which tells the cache.
     auto submit = [&](int64_t score) {
-        auto password = store().registerPlayer("device-new", "Newcomer");
-        ASSERT_TRUE(password);
         const std::string body = "kvs=Zindrel&mode=0&uuid=device-new&password=" + *password +
                                  "&score=" + std::to_string(score) + "&point=" +
                                  zsrv::expectedSubmitKey("device-new", *password, score, 0);

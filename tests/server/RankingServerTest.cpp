@@ -129,6 +129,10 @@ TEST_P(RankingServerTest, RefusesBadInput)
         {zsrv::kRegisterPath, "uuid=d&name=%C3%28", 400},             // not UTF-8
         {zsrv::kRegisterPath, "uuid=d&name=%ED%A0%80", 400},          // a surrogate
         {zsrv::kRegisterPath, "uuid=d&name=a%0Ab", 400},              // a control character
+        {zsrv::kRegisterPath, "uuid=d&name=%20%20%20", 400},          // nothing to see
+        {zsrv::kRegisterPath, "uuid=d&name=a%C2%85", 400},            // a C1 control (next line)
+        {zsrv::kRegisterPath, "uuid=d&name=%E2%80%AEab", 400},        // turns the row around
+        {zsrv::kRegisterPath, "uuid=d&name=%E2%80%8B", 400},          // a lone zero-width space
         {zsrv::kRegisterPath, "uuid=&name=Bob", 400},
         {zsrv::kRegisterPath, "uuid=d&name=Bob&name=Eve", 400},       // a field twice
         {zsrv::kRegisterPath, "uuid=d&name=%4", 400},                 // a cut escape
@@ -279,6 +283,38 @@ TEST_P(RankingServerTest, ListsRankEqualScoresAlikeAndMarkThePlayer)
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].name, "Bob");
     EXPECT_EQ(rows[3].name, "Dan");
+}
+
+// The top-100 list, however often it is asked for, follows every change that shows on it: a
+// score entering it, a player renamed on it; the player's own row is marked for them alone.
+TEST_P(RankingServerTest, TheTopListFollowsEveryChangeOnIt)
+{
+    const zsrv::Board board = zsrv::gameBoards().front();
+    ASSERT_TRUE(m_server->store().seed(board, 300, [](int i) { return int64_t(1000 + i * 10); }));
+    const std::string list = "kvs=Zindrel&mode=0";
+    auto top = [&](const std::string& credentials = "") { return post(zsrv::kTop100Path, list + credentials).rows(); };
+    ASSERT_EQ(top().size(), 100u);
+    EXPECT_EQ(top()[99].score, "1990");
+
+    std::string pw = join("d-late", "Late");
+    submit("d-late", pw, 2500); // 151st: the list stays as it was
+    auto unchanged = top();
+    EXPECT_EQ(unchanged[99].score, "1990");
+    const std::string mine = "&uuid=d-late&password=" + pw;
+    for (const auto& row : top(mine)) {
+        EXPECT_TRUE(row.me.empty()) << "a player below the list has no row on it";
+    }
+
+    submit("d-late", pw, 1005); // second place
+    auto moved = top();
+    EXPECT_EQ(moved[1].name, "Late");
+    EXPECT_EQ(moved[1].me, "") << "no one else sees the row marked";
+    EXPECT_EQ(moved[99].score, "1980");
+    EXPECT_EQ(top(mine)[1].me, "1");
+    EXPECT_EQ(top("&uuid=d-late&password=wrong")[1].me, "");
+
+    join("d-late", "Renamed");
+    EXPECT_EQ(top()[1].name, "Renamed");
 }
 
 TEST_P(RankingServerTest, NeighbourhoodIsAWindowAroundThePlayer)

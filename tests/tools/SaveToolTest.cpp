@@ -75,7 +75,7 @@ TEST_F(SaveTool, DumpShowsEveryRecordAndReportsProblemsPerFile)
 {
     ASSERT_EQ(tool({"set", file("PlayLayer_0"), "bestTime=31415", "reservedText=a\"b\\c\n"}).status, 0);
     ASSERT_EQ(tool({"set", file("System"), "seVolume=0.5", "lang=3"}).status, 0);
-    ASSERT_EQ(tool({"set", file("Dravik"), "password=pw"}).status, 0);
+    ASSERT_EQ(tool({"set", file("Dravik"), "password=pw", "uuid=device-7"}).status, 0);
     std::ofstream(file("RankingData_0"), std::ios::binary) << "garbage!";
 
     Result r = tool({"dump", "--data", m_dir.str()});
@@ -89,10 +89,12 @@ TEST_F(SaveTool, DumpShowsEveryRecordAndReportsProblemsPerFile)
     EXPECT_NE(r.out.find("\"seVolume\": 0.5,"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"lang\": 3,"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"RankingData_0\": {\n    \"error\": "), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\"password\": \"********\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"password\": \"<hidden>\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"uuid\": \"devi…\""), std::string::npos) << r.out;
 
     r = tool({"dump", "--data", m_dir.str(), "--show-secrets"});
     EXPECT_NE(r.out.find("\"password\": \"pw\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"uuid\": \"device-7\""), std::string::npos) << r.out;
 
     testsupport::TempDir empty;
     r = tool({"dump", "--data", empty.str()});

@@ -112,8 +112,9 @@ void mydata(Ctx& x)
 {
     panelTitled(x, x.label(1));
     const float rim = std::max(3.0f, x.w * 0.012f);
-    const float top = x.h * 0.68f;
-    x.c.roundRect(x.w * 0.06f, top, x.w * 0.88f, x.h * 0.92f - top, x.h * 0.08f, Rgba{236, 240, 246, 255});
+    // The plate holds the own rank, whose digits at their largest reach nearly to the panel's rim.
+    const float top = x.h * 0.69f;
+    x.c.roundRect(x.w * 0.06f, top, x.w * 0.88f, x.h * 0.955f - top, x.h * 0.08f, Rgba{236, 240, 246, 255});
     x.c.roundRect(x.w * 0.06f, top, x.w * 0.88f, rim, rim / 2, kWhite.withAlpha(120));
 }
 
@@ -474,6 +475,7 @@ const std::map<std::string, Style>& styles()
         {"figure", {1, figure}},
         {"person", {0, person}},
         {"bar", {1, bar}},
+        {"blank", {0, [](Ctx&) {}}},
         {"plate", {1, plate}},
         {"frame", {1, frameArt}},
         {"howto", {1, howto}},

@@ -90,6 +90,10 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
             return std::nullopt;
         }
     }
+    // The paths are joined on with a slash of their own, as the game does.
+    while (!o.url.empty() && o.url.back() == '/') {
+        o.url.pop_back();
+    }
     static const char* kCommands[] = {"login", "register", "submit", "top100", "my", "rank"};
     bool known = false;
     for (const char* c : kCommands) {

@@ -12,6 +12,7 @@
 #include "data/FileInterfaceEngine.h"
 #include "data/MessagepackUtil.h"
 #include "data/SaveDirectory.h"
+#include "data/SecretText.h"
 
 #include <zindrel/Settings.h>
 
@@ -39,8 +40,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kSecretField = "password";
-constexpr const char* kMask = "********";
 
 struct Options {
     std::string command;
@@ -123,9 +122,15 @@ std::string recordJson(RecordFields fields, bool showSecrets, const std::string&
             [&](auto* value) {
                 using V = std::remove_pointer_t<decltype(value)>;
                 if constexpr (std::is_same_v<V, std::string>) {
-                    bool hide =
-                        !showSecrets && std::string_view(field.name) == kSecretField && !value->empty();
-                    out << jsonString(hide ? std::string(kMask) : *value);
+                    // The password, and the identifier that keeps the player's place, only on request.
+                    const std::string_view name(field.name);
+                    std::string shown = *value;
+                    if (!showSecrets && !shown.empty() && name == "password") {
+                        shown = SecretText::kHidden;
+                    } else if (!showSecrets && name == "uuid") {
+                        shown = SecretText::MaskIdentifier(shown);
+                    }
+                    out << jsonString(shown);
                 } else if constexpr (std::is_same_v<V, float>) {
                     out << jsonFloat(*value);
                 } else {

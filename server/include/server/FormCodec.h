@@ -26,5 +26,7 @@ using FormFields = std::map<std::string, std::string>;
 
 // Escapes text for an XML element.
 [[nodiscard]] std::string xmlEscape(std::string_view text);
+// The same, appended to `out`.
+void appendXmlEscaped(std::string& out, std::string_view text);
 
 } // namespace zsrv

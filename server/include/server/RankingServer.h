@@ -28,9 +28,13 @@ struct ServerOptions {
     size_t maxBodyBytes = 4096;
     // A request must arrive whole (headers and body) within this time from its first byte.
     int requestTimeoutMs = 5000;
-    size_t maxConnections = 512;
+    // 0: as many as the open-file limit allows, which the service raises as far as it may.
+    size_t maxConnections = 0;
     size_t maxConnectionsPerAddress = 64;
-    int workers = 8; // threads that run the handlers of complete requests
+    int workers = 8; // threads that read requests and run their handlers
+    // Proxies (addresses or CIDR ranges) whose X-Forwarded-For names the client: its address then
+    // counts for the per-address limits instead of the proxy's. None by default.
+    std::vector<std::string> trustedProxies;
     std::vector<Board> boards = gameBoards();
     // Registrations one client address may make in a minute; 0 for no limit.
     int registrationsPerMinute = 30;

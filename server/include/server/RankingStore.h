@@ -102,6 +102,13 @@ public:
     // The registered name when the credentials match, else nothing.
     [[nodiscard]] std::optional<std::string> authenticate(const std::string& uuid, const std::string& password,
                                                           bool* unavailable = nullptr);
+    // The player's standing on the board, read in the transaction that checks the credentials:
+    // nothing with `*matched` false when they do not match, nothing with `*matched` true when the
+    // player has no score on the board. Without `counted`, only the score is read (rank and
+    // entries are 0).
+    [[nodiscard]] std::optional<OwnRank> authenticatedRank(const Board& board, const std::string& uuid,
+                                                           const std::string& password, bool* matched,
+                                                           bool* unavailable = nullptr, bool counted = true);
 
     // Keeps the better of the stored and the given score, on the board and on its boards of the
     // current week and day, and answers the player's standing after it (and, when asked, in the

@@ -138,20 +138,19 @@ TEST_F(DesktopHost, WebPagesOpenWithTheDesktopOpenerAndNothingElseDoes)
     NCJ::openURL("file:///etc/passwd");
     NCJ::openURL("--help");
     NCJ::openURL(nullptr);
-    NCJ::openURL("https://zindrel.example/a b?q=$(echo x);y");
+    // A review asks the player first; with no panel to ask in, the store page stays closed.
     NCJ::review();
+    NCJ::openURL("https://zindrel.example/a b?q=$(echo x);y");
 
     // The opener runs as its own process; the JVM starts it and does not wait for it.
-    const std::string expected = "https://zindrel.example/a b?q=$(echo x);y\nhttps://store.example/zindrel\n";
+    const std::string expected = "https://zindrel.example/a b?q=$(echo x);y\n";
     std::string opened;
     for (int i = 0; i < 1000 && opened.size() < expected.size(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         opened = readFile(testjvm::openerLog());
     }
-    // Order between the two processes is not fixed.
-    EXPECT_TRUE(opened == expected ||
-                opened == "https://store.example/zindrel\nhttps://zindrel.example/a b?q=$(echo x);y\n")
-        << opened;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(readFile(testjvm::openerLog()), expected);
     testjvm::clearProperty("zindrel.storeUrl");
 }
 

@@ -1,5 +1,6 @@
 // The result overlay against the desktop edition's host classes in a real JVM: the host's
-// simulated interstitial holds the retry until it has closed, and its review opens the store page.
+// simulated interstitial holds the retry until it has closed, and its review asks before it opens
+// anything.
 #include "JvmFixture.h"
 
 #include "game/play/ResultFixture.h"
@@ -76,15 +77,15 @@ protected:
     testsupport::TempDir m_hostDir;
 };
 
-TEST_F(ResultOnDesktopHost, ReviewOpensTheStoreAndTheNextRetryWaitsForTheInterstitialToClose)
+TEST_F(ResultOnDesktopHost, ReviewOpensNothingUnaskedAndTheNextRetryWaitsForTheInterstitialToClose)
 {
     DataSystemManager::getInstance()->getData().playCount = 2;
     const int openings = storeOpenings();
     play()->showResult(30000, 30000, false);
     retryFromThePanel();
     EXPECT_EQ(play()->m_retries, 1) << "no interstitial after the review";
-    EXPECT_TRUE(runWallUntil([&] { return storeOpenings() == openings + 1; }, 5.0))
-        << "the review opened the store";
+    EXPECT_FALSE(runWallUntil([&] { return storeOpenings() != openings; }, 0.5))
+        << "with no panel to ask in, the review opened the store by itself";
     EXPECT_EQ(CommonGlobal::getInstance()->m_interstitial_count, 2);
     harness->runFrames(1);
     ASSERT_EQ(result(), nullptr);

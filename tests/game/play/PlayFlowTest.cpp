@@ -186,6 +186,49 @@ TEST_F(PlayFlow, EndOverlaysIgnoreTouchesWhileSlidingInThenRetryRestartsTheMusic
     }
 }
 
+// An end overlay takes one choice: two fingers on its two buttons in one event, or two taps in
+// one frame, choose once, the first touch deciding.
+TEST_F(PlayFlow, AnEndOverlayTakesOneChoiceHoweverTheTouchesArrive)
+{
+    auto centre = [](const zen::Node* node) {
+        const zen::Rect box = node->getWorldBoundingBox();
+        return zen::Vec2{box.getMidX(), box.getMidY()};
+    };
+    auto toGameOver = [this] {
+        startGame();
+        runToPlay();
+        shootWrong();
+        ASSERT_TRUE(harness->runUntil([] { return play()->getState() == PlayLayer::STATE_GAMEOVER; }, 2.0));
+        harness->runSeconds(0.3); // slid in and ready
+    };
+
+    // One event, two touches: title first, then retry.
+    toGameOver();
+    const zen::Vec2 title = centre(overlayButton(PlayLayer::TAG_GAMEOVER, GameEndLayer::TAG_TITLE));
+    const zen::Vec2 retry = centre(overlayButton(PlayLayer::TAG_GAMEOVER, GameEndLayer::TAG_RETRY));
+    int hits = effectPlays("Sound/hit.wav");
+    harness->platform().touch(zen::TouchPhase::Began, 71, title);
+    harness->platform().touch(zen::TouchPhase::Began, 72, retry);
+    harness->platform().touch(zen::TouchPhase::Ended, 71, title);
+    harness->platform().touch(zen::TouchPhase::Ended, 72, retry);
+    harness->runFrames(1);
+    EXPECT_EQ(play()->getState(), PlayLayer::STATE_FINISHED);
+    EXPECT_EQ(effectPlays("Sound/hit.wav"), hits + 1);
+    harness.reset();
+    SetUp();
+
+    // Two events in one frame: retry, then title.
+    toGameOver();
+    hits = effectPlays("Sound/hit.wav");
+    harness->platform().tap(retry, zen::HeadlessPlatform::Units::Design, 73);
+    harness->platform().tap(title, zen::HeadlessPlatform::Units::Design, 74);
+    harness->runFrames(1);
+    EXPECT_EQ(play()->getChildByTag(PlayLayer::TAG_GAMEOVER), nullptr) << "the retry rebuilt the game";
+    harness->runFrames(2);
+    EXPECT_FALSE(play()->IsFinishGame());
+    EXPECT_EQ(effectPlays("Sound/hit.wav"), hits + 1);
+}
+
 TEST_F(PlayFlow, TitleStopsAllSoundAndTheGameIsFinishedOnlyThen)
 {
     struct Case {

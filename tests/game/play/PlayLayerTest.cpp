@@ -9,7 +9,6 @@
 #include "engine/Label.h"
 #include "engine/Sprite.h"
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -229,20 +228,20 @@ TEST_F(PlayLayerTest, ARepeatOfTheSameTouchIsDroppedWithoutScoringOrMissing)
     const zen::Vec2 p{side == PlayLayer::TARGET_LEFT ? 86.0f : 234.0f, layoutY(539.0f)};
     const int before = play()->getHitCount();
 
-    const auto start = std::chrono::steady_clock::now();
+    // The filter reads a clock of the test's own, so a busy machine cannot stretch the taps apart.
+    int64_t now = 5000;
+    play()->getTouchUtil().SetClock([&now] { return now; });
     harness->platform().tap(p, zen::HeadlessPlatform::Units::Design, 42);
     harness->runFrames(1);
+    now += 59;
     harness->platform().tap(p + zen::Vec2{9.0f, 0.0f}, zen::HeadlessPlatform::Units::Design, 42);
     harness->runFrames(1);
-    const auto spent = std::chrono::steady_clock::now() - start;
-    if (spent > std::chrono::milliseconds(50)) {
-        GTEST_SKIP() << "the two taps were further apart in real time than a repeat can be";
-    }
     EXPECT_EQ(play()->getHitCount(), before + 1);
     EXPECT_EQ(play()->getState(), PlayLayer::STATE_PLAY);
     EXPECT_TRUE(harness->log().contains("miss tap!!!!!!!!!!!!!!"));
 
-    // The same finger 10 units away is a new tap: it shoots (and here misses).
+    // The same finger 10 units away (from the repeat, now the reference), at once, is a new tap:
+    // it shoots (and here misses).
     harness->platform().tap(p + zen::Vec2{19.0f, 0.0f}, zen::HeadlessPlatform::Units::Design, 42);
     harness->runFrames(1);
     EXPECT_EQ(play()->getState(), PlayLayer::STATE_MISS_WAIT);

@@ -15,7 +15,8 @@ protected:
     // $ZINDREL_SCREENSHOT_DIR when that is set, for a person to look at.
     zen::Image render(const std::string& name)
     {
-        auto renderer = zen::SdlRenderer::createOffscreen(640, 1136);
+        const zen::Size size = options().frame;
+        auto renderer = zen::SdlRenderer::createOffscreen(static_cast<int>(size.width), static_cast<int>(size.height));
         EXPECT_TRUE(renderer);
         if (!renderer) {
             return {};
@@ -66,6 +67,37 @@ TEST_F(PlayScreen, MidGameTheLowestTargetAndBothButtonsStandWhereTheLayoutPutsTh
     const float buttonY = layoutY(539.0f) + 25.0f;
     EXPECT_TRUE(testsupport::colorNear(testsupport::pixelAtDesign(frame, {86.0f - 40.0f, buttonY}), kLeftBlue, 4));
     EXPECT_TRUE(testsupport::colorNear(testsupport::pixelAtDesign(frame, {234.0f + 40.0f, buttonY}), kRightOrange, 4));
+}
+
+// A window taller than the layout: the design area reaches above the layout's top, and that band
+// stays black; the targets waiting above the header art do not show in it.
+class TallPlayScreen : public PlayScreen {
+protected:
+    testsupport::GameHarness::Options options() override
+    {
+        testsupport::GameHarness::Options tall;
+        tall.frame = {450, 1100};
+        return tall;
+    }
+};
+
+TEST_F(TallPlayScreen, NothingIsDrawnAboveTheLayout)
+{
+    startGame();
+    runToPlay();
+    harness->runSeconds(1.0);
+    const zen::Image frame = render("play_tall");
+    ASSERT_GT(frame.width(), 0);
+    const float top = layoutY(0.0f);
+    const float areaTop = zen::Stage::instance().getDesignAreaSize().height;
+    ASSERT_GT(areaTop, top + 50.0f) << "the window is not taller than the layout";
+    for (float y = top + 2.0f; y < areaTop - 1.0f; y += 4.0f) {
+        for (float x = 4.0f; x < 320.0f; x += 8.0f) {
+            const zen::Color4B c = testsupport::pixelAtDesign(frame, {x, y});
+            ASSERT_TRUE(c.r < 8 && c.g < 8 && c.b < 8)
+                << "at (" << x << ", " << y << "): " << int(c.r) << "," << int(c.g) << "," << int(c.b);
+        }
+    }
 }
 
 // The overlays over the field: the pause panel's continue button, the end overlays' buttons, and

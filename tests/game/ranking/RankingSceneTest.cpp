@@ -142,6 +142,54 @@ TEST_F(RankingSceneTest, TheBlackLabelsStandOnLightGround)
     }
 }
 
+// The own rank's digits stand inside their light plate at every scale, and nothing bright trails
+// the entrant count.
+TEST_F(RankingSceneTest, TheOwnRankStaysOnItsPlateAndTheEntrantCountEndsClean)
+{
+    auto luminance = [](zen::Color4B c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; };
+    for (int64_t rank : {1, 1000, 100000, 10000000}) {
+        SCOPED_TRACE(rank);
+        DB_Player::getInstance()->SetPlayerName("Ann");
+        DB_Player::getInstance()->SetPlayerRanking(rank, 15000, 7, kMain);
+        RS* layer = open();
+        ASSERT_NE(layer, nullptr);
+        const zen::Image shot = frame("own_rank_" + std::to_string(rank));
+        auto* label = child<zen::BitmapLabel>(layer, RS::TAG_RANK);
+        ASSERT_NE(label, nullptr);
+        // The digits' ink: the rows of the label's box that hold dark pixels.
+        const zen::Rect box = label->getWorldBoundingBox();
+        float inkTop = box.getMinY(), inkBottom = box.getMaxY();
+        bool ink = false;
+        for (float y = box.getMinY(); y <= box.getMaxY(); y += 0.5f) {
+            for (float x = box.getMinX(); x <= box.getMaxX(); x += 0.5f) {
+                if (luminance(testsupport::pixelAtDesign(shot, {x, y})) < 60) {
+                    inkBottom = ink ? inkBottom : y;
+                    inkTop = y;
+                    ink = true;
+                    break;
+                }
+            }
+        }
+        ASSERT_TRUE(ink);
+        // Light ground just above and just below the ink, beside the digits.
+        for (float y : {inkTop + 2.0f, inkBottom - 2.0f}) {
+            const zen::Color4B ground = testsupport::pixelAtDesign(shot, {box.getMinX() - 3, y});
+            EXPECT_GT(luminance(ground), 150) << "at " << y << ": " << int(ground.r) << "," << int(ground.g) << ","
+                                              << int(ground.b);
+        }
+
+        auto* count = child<zen::SystemLabel>(layer, RS::TAG_MEMBER_COUNT);
+        ASSERT_NE(count, nullptr);
+        const zen::Rect countBox = count->getWorldBoundingBox();
+        for (float x = countBox.getMaxX() + 2; x < countBox.getMaxX() + 14; x += 1.0f) {
+            const zen::Color4B after = testsupport::pixelAtDesign(shot, {x, countBox.getMidY()});
+            EXPECT_LT(luminance(after), 150) << "a bright mark after the count at x " << x;
+        }
+        zen::Stage::instance().runScene(zen::Scene::create());
+        game->runFrames(1);
+    }
+}
+
 int64_t slowerThanMe(int i)
 {
     return 20000 + 10 * i;

@@ -2,6 +2,8 @@
 // land in the caches.
 #include "RankingFixture.h"
 
+#include "data/SecretText.h"
+
 namespace {
 
 using Info = VeskoNetInterface;
@@ -135,8 +137,9 @@ TEST_F(VeskoNetInterfaceTest, StoresAtMostAHundredValidEntries)
     EXPECT_TRUE(DB_Ranking::getInstance()->IsLoadRanking(kMain));
     EXPECT_FALSE(DB_Ranking::getInstance()->GetNeedLoadRanking(kMain));
 
-    // Invalid entries are skipped without using up an index; blanks in names are kept; any
-    // sibling after the first item is read, and `me` marks the player's row.
+    // Invalid entries are skipped without using up an index; a row whose name shows nothing
+    // keeps its place; blanks in names are kept; any sibling after the first item is read, and
+    // `me` marks the player's row.
     DB_Ranking::getInstance()->SetNeedLoadRanking(true, kMain);
     ASSERT_TRUE(fetchCrafted("<r><head>x</head>"
                              "<item><rank>1</rank><name>no score</name></item>"
@@ -146,15 +149,36 @@ TEST_F(VeskoNetInterfaceTest, StoresAtMostAHundredValidEntries)
                              "<item><rank> 4</rank><name>  two blanks </name><score>7x</score><me>1</me></item>"
                              "<entry><rank>5</rank><name>&amp;&lt;</name><score>8</score></entry>"
                              "</r>"));
-    EXPECT_EQ(DB_Ranking::getInstance()->GetRankingNr(kMain), 2);
-    EXPECT_EQ(row(0).name, "  two blanks ");
-    EXPECT_EQ(row(0).rank, 4);
-    EXPECT_EQ(row(0).score, 7);
-    EXPECT_EQ(row(1).name, "&<");
+    EXPECT_EQ(DB_Ranking::getInstance()->GetRankingNr(kMain), 3);
+    EXPECT_EQ(row(0).name, "");
+    EXPECT_EQ(row(0).rank, 3);
+    EXPECT_EQ(row(1).name, "  two blanks ");
+    EXPECT_EQ(row(1).rank, 4);
+    EXPECT_EQ(row(1).score, 7);
+    EXPECT_EQ(row(2).name, "&<");
     int me = -1;
     EXPECT_TRUE(DB_Ranking::getInstance()->GetMyIndex(me, kMain));
     EXPECT_EQ(me, 1);
     EXPECT_FALSE(DB_Ranking::getInstance()->GetNeedLoadRanking(kMain));
+}
+
+// Older services, and other players, may hold names with nothing to see or with characters a
+// name may no longer have: their rows still come through, so no rank goes missing in a list.
+TEST_F(VeskoNetInterfaceTest, RowsWhoseNamesShowNothingAreStillListed)
+{
+    const std::string names[] = {"   ", "a\xc2\x85", "\xe2\x80\xae" "ab", "\xe2\x80\x8b"};
+    std::string body = "<r>";
+    for (int i = 0; i < 4; ++i) {
+        body += "<item><rank>" + std::to_string(i + 2) + "</rank><name>" + names[i] + "</name><score>" +
+                std::to_string(1000 + i) + "</score></item>";
+    }
+    ASSERT_TRUE(fetchCrafted(body + "</r>"));
+    ASSERT_EQ(DB_Ranking::getInstance()->GetRankingNr(kMain), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(row(i).rank, i + 2);
+        // The parser gives a name of blanks as no text at all.
+        EXPECT_EQ(row(i).name, i == 0 ? std::string() : names[i]);
+    }
 }
 
 TEST_F(VeskoNetInterfaceTest, AReplyWithoutEntriesKeepsTheCachedList)
@@ -308,7 +332,7 @@ TEST_F(VeskoNetInterfaceTest, NoInterfaceMeansNothingSent)
     EXPECT_FALSE(called);
 }
 
-TEST_F(VeskoNetInterfaceTest, TheLogNeverCarriesThePassword)
+TEST_F(VeskoNetInterfaceTest, TheLogNeverCarriesThePasswordNorTheWholeIdentifier)
 {
     zen::LogCapture log;
     std::string pw = signIn();
@@ -324,9 +348,10 @@ TEST_F(VeskoNetInterfaceTest, TheLogNeverCarriesThePassword)
     await(mine);
 
     EXPECT_TRUE(log.contains("Request URL : " + m_server->baseUrl() + zsrv::kLoginPath +
-                             " field: uuid=device-1234567&password=)"));
-    EXPECT_TRUE(log.contains("&password=&mode=0)"));
+                             " field: uuid=devi…&password=<hidden>)"));
+    EXPECT_TRUE(log.contains("kvs=Zindrel&uuid=devi…&password=<hidden>&mode=0)"));
     for (const std::string& line : log.lines()) {
+        EXPECT_EQ(line.find(kUuid), std::string::npos) << line;
         EXPECT_EQ(line.find(pw), std::string::npos) << line;
         EXPECT_EQ(line.find(reg.password), std::string::npos) << line;
     }
@@ -337,9 +362,11 @@ TEST(VeskoNetInterfaceEngineText, EncodesEveryReservedByte)
     EXPECT_EQ(VeskoNetInterfaceEngine::EncodeFormValue("AZaz09-._~"), "AZaz09-._~");
     EXPECT_EQ(VeskoNetInterfaceEngine::EncodeFormValue("a b+&=%/?"), "a%20b%2B%26%3D%25%2F%3F");
     EXPECT_EQ(VeskoNetInterfaceEngine::EncodeFormValue("日"), "%E6%97%A5");
-    EXPECT_EQ(VeskoNetInterfaceEngine::RedactPassword("uuid=a&password=secret&mode=0"), "uuid=a&password=&mode=0");
-    EXPECT_EQ(VeskoNetInterfaceEngine::RedactPassword("password=s"), "password=");
-    EXPECT_EQ(VeskoNetInterfaceEngine::RedactPassword("kvs=password%3Dx"), "kvs=password%3Dx");
+    EXPECT_EQ(SecretText::RedactForm("uuid=abcdefg&password=secret&mode=0"), "uuid=abcd…&password=<hidden>&mode=0");
+    EXPECT_EQ(SecretText::RedactForm("password=s"), "password=<hidden>");
+    EXPECT_EQ(SecretText::RedactForm("kvs=password%3Dx&name=uuid%3Dy"), "kvs=password%3Dx&name=uuid%3Dy");
+    EXPECT_EQ(SecretText::MaskIdentifier("日本語の端末"), "日本語の…");
+    EXPECT_EQ(SecretText::MaskIdentifier(""), "");
 }
 
 } // namespace

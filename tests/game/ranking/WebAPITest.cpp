@@ -247,6 +247,39 @@ TEST_F(WebAPITest, AllNeedScoreAsksForTheRankWhenNothingIsPending)
     EXPECT_EQ(DataRankingManager::getInstance()->getData(kMain).needSubmit, 1);
 }
 
+// A player who registered but never finished a game holds the "no result yet" score: it is
+// never sent, whatever the flags say, so the service does not list a time nobody played.
+TEST_F(WebAPITest, TheNoResultYetScoreIsNeverSent)
+{
+    signIn();
+    DataRanking& record = DataRankingManager::getInstance()->getData(kMain);
+    ASSERT_EQ(record.score, DataRankingManager::GetDefaultScore(kMain));
+    ASSERT_EQ(record.needSubmit, 1); // as a fresh record has it
+
+    AllNeedScoreWebAPI all(false); // a first ranking visit, and a start after an offline first start
+    run(all);
+    SubmitScoreWebAPI forced(kMain, true); // even when asked outright
+    run(forced);
+    EXPECT_EQ(seenCount(zsrv::kScorePath), 0);
+    EXPECT_EQ(seenCount(zsrv::kOnlyRankPath), 1);
+    // Nor does the own-rank answer "no score of yours" ask for the default to be sent again.
+    record.needSubmit = 0;
+    OnlyRankWebAPI rank(kMain, true);
+    run(rank);
+    EXPECT_EQ(record.needSubmit, 0);
+    EXPECT_EQ(seenCount(zsrv::kScorePath), 0);
+    EXPECT_TRUE(m_server->store().top({"Zindrel", 0, false}, "", 100).empty());
+
+    // A registration under a new password sends every best score, but not this one.
+    *DB_Login::getInstance() = DB_Login();
+    DB_Login::getInstance()->SetUUID("device-7654321");
+    RegisterSetWebAPI set("Bea");
+    run(set);
+    EXPECT_EQ(seenCount(zsrv::kRegisterPath), 1);
+    EXPECT_EQ(seenCount(zsrv::kScorePath), 0);
+    EXPECT_TRUE(m_server->store().top({"Zindrel", 0, false}, "", 100).empty());
+}
+
 TEST_F(WebAPITest, CompositesRunTheirChildrenInTurn)
 {
     signIn();

@@ -151,6 +151,23 @@ TEST_F(RegisterSceneTest, EmptyNamesAndANinthCharacterAreRefused)
     EXPECT_EQ(played("Sound/hit.wav"), 1);
 }
 
+// A name that would show nothing in the ranking, or would turn other rows around, is refused as
+// an empty one is: nothing is sent and the player stays at the field.
+TEST_F(RegisterSceneTest, NamesWithNothingToSeeAreRefused)
+{
+    for (const char* name : {"   ", "a\xc2\x85", "\xe2\x80\xae" "ab", "\xe2\x80\x8b", "\xe3\x80\x80\xef\xbb\xbf"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(name)));
+        RegisterScene* scene = open();
+        ASSERT_NE(scene, nullptr);
+        game->platform().typeText(name);
+        game->runFrames(1);
+        game->tapNode(child(scene, RegisterScene::TAG_ENTRY));
+        EXPECT_EQ(scene->getStep(), RegisterScene::STEP_INPUT);
+        EXPECT_TRUE(child(scene, RegisterScene::TAG_ENTRY)->isVisible());
+        EXPECT_EQ(nameAtTheService(), std::nullopt);
+    }
+}
+
 TEST_F(RegisterSceneTest, TouchesBeforeTheKeyboardOpensAreIgnored)
 {
     show(zen::FadeTransition::create(0.5, RegisterScene::scene()));

@@ -1,10 +1,16 @@
 #include "DesktopOptions.h"
+#include "RunStats.h"
+#include "TerminalLog.h"
 #include "engine/Image.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -112,6 +118,8 @@ TEST(DesktopOptions, ScriptedPlayers)
         {{"--autoplay"}, true, true, "AUTO", 120},
         {{"--autoplay-name", "Ann", "--autoplay-interval", "80"}, true, true, "Ann", 80},
         {{"--autoplay-name", "NINECHARS"}, false, false, "", 0},
+        {{"--autoplay-name", "山田太"}, true, true, "山田太", 120},
+        {{"--autoplay-name", "一二三四五六七八九"}, false, false, "", 0},
         {{"--autoplay-name", ""}, false, false, "", 0},
         {{"--autoplay-interval", "0"}, false, false, "", 0},
         {{"--autoplay-interval", "fast"}, false, false, "", 0},
@@ -139,12 +147,12 @@ struct ProcessResult {
 };
 
 // Every run keeps its save files in a directory of its own, never in the user's.
-ProcessResult runDesktop(const std::string& args)
+ProcessResult runDesktop(const std::string& args, const std::string& environment = "")
 {
     // The desktop edition hosts a JVM, which handles SIGSEGV itself and keeps its allocations
     // until exit; a sanitizer build must leave both to it.
     static testsupport::TempDir dataDir;
-    std::string command = "ASAN_OPTIONS=handle_segv=0:detect_leaks=0:halt_on_error=1:abort_on_error=1 " +
+    std::string command = environment + " ASAN_OPTIONS=handle_segv=0:detect_leaks=0:halt_on_error=1:abort_on_error=1 " +
                           std::string(ZINDREL_DESKTOP_EXE) + " --data " + dataDir.str() + " " + args + " 2>&1";
     ProcessResult run{-1, {}};
     FILE* pipe = popen(command.c_str(), "r");
@@ -161,9 +169,9 @@ ProcessResult runDesktop(const std::string& args)
     return run;
 }
 
-TEST(Desktop, HeadlessBootLogsTheLaunchToStandardError)
+TEST(Desktop, HeadlessBootLogsTheLaunchToStandardErrorWhenVerbose)
 {
-    ProcessResult run = runDesktop("--headless --frame 1080x1920 --frames 5");
+    ProcessResult run = runDesktop("--verbose --headless --frame 1080x1920 --frames 5");
     EXPECT_EQ(run.code, 0) << run.output;
     EXPECT_NE(run.output.find("frameSize w = 1080.000000 h = 1920.000000\n"), std::string::npos)
         << run.output;
@@ -183,7 +191,7 @@ TEST(Desktop, ABusyServicePortStillLeavesTheGameOnline)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     // Taken here, or already taken by another program: either way the service must move.
     bool held = bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(holder, 1) == 0;
-    ProcessResult run = runDesktop("--headless --no-java-host --frames 120");
+    ProcessResult run = runDesktop("--verbose --headless --no-java-host --frames 120");
     close(holder);
     EXPECT_EQ(run.code, 0) << run.output;
     if (held) {
@@ -196,12 +204,67 @@ TEST(Desktop, InsetsReachTheLaunchThroughTheJavaHostOrDirectly)
 {
     for (const char* host : {"", "--no-java-host "}) {
         SCOPED_TRACE(host);
-        ProcessResult run = runDesktop(std::string(host) + "--headless --frame 1080x2340 --frames 2 --insets 80,0,0,0");
+        ProcessResult run =
+            runDesktop(std::string(host) + "--verbose --headless --frame 1080x2340 --frames 2 --insets 80,0,0,0");
         EXPECT_EQ(run.code, 0) << run.output;
         EXPECT_NE(run.output.find("t = 80, b = 0, l = 0, r = 0\n"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("h_mergin = 80.000000\n"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("running without a host"), std::string::npos) << run.output;
     }
+}
+
+// Without --verbose the terminal gets what a player needs: where the saves are, the service's
+// address, what the host does; the game's debug lines only when asked for.
+TEST(Desktop, ANormalRunPrintsOnlyWhatAPlayerNeeds)
+{
+    ProcessResult quiet = runDesktop("--headless --frames 120");
+    EXPECT_EQ(quiet.code, 0) << quiet.output;
+    EXPECT_NE(quiet.output.find("zindrel: saves in /"), std::string::npos) << quiet.output;
+    EXPECT_NE(quiet.output.find("ranking service at http://127.0.0.1:"), std::string::npos) << quiet.output;
+    std::istringstream lines(quiet.output);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        EXPECT_TRUE(desktop::isForThePlayer(line) || line.rfind("[host] ", 0) == 0) << line;
+    }
+    EXPECT_LE(count, 12) << quiet.output;
+
+    ProcessResult debug = runDesktop("--headless --frames 120", "ZINDREL_LOG=debug");
+    EXPECT_NE(debug.output.find("TLHelperLoader"), std::string::npos) << debug.output;
+    EXPECT_NE(debug.output.find("frameSize"), std::string::npos) << debug.output;
+
+    struct Case {
+        const char* line;
+        bool forThePlayer;
+    } cases[] = {
+        {"zindrel: saves in /tmp/x/", true}, {"AUDIO: no sound device; playing silent", true},
+        {"Java host: no JVM (x); running without a host", true}, {"autoplay: title", true},
+        {"TLHelperLoader CntUp common1 => 1", false}, {"WEB API : LOGIN : SUCCESS", false},
+        {"Request URL : http://x field: kvs=Zindrel)", false}, {"uuid = abcd…", false},
+        {"A: one capital is no module", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(desktop::isForThePlayer(c.line), c.forThePlayer) << c.line;
+    }
+}
+
+// The figures of a headless run include the time to its first frame, and the names in them are
+// JSON strings whatever they hold.
+TEST(Desktop, StatsOfAHeadlessRunAreCompleteJson)
+{
+    testsupport::TempDir dir;
+    ProcessResult run = runDesktop("--headless --frames 10 --stats " + dir.str() + "stats.json");
+    ASSERT_EQ(run.code, 0) << run.output;
+    std::ifstream in(dir.str() + "stats.json");
+    const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(json, m, std::regex("\"startupToFirstFrameMs\": (-?[0-9.]+)"))) << json;
+    EXPECT_GT(std::stod(m[1]), 0.0) << json;
+
+    desktop::RunStats stats;
+    stats.platform = "headless";
+    stats.renderer = "gpu \"x\" \\ 2\n";
+    EXPECT_NE(stats.toJson().find("\"renderer\": \"gpu \\\"x\\\" \\\\ 2\\u000a\","), std::string::npos)
+        << stats.toJson();
 }
 
 TEST(Desktop, BadOptionsExitWithUsage)

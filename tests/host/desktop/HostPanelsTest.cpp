@@ -1,5 +1,9 @@
 #include "HostPanels.h"
 
+#include "app/ApplicationConfig.h"
+
+#include "engine/Label.h"
+
 #include "engine/backends/sdl/SdlRenderer.h"
 #include "support/RenderCheck.h"
 #include "support/StageFixture.h"
@@ -167,6 +171,48 @@ TEST_F(HostPanelsTest, PanelAndBannerAreDrawnOverTheGame)
     EXPECT_TRUE(testsupport::colorNear(testsupport::pixelAtDesign(frame, {160, yes.getMaxY() + 4}),
                                        {255, 255, 255, 255}))
         << "the card above the buttons";
+}
+
+// Japanese and Chinese are written without spaces: their lines still break inside the card.
+TEST_F(HostPanelsTest, TextWithoutSpacesWrapsInsideTheCard)
+{
+    PanelSpec spec = quitQuestion();
+    spec.title = "ジンドレルを終了しますか？";
+    spec.message = "遊んでくれてありがとう。ベストタイムは次回まで保存されます。Zindrel は無料です。";
+    spec.buttons = {"はい", "いいえ"};
+    show(spec);
+    step(1);
+    zen::Node* root = zen::Stage::instance().getTopLayer()->getChildByTag(9101);
+    ASSERT_NE(root, nullptr);
+    zen::Node* card = root->getChildren().front().get();
+    int lines = 0;
+    for (const auto& child : card->getChildren()) {
+        if (auto* text = dynamic_cast<zen::SystemLabel*>(child.get())) {
+            const zen::Rect box = text->getBoundingBox();
+            EXPECT_GE(box.getMinX(), 0.0f) << text->getString();
+            EXPECT_LE(box.getMaxX(), card->getContentSize().width) << text->getString();
+            lines += text->getString().find("ありがとう") != std::string::npos ||
+                     text->getString().find("保存") != std::string::npos;
+        }
+    }
+    EXPECT_GE(lines, 2) << "the message takes more than one line";
+    auto shown = HostPanels::instance().current();
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->buttons.size(), 2u);
+    EXPECT_FLOAT_EQ(shown->buttons[0].getMidY(), shown->buttons[1].getMidY()) << "short labels share a row";
+}
+
+// In a window taller than the game's layout the banner stands on the layout's top edge, not in
+// the empty band above it.
+TEST_F(HostPanelsTest, InATallWindowTheBannerStandsOnTheLayout)
+{
+    resetStage({450, 1100}, {320, 782});
+    HostPanels::instance().setBanner(true, "More reflex games from the maker");
+    const zen::Rect banner = HostPanels::instance().bannerRect();
+    const float layoutTop = ApplicationConfig::getInstance()->LayoutY(0.0f);
+    EXPECT_FLOAT_EQ(banner.getMaxY(), layoutTop);
+    EXPECT_FLOAT_EQ(banner.getMinY(), layoutTop - 50.0f);
+    HostPanels::instance().setBanner(false, "");
 }
 
 } // namespace

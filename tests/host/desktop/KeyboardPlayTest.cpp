@@ -70,4 +70,38 @@ TEST_F(KeyboardPlayTest, SpacePausesAndOutsideAGameKeysPassOn)
     EXPECT_FALSE(keyboard.onKey(zen::KeyCode::Back, true)) << "back stays the back key";
 }
 
+// Each key is a finger of its own: two keys of one side pressed in turn, faster than the repeat
+// filter's window, are two thumbs and never a repeat.
+TEST_F(KeyboardPlayTest, TwoKeysOfASideInQuickTurnAreTwoFingers)
+{
+    startGame();
+    runToPlay();
+    const auto& targets = play()->getTargets();
+    for (int i = 0; i < 20; ++i) {
+        bool right = targets[static_cast<size_t>(i)] == PlayLayer::TARGET_RIGHT;
+        zen::KeyCode key = right ? (i % 2 ? zen::KeyCode::J : zen::KeyCode::Right)
+                                 : (i % 2 ? zen::KeyCode::F : zen::KeyCode::Left);
+        harness->platform().key(key, true);
+        harness->platform().key(key, false);
+        harness->runFrames(1);
+        ASSERT_EQ(play()->getHitCount(), i + 1) << "shot " << i;
+    }
+}
+
+// Once the game has ended the shoot and pause keys are no longer the play field's buttons: on
+// the result, what lies under a shoot button (send again, go on) is not pressed by them.
+TEST_F(KeyboardPlayTest, OutsidePlayTheShootAndPauseKeysPressNothing)
+{
+    startGame();
+    runToPlay();
+    shootWrong();
+    ASSERT_TRUE(harness->runUntil([] { return play()->getState() == PlayLayer::STATE_GAMEOVER; }, 5.0));
+    for (zen::KeyCode key : {zen::KeyCode::Left, zen::KeyCode::Right, zen::KeyCode::F, zen::KeyCode::J,
+                             zen::KeyCode::Space, zen::KeyCode::P}) {
+        EXPECT_FALSE(desktop::KeyboardPlay::targetOf(key)) << static_cast<int>(key);
+        EXPECT_FALSE(keyboard.onKey(key, true)) << static_cast<int>(key);
+        (void)keyboard.onKey(key, false);
+    }
+}
+
 } // namespace

@@ -166,7 +166,7 @@ TEST_F(GeneratedAssets, EverySheetLoadsWithItsFramesDrawn)
             EXPECT_EQ(frame->texture(), texture) << f.name;
             EXPECT_EQ(frame->rect().size.width, f.width) << f.name;
             EXPECT_EQ(frame->rect().size.height, f.height) << f.name;
-            // Something is drawn in every frame, and it lies inside the frame.
+            // Something is drawn in every frame (but the blank ones), and it lies inside the frame.
             const int x0 = static_cast<int>(frame->rect().origin.x);
             const int y0 = static_cast<int>(frame->rect().origin.y);
             ASSERT_LE(x0 + f.width, texture->pixelsWide()) << f.name;
@@ -177,7 +177,12 @@ TEST_F(GeneratedAssets, EverySheetLoadsWithItsFramesDrawn)
                     inked += pixels.pixel(x, y).a > 0 ? 1 : 0;
                 }
             }
-            EXPECT_GT(inked, 0) << f.name << " is blank";
+            // Only a frame listed as blank may be empty, and it must be.
+            if (f.style == "blank") {
+                EXPECT_EQ(inked, 0) << f.name << " is listed as blank";
+            } else {
+                EXPECT_GT(inked, 0) << f.name << " is blank";
+            }
         }
     }
 }

@@ -1,8 +1,14 @@
 // zindrel-tool ranking against the reference service, with a temporary data directory.
 #include "ranking/RankingTool.h"
 
+#include "data/DataRanking.h"
+#include "data/DataRankingManager.h"
+#include "data/FileInterfaceEngine.h"
+#include "data/MessagepackUtil.h"
 #include "server/RankingServer.h"
 #include "support/TestEnv.h"
+
+#include "engine/FileUtils.h"
 
 #include <gtest/gtest.h>
 #include <zindrel/Settings.h>
@@ -42,6 +48,14 @@ protected:
 
 TEST_F(RankingToolTest, RunsRequestsWithTheSaveFiles)
 {
+    // A best time to send (the no-result-yet score never goes out); registering makes its key.
+    zen::FileUtils::instance().setWritablePath(m_dir.str());
+    FileInterfaceEngine::Install();
+    DataRanking best;
+    best.score = 31415;
+    ASSERT_TRUE(MessagepackUtil<DataRanking>::Save(
+        best, m_dir.str() + DataRankingManager::FileName(DataRankingManager::RANKING_KIND_MAIN)));
+
     Outcome reg = tool({"register", "Ann", "--uuid", "dev-123456"});
     EXPECT_EQ(reg.code, 0) << reg.err;
     EXPECT_NE(reg.out.find("m_code = 1\nm_result = 1\nname = Ann\n"), std::string::npos) << reg.out;
@@ -50,6 +64,9 @@ TEST_F(RankingToolTest, RunsRequestsWithTheSaveFiles)
     Outcome login = tool({"login"});
     EXPECT_EQ(login.code, 0);
     EXPECT_NE(login.out.find("name = Ann"), std::string::npos);
+    // The service's address with a slash at its end, as the game takes it.
+    Outcome slashed = tool({"login", "--data", m_dir.str(), "--ranking-url", m_server->baseUrl() + "/"}, false);
+    EXPECT_NE(slashed.out.find("m_result = 1\nname = Ann"), std::string::npos) << slashed.out << slashed.err;
 
     Outcome submit = tool({"submit"});
     EXPECT_EQ(submit.code, 0);
@@ -58,7 +75,7 @@ TEST_F(RankingToolTest, RunsRequestsWithTheSaveFiles)
 
     Outcome top = tool({"top100"});
     EXPECT_EQ(top.code, 0);
-    EXPECT_NE(top.out.find("0\t1\t99999\tAnn\nme = 0\n"), std::string::npos) << top.out;
+    EXPECT_NE(top.out.find("0\t1\t31415\tAnn\nme = 0\n"), std::string::npos) << top.out;
 
     Outcome cached = tool({"submit", "--cached"});
     EXPECT_EQ(cached.code, 0);

@@ -2,6 +2,8 @@ package org.zindrel.desktop;
 
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.util.Locale;
+import java.util.Set;
 
 /** The desktop host's settings: system properties handed to the VM by the desktop edition. */
 public final class HostSettings {
@@ -13,7 +15,21 @@ public final class HostSettings {
     public static final String AD_LOAD_MILLIS = "zindrel.adLoadMillis";
     public static final String AD_SHOW_MILLIS = "zindrel.adShowMillis";
 
+    /** The countries of the European Economic Area, where the consent form is shown. */
+    private static final Set<String> EE_COUNTRIES = Set.of("AT", "BE", "BG", "HR", "CY", "CZ", "DK", "EE", "FI",
+        "FR", "DE", "GR", "HU", "IE", "IT", "LV", "LT", "LU", "MT", "NL", "PL", "PT", "RO", "SK", "SI", "ES", "SE",
+        "IS", "LI", "NO");
+
     private HostSettings() {}
+
+    /** "zindrel.eeArea" when set (true or false), else whether the locale's country is in the area. */
+    public static boolean eeArea() {
+        String set = System.getProperty(EE_AREA, "").trim();
+        if (!set.isEmpty()) {
+            return Boolean.parseBoolean(set);
+        }
+        return EE_COUNTRIES.contains(Locale.getDefault().getCountry());
+    }
 
     /** The game's data directory, or null when none was given. */
     public static Path dataDir() {
