@@ -1,12 +1,11 @@
 // The public leaderboard under load from another process on loopback (ranking-loadgen, set up as
-// for the service's scaling figures: a SQLite file, one instance, eight kept-alive connections):
-// the page and the API's top 100 at a million players, each against a minimal server that answers
-// the very same bytes from memory through the same HTTP layer, and a player's page at a thousand
-// and at a million players. Rounds of every load in turn; each ratio is read within a round and
-// the median round's is kept.
+// for the service's top-100 figures: a SQLite file, one instance, eight kept-alive connections):
+// the page and the API's top 100 at a million players, each against the minimal fixed-body server
+// answering the very same bytes, and a player's page at a thousand and at a million players.
+// Rounds of every load in turn; each ratio is read within a round and the median round's is kept.
 //
 //   bench_leaderboard
-#include "HttpServer.h"
+#include "FixedBodyServer.h"
 #include "LoadGenerator.h"
 #include "SeededStores.h"
 #include "server/RankingServer.h"
@@ -73,32 +72,6 @@ struct Service {
     }
 };
 
-// The reference: the service's HTTP layer with its limits and workers, answering one body it
-// holds, with the content type and header lines of the reply it stands for.
-struct FixedServer {
-    zsrv::HttpServer http{[] {
-        zsrv::HttpLimits limits;
-        zsrv::ServerOptions defaults;
-        limits.maxConnections = defaults.maxConnections;
-        limits.maxConnectionsPerAddress = defaults.maxConnectionsPerAddress;
-        limits.workers = defaults.workers;
-        return limits;
-    }()};
-    bool ok = false;
-
-    FixedServer(std::string body, std::string type)
-    {
-        http.route("GET", "/fixed", [body = std::move(body), type = std::move(type)](const zsrv::HttpRequest&,
-                                                                                     zsrv::HttpResponse& res) {
-            res.set(200, body, type);
-            res.headers.emplace_back("ETag", "\"0123456789abcdef\"");
-            res.headers.emplace_back("Cache-Control", "public, max-age=10");
-        });
-        ok = http.listen("127.0.0.1", 0);
-    }
-    [[nodiscard]] std::string url() const { return "http://127.0.0.1:" + std::to_string(http.port()); }
-};
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -120,11 +93,11 @@ void BM_PublicReads(benchmark::State& state)
         state.SkipWithError("the leaderboard did not answer");
         return;
     }
-    FixedServer fixedPage(page, "text/html; charset=utf-8"), fixedApi(api, "application/json; charset=utf-8");
-    if (!fixedPage.ok || !fixedApi.ok) {
-        state.SkipWithError("the reference server did not start");
-        return;
-    }
+    benchranking::FixedBodyServer fixedPage(page, "text/html; charset=utf-8"),
+        fixedApi(api, "application/json; charset=utf-8");
+    auto fixedUrl = [](const benchranking::FixedBodyServer& server) {
+        return "http://127.0.0.1:" + std::to_string(server.port());
+    };
 
     // Each load: where it goes, the players the service holds, and the request.
     struct Load {
@@ -134,8 +107,8 @@ void BM_PublicReads(benchmark::State& state)
         const char* mix;
     };
     const std::vector<Load> loads = {
-        {"fixed_page", fixedPage.url(), 1, "fixed=100"}, {"page", largeUrl, 1000000, "page=100"},
-        {"fixed_api", fixedApi.url(), 1, "fixed=100"},   {"api", largeUrl, 1000000, "api=100"},
+        {"fixed_page", fixedUrl(fixedPage), 1, "fixed=100"}, {"page", largeUrl, 1000000, "page=100"},
+        {"fixed_api", fixedUrl(fixedApi), 1, "fixed=100"},   {"api", largeUrl, 1000000, "api=100"},
         {"game_top", largeUrl, 1000000, "top=100"},      {"player_1k", smallUrl, 1000, "player=100"},
         {"player_1m", largeUrl, 1000000, "player=100"},
     };

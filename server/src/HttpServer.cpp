@@ -444,10 +444,10 @@ private:
         m_response = HttpResponse();
         m_server.answer(m_request, m_response);
         const bool close = !result.keepAlive || m_response.dropBody || m_server.stopping;
-        writeHead(m_head, m_response.status, m_response.contentType, m_response.body.size(), !close,
-                  m_response.headers);
+        const std::string_view body = m_response.sharedBody ? *m_response.sharedBody : m_response.body;
+        writeHead(m_head, m_response.status, m_response.contentType, body.size(), !close, m_response.headers);
         arm(m_server.limits.requestTimeout);
-        send(m_head, m_response.dropBody ? std::string_view() : std::string_view(m_response.body), close,
+        send(m_head, m_response.dropBody ? std::string_view() : body, close,
              [](Connection& c) { c.nextRequest(); });
     }
 

@@ -21,24 +21,38 @@ constexpr size_t kMaxCached = 64;
 
 constexpr Period kPeriods[] = {Period::All, Period::Week, Period::Day};
 
-// The reply, or 304 when the client holds this very body already.
-void send(const HttpRequest& req, HttpResponse& res, int status, std::string body, const char* type,
-          std::string etag = {})
+// The headers of a 200 reply; true when the client holds this very body already (the reply is
+// then 304 without it).
+bool notModified(const HttpRequest& req, HttpResponse& res, const std::string& etag)
 {
-    if (status == 200) {
-        if (etag.empty()) {
-            etag = entityTag(body);
-        }
-        res.headers.emplace_back("ETag", etag);
-        res.headers.emplace_back("Cache-Control", "public, max-age=" + std::to_string(PublicBoards::kFreshSeconds));
-        if (auto given = req.header("If-None-Match"); given && given->find(etag) != std::string::npos) {
-            res.status = 304;
-            return;
-        }
-    } else {
+    res.headers.emplace_back("ETag", etag);
+    res.headers.emplace_back("Cache-Control", "public, max-age=" + std::to_string(PublicBoards::kFreshSeconds));
+    if (auto given = req.header("If-None-Match"); given && given->find(etag) != std::string::npos) {
+        res.status = 304;
+        return true;
+    }
+    return false;
+}
+
+void send(const HttpRequest& req, HttpResponse& res, int status, std::string body, const char* type)
+{
+    if (status != 200) {
         res.headers.emplace_back("Cache-Control", "no-store");
+    } else if (notModified(req, res, entityTag(body))) {
+        return;
     }
     res.set(status, std::move(body), type);
+}
+
+// A rendered top, shared with every other reply that sends it.
+void sendShared(const HttpRequest& req, HttpResponse& res, std::shared_ptr<const std::string> body,
+                const std::string& etag, const char* type)
+{
+    if (!notModified(req, res, etag)) {
+        res.status = 200;
+        res.contentType = type;
+        res.sharedBody = std::move(body);
+    }
 }
 
 void apiError(const HttpRequest& req, HttpResponse& res, int status, const std::string& message)
@@ -167,8 +181,9 @@ bool PublicBoards::cachedTop(const PeriodSpan& span, const std::string& name,
     if (!view) {
         return false;
     }
-    out.body = render(*view);
-    out.etag = entityTag(out.body);
+    auto body = std::make_shared<const std::string>(render(*view));
+    out.etag = entityTag(*body);
+    out.body = std::move(body);
     out.generation = generation;
     out.made = now;
     std::lock_guard lock(m_mutex);
@@ -228,7 +243,7 @@ void PublicBoards::apiBoard(const HttpRequest& req, HttpResponse& res)
             apiError(req, res, 503, "the leaderboard cannot be read just now");
             return;
         }
-        send(req, res, 200, std::move(top.body), kJsonType, top.etag);
+        sendShared(req, res, std::move(top.body), top.etag, kJsonType);
         return;
     }
     bool down = false;
@@ -292,7 +307,7 @@ void PublicBoards::pageBoard(const HttpRequest& req, HttpResponse& res)
         send(req, res, 503, errorPage(503, chosen), kHtmlType);
         return;
     }
-    send(req, res, 200, std::move(top.body), kHtmlType, top.etag);
+    sendShared(req, res, std::move(top.body), top.etag, kHtmlType);
 }
 
 void PublicBoards::pagePlayer(const HttpRequest& req, HttpResponse& res)

@@ -48,7 +48,7 @@ public:
 
 private:
     struct Rendered {
-        std::string body;
+        std::shared_ptr<const std::string> body;
         std::string etag;
         uint64_t generation = 0;
         std::chrono::steady_clock::time_point made{};
