@@ -115,8 +115,10 @@ std::optional<Clock::time_point> parseDay(const std::string& text)
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
         return std::nullopt;
     }
+    // The clock's nanoseconds reach to 2262: later days (and days before the clock's epoch) name
+    // no period the service can have kept.
     const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
-    if (y < 0 || m < 0 || d < 0) {
+    if (y < 1970 || y > 2200 || m < 0 || d < 0) {
         return std::nullopt;
     }
     const std::chrono::year_month_day day{std::chrono::year{y}, std::chrono::month{static_cast<unsigned>(m)},

@@ -156,6 +156,7 @@ TEST_P(LeaderboardTest, ApiRefusesBadQueriesWithAJsonError)
         "/api/v1/leaderboard?limit=5&limit=6", "/api/v1/leaderboard?period=%zz",  "/api/v1/players/0",
         "/api/v1/players/abc",                "/api/v1/players/7?period=all",     "/api/v1/players/-3",
         "/api/v1/leaderboard?at=2026-12-01",  "/api/v1/leaderboard?period=day&at=2026-13-01",
+        "/api/v1/leaderboard?period=week&at=2621-02-25", // past the clock's reach
     };
     for (const char* path : bad) {
         json body = getJson(path, 400);

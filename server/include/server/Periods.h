@@ -43,7 +43,8 @@ struct BoardNameRange {
 // "2026-12-25T00:00:00Z", and "2026-12-25".
 [[nodiscard]] std::string isoTime(Clock::time_point at);
 [[nodiscard]] std::string isoDay(Clock::time_point at);
-// The start of a day written "YYYY-MM-DD"; nothing for any other text or a day that does not exist.
+// The start of a day written "YYYY-MM-DD" from 1970 to 2200; nothing for any other text or a day
+// that does not exist.
 [[nodiscard]] std::optional<Clock::time_point> parseDay(const std::string& text);
 
 } // namespace zsrv
