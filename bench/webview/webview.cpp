@@ -83,7 +83,7 @@ struct Bench {
     // A strip view with its page loaded and drawn once.
     std::unique_ptr<zen::WebView> loadedStrip()
     {
-        auto view = zen::WebView::create();
+        auto view = zen::WebView::create(zen::Stage::instance());
         view->setRect(0, kStripTop, 0, 0);
         view->setScroll(false);
         view->loadUrl(iconUrl());

@@ -31,6 +31,12 @@ FramePacer::FramePacer(bool vsync, double refreshHz, Timing timing)
     }
 }
 
+bool FramePacer::isDisplayVsync(const PresentFacts& facts)
+{
+    // A negative swap interval is adaptive sync: it still waits for the display when on time.
+    return facts.promised && !facts.software && facts.swapInterval != 0 && facts.refreshHz > 0;
+}
+
 double FramePacer::beginFrame(double interval)
 {
     Clock::time_point now = m_timing.now();

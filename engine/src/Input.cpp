@@ -12,10 +12,9 @@ namespace zen {
 
 TextInputTarget::~TextInputTarget()
 {
-    InputDispatcher& input = Stage::instance().getInputDispatcher();
-    if (input.getTextTarget() == this) {
+    if (m_focusedBy != nullptr && m_focusedBy->getTextTarget() == this) {
         // Gone for good: nothing to tell it, only the keyboard to close.
-        input.setTextTarget(nullptr);
+        m_focusedBy->setTextTarget(nullptr);
     }
 }
 
@@ -28,6 +27,9 @@ void InputDispatcher::addTouchListener(TouchListener* listener, Node* node)
     listener->m_node = node;
     m_touch.emplace_back(listener);
     node->m_hasListeners = true;
+    if (m_owner != nullptr) {
+        node->takeHome(*m_owner);
+    }
 }
 
 void InputDispatcher::addKeyListener(KeyListener* listener, Node* node)
@@ -39,6 +41,9 @@ void InputDispatcher::addKeyListener(KeyListener* listener, Node* node)
     listener->m_node = node;
     m_keys.emplace_back(listener);
     node->m_hasListeners = true;
+    if (m_owner != nullptr) {
+        node->takeHome(*m_owner);
+    }
 }
 
 void InputDispatcher::removeListener(const Ref* listener)
@@ -67,6 +72,24 @@ void InputDispatcher::removeListenersFor(const Node* node)
     std::erase_if(m_keys, onNode);
 }
 
+std::pair<std::vector<Ptr<TouchListener>>, std::vector<Ptr<KeyListener>>>
+InputDispatcher::takeListenersFor(const Node* node)
+{
+    std::pair<std::vector<Ptr<TouchListener>>, std::vector<Ptr<KeyListener>>> taken;
+    for (const auto& l : m_touch) {
+        if (l->m_node == node) {
+            taken.first.push_back(l);
+        }
+    }
+    for (const auto& l : m_keys) {
+        if (l->m_node == node) {
+            taken.second.push_back(l);
+        }
+    }
+    removeListenersFor(node);
+    return taken;
+}
+
 void InputDispatcher::dispatchQueued(Node* root, Node* keyRoot, const View* view)
 {
     if (m_queue.empty()) {
@@ -90,8 +113,12 @@ void InputDispatcher::dispatchQueued(Node* root, Node* keyRoot, const View* view
             continue;
         }
         if (const auto* key = std::get_if<KeyInput>(&queue[i])) {
-            if (keyRoot != nullptr) {
-                dispatchKey(keyRoot, key->code, key->pressed);
+            Node* tree = keyRoot;
+            if (Overlay* taker = overlayTakingKey(key->code, key->pressed)) {
+                tree = taker->inputTree();
+            }
+            if (tree != nullptr) {
+                dispatchKey(tree, key->code, key->pressed);
             }
         } else if (const auto* wheel = std::get_if<WheelInput>(&queue[i])) {
             dispatchWheel(*wheel);
@@ -114,19 +141,33 @@ void InputDispatcher::dispatchQueued(Node* root, Node* keyRoot, const View* view
 // maybe uninitialised.
 void InputDispatcher::queue(QueuedInput input) { m_queue.push_back(std::move(input)); }
 
-bool InputDispatcher::overlayTakes(TouchPhase phase, int id, Vec2 framePixel) const
+Overlay* InputDispatcher::overlayTaking(TouchPhase phase, int id, Vec2 framePixel) const
 {
     if (m_overlays == nullptr) {
-        return false;
+        return nullptr;
     }
     // A copy: an overlay may remove itself (or another) while it handles the touch.
     std::vector<Overlay*> overlays(*m_overlays);
     for (auto it = overlays.rbegin(); it != overlays.rend(); ++it) {
         if ((*it)->takeTouch(phase, id, framePixel)) {
-            return true;
+            return *it;
         }
     }
-    return false;
+    return nullptr;
+}
+
+Overlay* InputDispatcher::overlayTakingKey(KeyCode code, bool pressed) const
+{
+    if (m_overlays == nullptr) {
+        return nullptr;
+    }
+    std::vector<Overlay*> overlays(*m_overlays);
+    for (auto it = overlays.rbegin(); it != overlays.rend(); ++it) {
+        if ((*it)->takeKey(code, pressed)) {
+            return *it;
+        }
+    }
+    return nullptr;
 }
 
 void InputDispatcher::dispatchWheel(const WheelInput& wheel) const
@@ -143,13 +184,18 @@ void InputDispatcher::dispatchTouchBatch(Node* root, const View* view, const std
                                          size_t begin, size_t end)
 {
     TouchPhase phase = std::get<TouchInput>(queue[begin]).phase;
-    std::vector<Touch*> touches;
+    // Each touch with the tree that hears it: the scene's, or an overlay's that took it.
+    std::vector<std::pair<Node*, Touch*>> touches;
     std::vector<int> finished;
     for (size_t i = begin; i < end; ++i) {
         const auto& t = std::get<TouchInput>(queue[i]);
         Vec2 pixel = t.units == PointUnits::FramePixels || view == nullptr ? t.point : view->designToFrame(t.point);
-        if (overlayTakes(phase, t.id, pixel)) {
-            continue;
+        Node* target = root;
+        if (Overlay* taker = overlayTaking(phase, t.id, pixel)) {
+            target = taker->inputTree();
+            if (target == nullptr) {
+                continue; // the overlay handles the touch itself
+            }
         }
         Vec2 p = t.units == PointUnits::Design || view == nullptr ? t.point : view->frameToDesign(t.point);
         auto it = std::find_if(m_activeTouches.begin(), m_activeTouches.end(),
@@ -159,17 +205,28 @@ void InputDispatcher::dispatchTouchBatch(Node* root, const View* view, const std
                 m_activeTouches.erase(it);
             }
             m_activeTouches.push_back(std::make_unique<Touch>(t.id, p));
-            touches.push_back(m_activeTouches.back().get());
+            touches.emplace_back(target, m_activeTouches.back().get());
         } else if (it != m_activeTouches.end()) {
             (*it)->moveTo(p);
-            touches.push_back(it->get());
+            touches.emplace_back(target, it->get());
             if (phase != TouchPhase::Moved) {
                 finished.push_back(t.id);
             }
         }
     }
-    if (!touches.empty() && root != nullptr) {
-        dispatchTouches(root, phase, touches);
+    // One event per tree that hears touches of this batch.
+    while (!touches.empty()) {
+        Node* tree = touches.back().first;
+        std::vector<Touch*> batch;
+        for (const auto& [node, touch] : touches) {
+            if (node == tree) {
+                batch.push_back(touch);
+            }
+        }
+        std::erase_if(touches, [tree](const auto& t) { return t.first == tree; });
+        if (tree != nullptr) {
+            dispatchTouches(tree, phase, batch);
+        }
     }
     for (int id : finished) {
         std::erase_if(m_activeTouches, [&](const std::unique_ptr<Touch>& a) { return a->getId() == id; });
@@ -322,8 +379,14 @@ void InputDispatcher::setTextTarget(TextInputTarget* target)
         return;
     }
     m_textTarget = target;
-    if (Platform* platform = Stage::instance().getPlatform()) {
-        platform->setTextInputActive(target != nullptr);
+    if (target != nullptr) {
+        target->m_focusedBy = this;
+    }
+    if (previous != nullptr) {
+        previous->m_focusedBy = nullptr;
+    }
+    if (m_platform != nullptr) {
+        m_platform->setTextInputActive(target != nullptr);
     }
     if (onTextInputActive) {
         onTextInputActive(target != nullptr);
@@ -333,10 +396,20 @@ void InputDispatcher::setTextTarget(TextInputTarget* target)
     }
 }
 
+InputDispatcher::~InputDispatcher()
+{
+    if (m_textTarget != nullptr) {
+        m_textTarget->m_focusedBy = nullptr;
+    }
+}
+
 void InputDispatcher::clear()
 {
     m_queue.clear();
     m_activeTouches.clear();
+    if (m_textTarget != nullptr) {
+        m_textTarget->m_focusedBy = nullptr;
+    }
     m_textTarget = nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/Node.h"
 
 #include "engine/Action.h"
+#include "engine/Input.h"
 #include "engine/Renderer.h"
 #include "engine/Stage.h"
 
@@ -27,44 +28,148 @@ Color3B mulColor(Color3B a, Color3B b)
 
 } // namespace
 
-// There is one stage; a node belongs to it from its construction.
-Node::Node() : m_stage(&Stage::instance()) {}
+// What a node that has reached no stage yet keeps for the first one it reaches (its actions wait
+// in m_actions, as they always do).
+struct Node::Waiting {
+    struct Timer {
+        std::string key;
+        std::function<void(float)> fn;
+        float interval;
+        bool once;
+    };
+    std::vector<Timer> timers;
+    std::vector<Ptr<TouchListener>> touch;
+    std::vector<Ptr<KeyListener>> keys;
+};
+
+Node::Node() = default;
 
 Node::~Node()
 {
     for (Ptr<Node>& child : m_children) {
         child->m_parent = nullptr;
     }
-    Stage& stage = *m_stage;
-    if (m_actionSlot >= 0) {
-        for (Ptr<Action>& action : m_actions) {
-            if (action) {
-                action->stop();
-            }
+    for (Ptr<Action>& action : m_actions) {
+        if (action) {
+            action->stop();
         }
-        stage.getActionManager().removeTarget(this);
     }
+    if (m_home == nullptr) {
+        return;
+    }
+    m_home->m_residents.erase(this);
+    m_home->getActionManager().removeTarget(this);
     if (m_scheduleCount > 0) {
-        stage.getScheduler().removeAll(this);
+        m_home->getScheduler().removeAll(this);
     }
     if (m_hasListeners) {
-        stage.getInputDispatcher().removeListenersFor(this);
+        m_home->getInputDispatcher().removeListenersFor(this);
     }
+}
+
+// --- the stage --------------------------------------------------------------------------------
+
+void Node::bindStage(Stage* stage)
+{
+    m_stage = stage;
+    if (stage != nullptr) {
+        if (m_fillsDesignArea) {
+            setContentSize(stage->getDesignAreaSize());
+            m_fillsDesignArea = true;
+        }
+        settleAt(*stage);
+    }
+    for (Ptr<Node>& child : m_children) {
+        child->bindStage(stage);
+    }
+}
+
+Stage* Node::home()
+{
+    if (m_home == nullptr && m_stage != nullptr) {
+        m_home = m_stage;
+        m_home->m_residents.insert(this);
+    }
+    return m_home;
+}
+
+void Node::takeHome(Stage& stage)
+{
+    if (m_home == nullptr) {
+        m_home = &stage;
+        stage.m_residents.insert(this);
+    }
+}
+
+void Node::settleAt(Stage& stage)
+{
+    if (m_home == &stage) {
+        return;
+    }
+    if (m_home == nullptr && m_actions.empty() && !m_waiting) {
+        return; // nothing to hand over; the stage is taken on first use
+    }
+    if (m_home != nullptr) {
+        // From another stage: what runs there moves over, in its order.
+        Stage& old = *m_home;
+        old.getActionManager().removeTarget(this);
+        std::vector<Scheduler::Entry> timers = old.getScheduler().takeAll(this);
+        auto [touch, keys] = old.getInputDispatcher().takeListenersFor(this);
+        old.m_residents.erase(this);
+        m_home = &stage;
+        stage.getScheduler().adopt(std::move(timers));
+        for (Ptr<TouchListener>& l : touch) {
+            stage.getInputDispatcher().addTouchListener(l.get(), this);
+        }
+        for (Ptr<KeyListener>& l : keys) {
+            stage.getInputDispatcher().addKeyListener(l.get(), this);
+        }
+    }
+    m_home = &stage;
+    stage.m_residents.insert(this);
+    ActionManager& manager = stage.getActionManager();
+    if (!m_actions.empty() && m_actionSlot < 0) {
+        for (Ptr<Action>& action : m_actions) {
+            if (action && action->m_startFrame == Action::kNotStarted) {
+                action->m_startFrame = manager.currentFrame();
+            }
+        }
+        manager.addTarget(this);
+    }
+    if (std::unique_ptr<Waiting> waiting = std::move(m_waiting)) {
+        for (Waiting::Timer& t : waiting->timers) {
+            stage.getScheduler().add(this, std::move(t.fn), t.key, t.interval, t.once);
+        }
+        for (Ptr<TouchListener>& l : waiting->touch) {
+            stage.getInputDispatcher().addTouchListener(l.get(), this);
+        }
+        for (Ptr<KeyListener>& l : waiting->keys) {
+            stage.getInputDispatcher().addKeyListener(l.get(), this);
+        }
+    }
+}
+
+void Node::forgetHome()
+{
+    m_home = nullptr;
+    m_actionSlot = -1;
+    m_scheduleCount = 0;
+    m_hasListeners = false;
 }
 
 // --- children ---------------------------------------------------------------------------------
 
-void Node::addChild(Node* child)
+void Node::addChild(RefArg<Node> child)
 {
     insertChild(child, child ? child->m_localZ : 0, child ? child->m_tag : kNoTag);
 }
 
-void Node::addChild(Node* child, int localZOrder)
+void Node::addChild(RefArg<Node> child, int localZOrder)
 {
     insertChild(child, localZOrder, child ? child->m_tag : kNoTag);
 }
 
-void Node::addChild(Node* child, int localZOrder, int tag)
+void Node::addChild(RefArg<Node> child, int localZOrder, int tag)
 {
     insertChild(child, localZOrder, tag);
 }
@@ -86,6 +191,9 @@ void Node::insertChild(Node* child, int z, int tag)
     m_childrenDirty = true;
     child->updateEffectiveOpacity(m_cascadeOpacity ? m_displayedOpacity : 255);
     child->updateEffectiveColor(m_cascadeColor ? m_displayedColor : Color3B::WHITE);
+    if (m_stage != nullptr) {
+        child->bindStage(m_stage);
+    }
     if (m_running) {
         child->onEnter();
         if (m_transitionFinished) {
@@ -104,6 +212,7 @@ void Node::detachChild(size_t index, bool cleanup)
         child->cleanup();
     }
     child->m_parent = nullptr;
+    child->bindStage(nullptr);
     // Find it again: onExit may have changed the list.
     auto it = std::find(m_children.begin(), m_children.end(), child);
     if (it != m_children.end()) {
@@ -141,6 +250,7 @@ void Node::removeAllChildren(bool cleanup)
             child->cleanup();
         }
         child->m_parent = nullptr;
+        child->bindStage(nullptr);
     }
 }
 
@@ -220,6 +330,7 @@ void Node::setAnchorPoint(Vec2 anchor)
 }
 void Node::setContentSize(Size size)
 {
+    m_fillsDesignArea = false;
     m_contentSize = size;
 }
 
@@ -459,7 +570,7 @@ void Node::resume()
 
 // --- actions ----------------------------------------------------------------------------------
 
-Action* Node::runAction(Action* action)
+Action* Node::runAction(RefArg<Action> action)
 {
     if (action == nullptr) {
         return nullptr;
@@ -469,10 +580,15 @@ Action* Node::runAction(Action* action)
         // An action object runs on one node at a time.
         return action;
     }
-    ActionManager& manager = m_stage->getActionManager();
     action->start(this);
-    action->m_startFrame = manager.currentFrame();
     m_actions.push_back(held);
+    Stage* stage = home();
+    if (stage == nullptr) {
+        action->m_startFrame = Action::kNotStarted; // set when the node reaches a stage
+        return action;
+    }
+    ActionManager& manager = stage->getActionManager();
+    action->m_startFrame = manager.currentFrame();
     if (m_actionSlot < 0) {
         manager.addTarget(this);
     }
@@ -558,55 +674,105 @@ int Node::countActionsWithTag(int tag) const
 
 void Node::scheduleFrameUpdate()
 {
-    m_stage->getScheduler().add(
-        this, [this](float dt) { update(dt); }, "update", 0.0f, false);
+    schedule([this](float dt) { update(dt); }, "update", 0.0f);
 }
 
 void Node::unscheduleFrameUpdate()
 {
-    m_stage->getScheduler().remove(this, "update");
+    unschedule("update");
 }
 
 void Node::schedule(std::function<void(float)> fn, const std::string& key, float interval)
 {
-    m_stage->getScheduler().add(this, std::move(fn), key, interval, false);
+    addTimer(std::move(fn), key, interval, false);
 }
 
 void Node::scheduleOnce(std::function<void(float)> fn, const std::string& key, float delay)
 {
-    m_stage->getScheduler().add(this, std::move(fn), key, delay, true);
+    addTimer(std::move(fn), key, delay, true);
+}
+
+void Node::addTimer(std::function<void(float)> fn, const std::string& key, float interval, bool once)
+{
+    if (Stage* stage = home()) {
+        stage->getScheduler().add(this, std::move(fn), key, interval, once);
+        return;
+    }
+    if (!m_waiting) {
+        m_waiting = std::make_unique<Waiting>();
+    }
+    auto& timers = m_waiting->timers;
+    auto same = std::find_if(timers.begin(), timers.end(), [&](const Waiting::Timer& t) { return t.key == key; });
+    if (same != timers.end()) {
+        *same = Waiting::Timer{key, std::move(fn), interval, once};
+    } else {
+        timers.push_back(Waiting::Timer{key, std::move(fn), interval, once});
+    }
 }
 
 void Node::unschedule(const std::string& key)
 {
-    m_stage->getScheduler().remove(this, key);
+    if (Stage* stage = home()) {
+        stage->getScheduler().remove(this, key);
+    } else if (m_waiting) {
+        std::erase_if(m_waiting->timers, [&](const Waiting::Timer& t) { return t.key == key; });
+    }
 }
 
 void Node::unscheduleAll()
 {
-    if (m_scheduleCount > 0) {
-        m_stage->getScheduler().removeAll(this);
+    if (m_home != nullptr && m_scheduleCount > 0) {
+        m_home->getScheduler().removeAll(this);
+    }
+    if (m_waiting) {
+        m_waiting->timers.clear();
     }
 }
 
 bool Node::isScheduled(const std::string& key) const
 {
-    return m_stage->getScheduler().has(this, key);
+    if (m_home != nullptr) {
+        return m_home->getScheduler().has(this, key);
+    }
+    return m_waiting && std::any_of(m_waiting->timers.begin(), m_waiting->timers.end(),
+                                    [&](const Waiting::Timer& t) { return t.key == key; });
 }
 
-void Node::addTouchListener(TouchListener* listener)
+void Node::addTouchListener(RefArg<TouchListener> listener)
 {
-    m_stage->getInputDispatcher().addTouchListener(listener, this);
+    if (Stage* stage = home()) {
+        stage->getInputDispatcher().addTouchListener(listener, this);
+    } else if (listener != nullptr) {
+        removeListener(listener.get());
+        if (!m_waiting) {
+            m_waiting = std::make_unique<Waiting>();
+        }
+        m_waiting->touch.emplace_back(listener.get());
+    }
 }
 
-void Node::addKeyListener(KeyListener* listener)
+void Node::addKeyListener(RefArg<KeyListener> listener)
 {
-    m_stage->getInputDispatcher().addKeyListener(listener, this);
+    if (Stage* stage = home()) {
+        stage->getInputDispatcher().addKeyListener(listener, this);
+    } else if (listener != nullptr) {
+        removeListener(listener.get());
+        if (!m_waiting) {
+            m_waiting = std::make_unique<Waiting>();
+        }
+        m_waiting->keys.emplace_back(listener.get());
+    }
 }
 
 void Node::removeListener(const Ref* listener)
 {
-    m_stage->getInputDispatcher().removeListener(listener);
+    if (Stage* stage = home()) {
+        stage->getInputDispatcher().removeListener(listener);
+    }
+    if (m_waiting) {
+        std::erase_if(m_waiting->touch, [&](const auto& l) { return l.get() == listener; });
+        std::erase_if(m_waiting->keys, [&](const auto& l) { return l.get() == listener; });
+    }
 }
 
 void Node::cleanup()

@@ -7,8 +7,32 @@
 
 namespace zen {
 
+namespace {
+
+Platform* g_running = nullptr;
+
+} // namespace
+
+Platform* Platform::running()
+{
+    return g_running;
+}
+
+void Platform::installedOn(Stage* stage)
+{
+    m_stage = stage;
+    if (stage != nullptr) {
+        g_running = this;
+    } else if (g_running == this) {
+        g_running = nullptr;
+    }
+}
+
 Platform::~Platform()
 {
+    if (g_running == this) {
+        g_running = nullptr;
+    }
     if (m_stage != nullptr && m_stage->getPlatform() == this) {
         m_stage->setPlatform(nullptr);
     }
@@ -60,7 +84,11 @@ bool Platform::hasFrameToRun() const
 
 bool Platform::launchApplication(Application& app)
 {
-    Stage& stage = Stage::instance();
+    if (app.getStage() == nullptr) {
+        log("PLATFORM: the application has no stage to run on");
+        return false;
+    }
+    Stage& stage = *app.getStage();
     stage.setPlatform(this);
     stage.setRenderer(getRenderer());
     app.initContextAttributes();

@@ -1,25 +1,25 @@
 #include "engine/Scene.h"
 
 #include "engine/Renderer.h"
-#include "engine/Stage.h"
 
 namespace zen {
 
 Scene::Scene()
 {
-    setContentSize(Stage::instance().getDesignAreaSize());
+    fillDesignArea();
 }
 
 Layer::Layer()
 {
-    setContentSize(Stage::instance().getDesignAreaSize());
+    fillDesignArea();
 }
 
 ColorLayer::ColorLayer() : ColorLayer(Color4B{0, 0, 0, 0}) {}
 
 ColorLayer::ColorLayer(Color4B color)
-    : ColorLayer(color, Stage::instance().getDesignAreaSize().width, Stage::instance().getDesignAreaSize().height)
 {
+    setColor({color.r, color.g, color.b});
+    setOpacity(color.a);
 }
 
 ColorLayer::ColorLayer(Color4B color, float width, float height)

@@ -71,6 +71,26 @@ void Scheduler::removeAll(Node* target)
     }
 }
 
+std::vector<Scheduler::Entry> Scheduler::takeAll(Node* target)
+{
+    std::vector<Entry> taken;
+    for (Entry& e : m_entries) {
+        if (!e.dead && e.target == target) {
+            taken.push_back(e);
+        }
+    }
+    removeAll(target);
+    return taken;
+}
+
+void Scheduler::adopt(std::vector<Entry> entries)
+{
+    for (Entry& e : entries) {
+        e.target->m_scheduleCount += 1;
+        m_entries.push_back(std::move(e));
+    }
+}
+
 bool Scheduler::has(const Node* target, const std::string& key) const
 {
     return std::any_of(m_entries.begin(), m_entries.end(),

@@ -4,6 +4,7 @@
 #include "engine/Platform.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
+#include "engine/Texture.h"
 #include "engine/Transition.h"
 #include "engine/View.h"
 
@@ -11,16 +12,98 @@
 
 namespace zen {
 
-Overlay::~Overlay() = default;
+Overlay::~Overlay()
+{
+    leaveStage();
+}
+
+void Overlay::leaveStage()
+{
+    if (m_stage != nullptr) {
+        m_stage->removeOverlay(this);
+    }
+}
+
+namespace {
+
+Stage* g_installed = nullptr;
+// Made by instance() where no stage is installed; never destroyed, as nodes held by singletons
+// may outlive any static destructor order.
+Stage* g_fallback = nullptr;
+
+} // namespace
+
+// The top layer as the topmost overlay: it wants all input while it holds it, or while the loop
+// is stopped, and hands what it takes to its tree.
+class TopLayerOverlay : public Overlay {
+public:
+    explicit TopLayerOverlay(Stage& stage) : m_stage(stage) {}
+    bool takeTouch(TouchPhase, int, Vec2) override { return wantsAll(); }
+    bool takeWheel(Vec2, float) override { return wantsAll(); }
+    bool takeKey(KeyCode, bool) override { return wantsAll(); }
+    Node* inputTree() override { return m_stage.getTopLayer(); }
+    void drawOverlay(Renderer& renderer) override
+    {
+        if (m_stage.m_topLayer && m_stage.m_view) {
+            m_stage.m_topLayer->visit(renderer, m_stage.m_view->designToFrameTransform());
+        }
+    }
+
+private:
+    [[nodiscard]] bool wantsAll() const { return m_stage.topLayerTakesInput() || !m_stage.isFrameLoopRunning(); }
+    Stage& m_stage;
+};
+
+Stage::Stage() : m_topOverlay(std::make_unique<TopLayerOverlay>(*this))
+{
+    m_overlays.push_back(m_topOverlay.get());
+    m_input.setOverlays(&m_overlays);
+}
+
+Stage::~Stage()
+{
+    reset();
+    // Overlays that outlive the stage (web views held by the game) leave nothing behind.
+    for (Overlay* overlay : m_overlays) {
+        overlay->m_stage = nullptr;
+    }
+    m_overlays.clear();
+    // Nodes kept alive elsewhere start again with the next stage they reach.
+    for (Node* node : std::vector<Node*>(m_residents.begin(), m_residents.end())) {
+        node->forgetHome();
+    }
+    if (g_installed == this) {
+        g_installed = nullptr;
+    }
+}
 
 Stage& Stage::instance()
 {
-    // Never destroyed: nodes held by singletons may outlive any static destructor order.
-    static Stage* stage = new Stage();
-    return *stage;
+    if (g_installed != nullptr) {
+        return *g_installed;
+    }
+    if (g_fallback == nullptr) {
+        g_fallback = new Stage();
+    }
+    return *g_fallback;
 }
 
-void Stage::replaceScene(Scene* scene)
+void Stage::setInstance(Stage* stage)
+{
+    g_installed = stage;
+}
+
+void Stage::bindScene(Scene* scene)
+{
+    scene->bindStage(this);
+}
+
+void Stage::unbindScene(Scene* scene)
+{
+    scene->bindStage(nullptr);
+}
+
+void Stage::replaceScene(RefArg<Scene> scene)
 {
     if (scene == nullptr) {
         return;
@@ -31,17 +114,38 @@ void Stage::replaceScene(Scene* scene)
 void Stage::setPlatform(Platform* platform)
 {
     if (m_platform != nullptr && m_platform != platform) {
-        m_platform->m_stage = nullptr;
+        m_platform->installedOn(nullptr);
     }
     m_platform = platform;
+    m_input.setPlatform(platform);
     if (platform != nullptr) {
-        platform->m_stage = this;
+        platform->installedOn(this);
     }
 }
 
-void Stage::setView(View* view)
+void Stage::setView(RefArg<View> view)
 {
     m_view = Ptr<View>(view);
+}
+
+void Stage::setContentScale(float factor)
+{
+    TextureCache::instance().setContentScale(factor);
+}
+
+float Stage::getContentScale() const
+{
+    return TextureCache::instance().contentScale();
+}
+
+void Stage::setDefaultPixelFormat(PixelFormat format)
+{
+    TextureCache::instance().setDefaultPixelFormat(format);
+}
+
+PixelFormat Stage::getDefaultPixelFormat() const
+{
+    return TextureCache::instance().defaultPixelFormat();
 }
 
 Size Stage::getDesignAreaSize() const
@@ -76,26 +180,15 @@ void Stage::runFrame(float dt)
             overlay->onFrameStart();
         }
     }
-    // 2. input; while a transition runs, keys go to its incoming scene and touches are dropped
-    // (overlays still hear them). While the overlay node takes the input, it has all of it.
-    const bool topLayerOnly = !foreground || m_topLayerTakesInput;
-    Node* touchRoot = m_running.get();
+    // 2. input, by the rule of the overlays (Stage.h); while a transition runs, keys go to its
+    // incoming scene and touches are dropped. With the loop stopped the top layer takes it all.
+    Node* touchRoot = foreground ? m_running.get() : nullptr;
     Node* keyRoot = touchRoot;
-    if (topLayerOnly) {
-        touchRoot = getTopLayer();
-        keyRoot = touchRoot;
-    } else if (m_running && m_running->isTransition()) {
+    if (m_running && m_running->isTransition()) {
         touchRoot = nullptr;
-        keyRoot = static_cast<TransitionScene*>(m_running.get())->getIncomingScene();
+        keyRoot = foreground ? static_cast<TransitionScene*>(m_running.get())->getIncomingScene() : nullptr;
     }
-    if (topLayerOnly) {
-        // Above the other overlays too: they hear nothing meanwhile.
-        m_input.setOverlays(nullptr);
-        m_input.dispatchQueued(touchRoot, keyRoot, m_view.get());
-        m_input.setOverlays(&m_overlays);
-    } else {
-        m_input.dispatchQueued(touchRoot, keyRoot, m_view.get());
-    }
+    m_input.dispatchQueued(touchRoot, keyRoot, m_view.get());
     // 3. actions, then updates and timers; an app sent to the background by its input (a window
     // of the host's came up) runs no more of its frame.
     const Node* only = m_animating ? nullptr : getTopLayer();
@@ -130,6 +223,7 @@ void Stage::applySceneChange()
         }
         transition->setOutgoing(old.get());
         m_running = next;
+        bindScene(transition);
         transition->onEnter();
         return;
     }
@@ -137,14 +231,17 @@ void Stage::applySceneChange()
         // The transition has run its course: its incoming scene is already running.
         m_running = next;
         oldTransition->finish();
+        unbindScene(oldTransition);
         next->onTransitionInDone();
         return;
     }
     if (old) {
         old->onExit();
         old->cleanup();
+        unbindScene(old.get());
     }
     m_running = next;
+    bindScene(next.get());
     next->onEnter();
     next->onTransitionInDone();
 }
@@ -158,24 +255,17 @@ void Stage::draw()
     if (m_running) {
         m_running->visit(*m_renderer, m_view->designToFrameTransform());
     }
-    for (Overlay* overlay : m_overlays) {
+    for (Overlay* overlay : std::vector<Overlay*>(m_overlays)) {
         overlay->drawOverlay(*m_renderer);
     }
-    drawTopLayer(*m_renderer);
     m_renderer->endFrame();
-}
-
-void Stage::drawTopLayer(Renderer& renderer)
-{
-    if (m_topLayer && m_view) {
-        m_topLayer->visit(renderer, m_view->designToFrameTransform());
-    }
 }
 
 Node* Stage::getTopLayer()
 {
     if (!m_topLayer) {
         m_topLayer = Node::create();
+        m_topLayer->bindStage(this);
         m_topLayer->onEnter();
     }
     return m_topLayer.get();
@@ -184,14 +274,17 @@ Node* Stage::getTopLayer()
 void Stage::addOverlay(Overlay* overlay)
 {
     if (overlay != nullptr && std::find(m_overlays.begin(), m_overlays.end(), overlay) == m_overlays.end()) {
-        m_overlays.push_back(overlay);
-        m_input.setOverlays(&m_overlays);
+        m_overlays.insert(m_overlays.end() - 1, overlay); // under the top layer
+        overlay->m_stage = this;
     }
 }
 
 void Stage::removeOverlay(Overlay* overlay)
 {
-    std::erase(m_overlays, overlay);
+    if (overlay != nullptr && overlay != m_topOverlay.get() && overlay->m_stage == this) {
+        std::erase(m_overlays, overlay);
+        overlay->m_stage = nullptr;
+    }
 }
 
 void Stage::reset()
@@ -201,11 +294,13 @@ void Stage::reset()
         Ptr<Scene> old = std::move(m_running);
         old->onExit();
         old->cleanup();
+        unbindScene(old.get());
     }
     if (m_topLayer) {
         Ptr<Node> top = std::move(m_topLayer);
         top->onExit();
         top->cleanup();
+        top->bindStage(nullptr);
     }
     m_topLayerTakesInput = false;
     m_input.clear();
@@ -214,8 +309,8 @@ void Stage::reset()
     m_animating = true;
     m_frames = 0;
     m_totalTime = 0.0;
-    m_contentScale = 1.0f;
-    m_pixelFormat = PixelFormat::RGBA8888;
+    setContentScale(1.0f);
+    setDefaultPixelFormat(PixelFormat::RGBA8888);
     m_displayStats = false;
     m_clearColor = Color4F{0, 0, 0, 1};
     m_view = nullptr;

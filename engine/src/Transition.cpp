@@ -14,7 +14,7 @@ constexpr double kTimeSlack = 1e-6;
 
 } // namespace
 
-TransitionScene::TransitionScene(TransitionKind kind, double duration, Scene* incoming)
+TransitionScene::TransitionScene(TransitionKind kind, double duration, RefArg<Scene> incoming)
     : m_kind(kind), m_duration(std::max(0.0, duration)), m_in(incoming)
 {
 }
@@ -26,6 +26,7 @@ void TransitionScene::onEnter()
         m_inPosition = m_in->getPosition();
         m_inVisible = m_in->isVisible();
         if (!m_in->isRunning()) {
+            m_in->bindStage(getStage());
             m_in->onEnter();
         }
     }
@@ -47,8 +48,8 @@ void TransitionScene::advance(double dt)
         m_finished = true;
         apply(1.0f);
         // A transition that another one is already taking away just waits to be ended by it.
-        if (m_in && getStage().getRunningScene() == this) {
-            getStage().replaceScene(m_in.get());
+        if (Stage* stage = getStage(); m_in && stage != nullptr && stage->getRunningScene() == this) {
+            stage->replaceScene(m_in.get());
         }
         return;
     }
@@ -64,6 +65,7 @@ void TransitionScene::finish()
             out->onExit();
         }
         out->cleanup();
+        out->bindStage(nullptr);
     }
     Scene::onExit();
     unscheduleAll();
@@ -97,6 +99,7 @@ void TransitionScene::onExit()
         if (s != nullptr && s->isRunning()) {
             s->onExit();
             s->cleanup();
+            s->bindStage(nullptr);
         }
     }
     releaseScenes();
@@ -120,7 +123,7 @@ void TransitionScene::drawScenes(Renderer& renderer, const AffineTransform& pare
 
 // --- fade through a colour ----------------------------------------------------------------------
 
-FadeTransition::FadeTransition(double duration, Scene* incoming, Color3B color)
+FadeTransition::FadeTransition(double duration, RefArg<Scene> incoming, Color3B color)
     : TransitionScene(TransitionKind::Fade, duration, incoming), m_color(color)
 {
 }
@@ -149,14 +152,14 @@ void FadeTransition::drawScenes(Renderer& renderer, const AffineTransform& paren
     TransitionScene::drawScenes(renderer, parent, t);
     float cover = t < 0.5f ? t * 2.0f : (1.0f - t) * 2.0f;
     auto alpha = static_cast<uint8_t>(std::lround(std::clamp(cover, 0.0f, 1.0f) * 255.0f));
-    Size size = getStage().getDesignAreaSize();
+    Size size = getStage() != nullptr ? getStage()->getDesignAreaSize() : getContentSize();
     renderer.fillRect(parent, Rect{0, 0, size.width, size.height},
                       Color4B{m_color.r, m_color.g, m_color.b, alpha});
 }
 
 // --- tile fades ---------------------------------------------------------------------------------
 
-TileFadeTransition::TileFadeTransition(TransitionKind kind, double duration, Scene* incoming)
+TileFadeTransition::TileFadeTransition(TransitionKind kind, double duration, RefArg<Scene> incoming)
     : TransitionScene(kind == TransitionKind::TileFadeDown ? kind : TransitionKind::TileFadeTopRight,
                       duration, incoming)
 {
@@ -193,7 +196,7 @@ void TileFadeTransition::drawScenes(Renderer& renderer, const AffineTransform& p
         in->visit(renderer, parent);
         return;
     }
-    Size size = getStage().getDesignAreaSize();
+    Size size = getStage() != nullptr ? getStage()->getDesignAreaSize() : getContentSize();
     float tileW = size.width / kColumns;
     float tileH = size.height / kRows;
     // A tile's turn grows with its column (or not at all), so the switched tiles of a row are
@@ -216,7 +219,7 @@ void TileFadeTransition::drawScenes(Renderer& renderer, const AffineTransform& p
 
 // --- slide in from the left ---------------------------------------------------------------------
 
-SlideInLeftTransition::SlideInLeftTransition(double duration, Scene* incoming)
+SlideInLeftTransition::SlideInLeftTransition(double duration, RefArg<Scene> incoming)
     : TransitionScene(TransitionKind::SlideInLeft, duration, incoming)
 {
 }
@@ -224,7 +227,7 @@ SlideInLeftTransition::SlideInLeftTransition(double duration, Scene* incoming)
 void SlideInLeftTransition::apply(float t)
 {
     if (Scene* in = getIncomingScene()) {
-        float width = getStage().getDesignAreaSize().width;
+        float width = getStage() != nullptr ? getStage()->getDesignAreaSize().width : getContentSize().width;
         in->setPosition(getIncomingStartPosition().x - width * (1.0f - t), getIncomingStartPosition().y);
     }
 }

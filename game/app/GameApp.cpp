@@ -9,6 +9,7 @@
 #include "ranking/VeskoNetInterfaceEngine.h"
 
 #include "engine/Audio.h"
+#include "engine/Backends.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/Stage.h"
@@ -48,9 +49,18 @@ void GameApp::NativeShutdown()
     current().reset();
 }
 
+GameApp::GameApp() : m_stage(std::make_unique<zen::Stage>())
+{
+    setStage(m_stage.get());
+    zen::Stage::setInstance(m_stage.get());
+}
+
 GameApp::~GameApp()
 {
     ShutDownAudio();
+    // The scenes go with the stage, before the services they use.
+    zen::Stage::setInstance(nullptr);
+    m_stage.reset();
 }
 
 void GameApp::initContextAttributes()
@@ -241,5 +251,7 @@ void GameApp::RunFirstScene()
 void GameApp::ShutDownAudio()
 {
     // Closes the output device; sound asked for after this reaches a silent recorder.
-    zen::setAudioPlayer(nullptr);
+    zen::Backends silent = zen::installedBackends();
+    silent.audioPlayer = nullptr;
+    zen::installBackends(std::move(silent));
 }

@@ -6,10 +6,20 @@
 
 #include <memory>
 
+namespace zen {
+class Stage;
+}
+
+// The game has one world: the application creates its stage, installs it as the program's
+// (zen::Stage::instance()) and ends it when it goes.
 class GameApp : public zen::Application {
 public:
-    GameApp() = default;
+    GameApp();
     ~GameApp() override;
+    GameApp(const GameApp&) = delete;
+    GameApp& operator=(const GameApp&) = delete;
+
+    [[nodiscard]] zen::Stage& stage() { return *m_stage; }
 
     // The native-init hook: creates the one GameApp, replacing (and destroying) any earlier one.
     static GameApp* NativeInit();
@@ -39,4 +49,6 @@ private:
     void InstallServiceInterfaces();
     void RunFirstScene();
     void ShutDownAudio();
+
+    std::unique_ptr<zen::Stage> m_stage;
 };

@@ -7,7 +7,7 @@
 
 #include <utility>
 
-zen::Ptr<zen::Scene> MakeRootScene(zen::Node* layer)
+zen::Ptr<zen::Scene> MakeRootScene(zen::RefArg<zen::Node> layer)
 {
     auto scene = zen::Scene::create();
     layer->setPosition(ApplicationConfig::getInstance()->SceneRootPosition());

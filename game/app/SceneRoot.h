@@ -11,7 +11,7 @@
 #include <vector>
 
 // A new scene with `layer` as its only child, placed for the screen's aspect kind.
-[[nodiscard]] zen::Ptr<zen::Scene> MakeRootScene(zen::Node* layer);
+[[nodiscard]] zen::Ptr<zen::Scene> MakeRootScene(zen::RefArg<zen::Node> layer);
 // Fills the layer with `color` (its alpha becomes the layer's opacity).
 void SetLayerFill(zen::ColorLayer& layer, zen::Color4B color);
 // The layer's key listener: the back key shows the exit ad, other keys are ignored.

@@ -86,11 +86,11 @@ template <typename R, typename... Args> R callHost(HostMethod& method, R fallbac
     } else if constexpr (std::is_same_v<R, float>) {
         result = env->CallStaticFloatMethodA(cls, id, java.values());
     } else if constexpr (std::is_same_v<R, std::string>) {
+        // A method that throws answers null: a string is the method's own answer, and the one
+        // exception check below covers both.
         auto text = static_cast<jstring>(env->CallStaticObjectMethodA(cls, id, java.values()));
         if (text != nullptr) {
-            if (!env->ExceptionCheck()) {
-                result = zen::jni::toUtf8(env, text);
-            }
+            result = zen::jni::toUtf8(env, text);
             env->DeleteLocalRef(text);
         }
     } else {

@@ -11,7 +11,7 @@ bool htmlIcon::createView()
     if (m_view) {
         return false;
     }
-    m_view = zen::WebView::create();
+    m_view = zen::WebView::create(zen::Stage::instance());
     if (!m_view) {
         return false;
     }

@@ -13,7 +13,7 @@ bool htmlProduction::createView()
     if (m_view) {
         return false;
     }
-    m_view = zen::WebView::create();
+    m_view = zen::WebView::create(zen::Stage::instance());
     if (!m_view) {
         return false;
     }

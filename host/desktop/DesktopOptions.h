@@ -18,6 +18,7 @@ struct DesktopOptions {
     // When set, the frame as it stands after the last one run is written there as a PNG.
     std::string screenshot;
     bool help = false;
+    bool version = false;
     // The game's debug lines on the terminal too (--verbose).
     bool verbose = false;
     // Display cut-out insets to simulate, in pixels: top, bottom, left, right.
@@ -31,6 +32,8 @@ struct DesktopOptions {
     std::string lang;
     // Base address of the ranking service; empty runs the embedded local service.
     std::string rankingUrl;
+    // Certificate authorities (PEM) an https service is checked against instead of the system's.
+    std::string caFile;
     // Timed input to replay (--script FILE).
     std::string script;
     // The scripted player (--autoplay), the name it registers and its reaction time.
@@ -51,8 +54,9 @@ struct DesktopOptions {
 };
 
 // Parses argv (without the program name). On bad input returns nullopt and sets `error` to a
-// one-line message.
+// one-line message. --help and --version set `help` and `version` and end the parse.
 [[nodiscard]] std::optional<DesktopOptions> parseDesktopOptions(const std::vector<std::string>& args,
                                                                 std::string& error);
 
 [[nodiscard]] const char* desktopUsage();
+[[nodiscard]] const char* desktopVersion();

@@ -5,6 +5,7 @@
 #include "engine/Jni.h"
 #include "engine/Log.h"
 #include "engine/backends/jvm/EmbeddedJavaVm.h"
+#include "server/InstallPaths.h"
 
 #include <zindrel/Settings.h>
 
@@ -17,15 +18,8 @@ namespace desktop {
 
 std::string hostJarPath()
 {
-    std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        std::filesystem::path beside = exe.parent_path().parent_path() / "java" / "zindrel-host.jar";
-        if (std::filesystem::exists(beside, ec)) {
-            return beside.string();
-        }
-    }
-    return std::string(settings::kBuildDir) + "/host/java/zindrel-host.jar";
+    return zsrv::findInstalled({"zindrel/java/zindrel-host.jar"},
+                               std::string(settings::kBuildDir) + "/host/java/zindrel-host.jar");
 }
 
 bool startJavaHost(const JavaHostOptions& options, std::function<void()> onQuit)

@@ -136,7 +136,7 @@ void saveScreenshot(zen::Platform& platform, const std::string& path)
 {
     if (auto* window = dynamic_cast<zen::SdlWindowPlatform*>(&platform)) {
         window->getSdlRenderer().captureNextFrame(path);
-    } else if (!zen::saveStageScreenshot(path)) {
+    } else if (!zen::saveStageScreenshot(zen::Stage::instance(), path)) {
         zen::log("zindrel: cannot write the screenshot %s", path.c_str());
     }
 }

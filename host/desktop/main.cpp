@@ -14,9 +14,10 @@
 
 #include "data/SaveDirectory.h"
 
-#include "engine/Audio.h"
+#include "engine/Backends.h"
 #include "engine/DeviceLanguage.h"
 #include "engine/FileUtils.h"
+#include "engine/HttpClient.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Stage.h"
@@ -24,6 +25,7 @@
 #include "engine/backends/headless/HeadlessPlatform.h"
 #include "engine/backends/sdl/SdlRenderer.h"
 #include "engine/backends/sdl/SdlWindowPlatform.h"
+#include "server/InstallPaths.h"
 
 #include <zindrel/Settings.h>
 
@@ -79,7 +81,7 @@ bool startHost(const DesktopOptions& options, zen::Platform& platform)
     return started;
 }
 
-desktop::RunStats collectStats(zen::Platform& platform, bool javaHost, double runSeconds,
+desktop::RunStats collectStats(const zen::Stage& stage, zen::Platform& platform, bool javaHost, double runSeconds,
                                std::chrono::steady_clock::time_point started,
                                std::optional<std::chrono::steady_clock::time_point> firstFrame)
 {
@@ -87,7 +89,7 @@ desktop::RunStats collectStats(zen::Platform& platform, bool javaHost, double ru
     stats.platform = platform.getName();
     stats.javaHost = javaHost;
     stats.runSeconds = runSeconds;
-    stats.frames = static_cast<long>(zen::Stage::instance().getFrameCount());
+    stats.frames = static_cast<long>(stage.getFrameCount());
     if (auto* window = dynamic_cast<zen::SdlWindowPlatform*>(&platform)) {
         const auto& timings = window->timings();
         stats.renderer = window->getSdlRenderer().deviceName();
@@ -115,11 +117,11 @@ int main(int argc, char** argv)
     std::string error;
     std::optional<DesktopOptions> options = parseDesktopOptions(args, error);
     if (!options) {
-        std::fprintf(stderr, "zindrel: %s\n%s", error.c_str(), desktopUsage());
+        std::fprintf(stderr, "zindrel: %s\nRun 'zindrel --help' for the options.\n", error.c_str());
         return 2;
     }
-    if (options->help) {
-        std::fputs(desktopUsage(), stdout);
+    if (options->help || options->version) {
+        std::fputs(options->help ? desktopUsage() : desktopVersion(), stdout);
         return 0;
     }
     std::vector<desktop::ScriptCommand> script;
@@ -153,12 +155,18 @@ int main(int argc, char** argv)
         zen::reseedRandom(*options->seed);
     }
 
-    // The generated sheets, font and sounds of this build tree.
-    zen::FileUtils::instance().addSearchPath(std::string(settings::kBuildDir) + "/assets/");
+    // The generated sheets, font and sounds: those installed beside the program, else the build
+    // tree's.
+    zen::FileUtils::instance().addSearchPath(
+        zsrv::findInstalled({"zindrel/assets"}, std::string(settings::kBuildDir) + "/assets") + "/");
     // Sound through the device unless headless; without a device the recorder stands in.
-    zen::setAudioPlayer(zen::createAudioPlayer(options->headless));
+    zen::installBackends(options->headless ? zen::headlessBackends() : zen::sdlBackends());
+    zen::HttpClient::shared().setCaFile(options->caFile);
     LocalRankingService rankingService = startRankingService(options->rankingUrl);
 
+    // The application and its stage live until the end of main; everything below runs on them.
+    GameApp* app = GameApp::NativeInit();
+    zen::Stage& stage = app->stage();
     std::unique_ptr<zen::Platform> platform = makePlatform(*options);
     bool javaHost = startHost(*options, *platform);
     desktop::KeyboardPlay keyboard;
@@ -181,8 +189,8 @@ int main(int argc, char** argv)
         if (auto* window = dynamic_cast<zen::SdlWindowPlatform*>(platform.get())) {
             // Through the window's own events, landing at a random moment of a frame as a finger
             // would, so that the press-to-present figures measure the whole path.
-            player.tap = [window, random = std::minstd_rand(19)](zen::Vec2 design, int) mutable {
-                const zen::View* view = zen::Stage::instance().getView();
+            player.tap = [window, &stage, random = std::minstd_rand(19)](zen::Vec2 design, int) mutable {
+                const zen::View* view = stage.getView();
                 if (view != nullptr) {
                     window->postTap(view->designToFrame(design), 1 + random() % 16);
                 }
@@ -202,28 +210,27 @@ int main(int argc, char** argv)
         }
         autoPlayer->start();
     }
-    GameApp* app = GameApp::NativeInit();
     // Headless nothing is presented: the first frame's updates stand for its first frame.
     auto firstFrame = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
-    zen::Stage::instance().getScheduler().schedule(
+    stage.getScheduler().schedule(
         [firstFrame](float) { *firstFrame = std::chrono::steady_clock::now(); }, "stats-first-frame", 0.0f, true);
     const auto runStart = std::chrono::steady_clock::now();
     int code = platform->run(*app);
     const double runSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
     if (!options->stats.empty() &&
-        !desktop::writeTextFile(options->stats, collectStats(*platform, javaHost, runSeconds, started, *firstFrame).toJson())) {
+        !desktop::writeTextFile(options->stats,
+                                collectStats(stage, *platform, javaHost, runSeconds, started, *firstFrame).toJson())) {
         std::fprintf(stderr, "zindrel: cannot write the figures to %s\n", options->stats.c_str());
         code = code == 0 ? 1 : code;
     }
-    if (!options->screenshot.empty() && !zen::saveStageScreenshot(options->screenshot)) {
+    if (!options->screenshot.empty() && !zen::saveStageScreenshot(stage, options->screenshot)) {
         std::fprintf(stderr, "zindrel: cannot write the screenshot %s\n", options->screenshot.c_str());
         code = code == 0 ? 1 : code;
     }
     scriptPlayer.reset();
     autoPlayer.reset();
-    zen::Stage::instance().reset();
     desktop::HostPanels::instance().clear();
     GameApp::NativeShutdown();
-    zen::setAudioPlayer(nullptr);
+    zen::installBackends(zen::headlessBackends());
     return code;
 }

@@ -713,6 +713,12 @@ int HttpServer::port() const { return m_impl->boundPort; }
 
 size_t HttpServer::maxConnections() const { return m_impl->connectionCap; }
 
+size_t HttpServer::openConnections() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->open;
+}
+
 bool HttpServer::listen(const std::string& host, int port, std::string* error)
 {
     Impl& d = *m_impl;

@@ -86,6 +86,8 @@ public:
     // Binds (port 0: any free port) and starts the threads; false with the reason on failure.
     [[nodiscard]] bool listen(const std::string& host, int port, std::string* error = nullptr);
     [[nodiscard]] int port() const;
+    // Client connections open at this moment.
+    [[nodiscard]] size_t openConnections() const;
     // The connection cap in force once listening.
     [[nodiscard]] size_t maxConnections() const;
     // Closes every connection and joins the threads; a handler still running is waited for.

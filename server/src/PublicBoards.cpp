@@ -88,16 +88,15 @@ PublicBoards::PublicBoards(RankingStore& store, Board board, std::function<Clock
 {
 }
 
-void PublicBoards::routes(HttpServer& http)
+void PublicBoards::routes(const AddRoute& add)
 {
-    http.route("GET", kApiBoardPath, [this](const HttpRequest& req, HttpResponse& res) { apiBoard(req, res); });
-    http.routePrefix("GET", kApiPlayerDir, [this](const HttpRequest& req, HttpResponse& res) { apiPlayer(req, res); });
-    http.routePrefix("GET", kApiDir, [](const HttpRequest& req, HttpResponse& res) {
+    add(false, kApiBoardPath, [this](const HttpRequest& req, HttpResponse& res) { apiBoard(req, res); });
+    add(true, kApiPlayerDir, [this](const HttpRequest& req, HttpResponse& res) { apiPlayer(req, res); });
+    add(true, kApiDir, [](const HttpRequest& req, HttpResponse& res) {
         apiError(req, res, 404, "no such address in the API");
     });
-    http.route("GET", kLeaderboardPath, [this](const HttpRequest& req, HttpResponse& res) { pageBoard(req, res); });
-    http.routePrefix("GET", kLeaderboardPlayerDir,
-                     [this](const HttpRequest& req, HttpResponse& res) { pagePlayer(req, res); });
+    add(false, kLeaderboardPath, [this](const HttpRequest& req, HttpResponse& res) { pageBoard(req, res); });
+    add(true, kLeaderboardPlayerDir, [this](const HttpRequest& req, HttpResponse& res) { pagePlayer(req, res); });
 }
 
 void PublicBoards::submitted(int64_t score)

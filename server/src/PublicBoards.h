@@ -35,8 +35,10 @@ public:
     // `board` is the game's board the public side shows; the store outlives this.
     PublicBoards(RankingStore& store, Board board, std::function<Clock::time_point()> clock);
 
-    // Adds the API's and the pages' routes.
-    void routes(HttpServer& http);
+    // Adds the API's and the pages' routes (GET) through `add`: an exact path, or with `prefix`
+    // every path below it.
+    using AddRoute = std::function<void(bool prefix, const std::string& path, HttpHandler handler)>;
+    void routes(const AddRoute& add);
     // A submission of this score was acknowledged: the tops it may have entered (those it is not
     // worse than the last row of, and those with fewer than 100 rows) are rendered again.
     void submitted(int64_t score);

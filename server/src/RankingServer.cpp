@@ -1,10 +1,14 @@
 #include "server/RankingServer.h"
 
+#include "AccessLog.h"
+#include "AddressRange.h"
 #include "HouseAdPages.h"
 #include "HttpServer.h"
+#include "Metrics.h"
 #include "PlayerName.h"
 #include "PublicBoards.h"
 #include "server/FormCodec.h"
+#include "server/InstallPaths.h"
 #include "server/SubmitKeyCheck.h"
 
 #include <algorithm>
@@ -196,7 +200,17 @@ struct RankingServer::Impl {
     using FormHandler = std::function<void(const FormFields& fields, HttpResponse& res)>;
     using BoardHandler = std::function<void(const FormFields& fields, const Board& board, HttpResponse& res)>;
 
+    AccessLog log;
+    bool logging = false;
+    Metrics metrics;
+    std::vector<AddressRange> metricsFrom;
+
     void routes();
+    // Every handler is registered through these two, which log and count what it answered;
+    // `route` names the handler in the figures.
+    void route(const char* method, const std::string& path, HttpHandler handler);
+    void routePrefix(const char* method, const std::string& prefix, HttpHandler handler);
+    HttpHandler observed(std::string route, HttpHandler handler);
     // A house-ad page: the app id of its query picks what it leaves out; a bad id is refused.
     void houseAdPage(const char* path, std::string (*make)(std::optional<int>, const std::string&));
     // Reports the request to the observer and plays a matching fault; true when the fault answered.
@@ -218,9 +232,43 @@ struct RankingServer::Impl {
     std::map<std::string, std::deque<std::chrono::steady_clock::time_point>> registrations; // under mutex
 };
 
+HttpHandler RankingServer::Impl::observed(std::string name, HttpHandler handler)
+{
+    return [this, name = std::move(name), handler = std::move(handler)](const HttpRequest& req, HttpResponse& res) {
+        const auto wall = std::chrono::system_clock::now();
+        const auto start = std::chrono::steady_clock::now();
+        handler(req, res);
+        const auto taken =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+        metrics.request(name, res.status, taken);
+        // The store is the one source of a 503 here.
+        if (res.status == 503) {
+            metrics.storeError();
+        }
+        if (name == kScorePath && res.status != 503) {
+            metrics.submission(res.status == 200);
+        }
+        if (logging) {
+            const size_t bytes = res.sharedBody ? res.sharedBody->size() : res.body.size();
+            log.write({wall, req.remoteAddress, req.method, req.path, res.status, res.dropBody ? 0 : bytes,
+                       static_cast<int64_t>(taken.count())});
+        }
+    };
+}
+
+void RankingServer::Impl::route(const char* method, const std::string& path, HttpHandler handler)
+{
+    http->route(method, path, observed(path, std::move(handler)));
+}
+
+void RankingServer::Impl::routePrefix(const char* method, const std::string& prefix, HttpHandler handler)
+{
+    http->routePrefix(method, prefix, observed(prefix, std::move(handler)));
+}
+
 void RankingServer::Impl::post(const char* path, HttpHandler handler)
 {
-    http->route("POST", path, [this, handler = std::move(handler)](const HttpRequest& req, HttpResponse& res) {
+    route("POST", path, [this, handler = std::move(handler)](const HttpRequest& req, HttpResponse& res) {
         if (!intercept(req, res)) {
             handler(req, res);
         }
@@ -352,7 +400,7 @@ bool RankingServer::Impl::mayRegister(const std::string& address)
 
 void RankingServer::Impl::houseAdPage(const char* path, std::string (*make)(std::optional<int>, const std::string&))
 {
-    http->route("GET", path, [this, make](const HttpRequest& req, HttpResponse& res) {
+    route("GET", path, [this, make](const HttpRequest& req, HttpResponse& res) {
         if (intercept(req, res)) {
             return;
         }
@@ -490,11 +538,13 @@ void RankingServer::Impl::routes()
     // The public leaderboard shows the service's first board.
     publicBoards = std::make_unique<PublicBoards>(*store, options.boards.empty() ? Board{} : options.boards.front(),
                                                   options.clock);
-    publicBoards->routes(*http);
+    publicBoards->routes([this](bool prefix, const std::string& path, HttpHandler handler) {
+        prefix ? routePrefix("GET", path, std::move(handler)) : route("GET", path, std::move(handler));
+    });
 
     houseAdPage(kHouseAdScreenPath, houseAdScreenPage);
     houseAdPage(kHouseAdIconPath, houseAdIconPage);
-    http->routePrefix("GET", kHouseAdIconDir, [this](const HttpRequest& req, HttpResponse& res) {
+    routePrefix("GET", kHouseAdIconDir, [this](const HttpRequest& req, HttpResponse& res) {
         if (intercept(req, res)) {
             return;
         }
@@ -522,6 +572,24 @@ void RankingServer::Impl::routes()
         bytes << in.rdbuf();
         res.set(200, bytes.str(), "image/png");
     });
+
+    route("GET", kHealthPath, [this](const HttpRequest&, HttpResponse& res) {
+        // The cheapest real read: one row of a board.
+        bool down = false;
+        (void)store->top(options.boards.empty() ? gameBoards().front() : options.boards.front(), {}, 1, &down);
+        down ? res.set(503, "store unavailable\n", "text/plain") : res.set(200, "ok\n", "text/plain");
+    });
+    route("GET", kMetricsPath, [this](const HttpRequest& req, HttpResponse& res) {
+        if (!anyContains(metricsFrom, req.remoteAddress)) {
+            reply(res, 403);
+            return;
+        }
+        res.set(200, metrics.exposition(http->openConnections()), "text/plain; version=0.0.4; charset=utf-8");
+    });
+    // Whatever no route above takes, so that probes of other paths are logged and counted too.
+    for (const char* method : {"GET", "POST"}) {
+        routePrefix(method, "/", [](const HttpRequest&, HttpResponse& res) { reply(res, 404); });
+    }
 }
 
 std::vector<Board> gameBoards()
@@ -532,6 +600,12 @@ std::vector<Board> gameBoards()
     times.reverse = false;
     times.maxScore = 100000;
     return {times};
+}
+
+std::string defaultHouseAdDir()
+{
+    return findInstalled({"zindrel-ranking-server/houseads", "zindrel/assets/houseads"},
+                         std::string(settings::kBuildDir) + "/assets/houseads");
 }
 
 RankingServer::RankingServer(ServerOptions options) : m_impl(std::make_unique<Impl>())
@@ -554,6 +628,17 @@ bool RankingServer::start(std::string* error)
         return false;
     }
     d.started = true;
+    auto ranges = parseAddressRanges(d.options.metricsFrom, error);
+    if (!ranges) {
+        return false;
+    }
+    d.metricsFrom = std::move(*ranges);
+    if (!d.options.accessLog.empty()) {
+        if (!d.log.open(d.options.accessLog, error)) {
+            return false;
+        }
+        d.logging = true;
+    }
     d.store = RankingStore::open(d.options.dbPath, error, d.options.durable, d.options.keepPeriods, d.options.clock);
     if (!d.store) {
         return false;
@@ -597,6 +682,8 @@ void RankingServer::stop()
 }
 
 int RankingServer::port() const { return m_impl->port; }
+
+bool RankingServer::reopenLog(std::string* error) { return m_impl->log.reopen(error); }
 
 std::string RankingServer::baseUrl() const
 {

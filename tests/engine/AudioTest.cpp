@@ -1,5 +1,6 @@
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
+#include "engine/Backends.h"
 #include "engine/backends/headless/AudioRecorder.h"
 #if ZINDREL_ENGINE_HAS_SDL_AUDIO
 #include "engine/backends/sdl/SdlAudio.h"
@@ -151,11 +152,21 @@ TEST(AudioRecorderTest, BackgroundPauseKeepsUserPausedEffectsPaused)
     EXPECT_FALSE(rec.effects().at(b).paused);
 }
 
-TEST(AudioPlayerInstall, DefaultIsARecorderAndNullRestoresOne)
+TEST(AudioPlayerInstall, TheInstalledSetMakesThePlayerAndOneThatMakesNoneLeavesARecorder)
 {
-    auto previous = zen::setAudioPlayer(nullptr);
+    struct Named : zen::AudioRecorder {};
+    zen::Backends named;
+    named.audioPlayer = [] { return std::make_unique<Named>(); };
+    zen::Backends previous = zen::installBackends(named);
+    EXPECT_NE(dynamic_cast<Named*>(&zen::audioPlayer()), nullptr);
+    EXPECT_EQ(&zen::audioPlayer(), &zen::audioPlayer()) << "made once";
+
+    zen::Backends none;
+    none.audioPlayer = [] { return std::unique_ptr<zen::AudioPlayer>(); }; // no device
+    zen::installBackends(none);
     EXPECT_NE(dynamic_cast<zen::AudioRecorder*>(&zen::audioPlayer()), nullptr);
-    zen::setAudioPlayer(std::move(previous));
+    EXPECT_EQ(dynamic_cast<Named*>(&zen::audioPlayer()), nullptr);
+    zen::installBackends(previous);
 }
 
 } // namespace

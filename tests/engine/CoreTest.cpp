@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <type_traits>
 
 namespace {
 
@@ -31,6 +32,27 @@ TEST(Ref, LastPointerDeletesAndCopiesShareOwnership)
         EXPECT_FALSE(a);
         EXPECT_EQ(c->refCount(), 1);
     }
+    EXPECT_EQ(alive, 0);
+}
+
+// `Counted* raw = zen::make<Counted>(...);` would free the object at the semicolon: only a Ptr
+// that lives on gives out its raw pointer, and a temporary is still handed to a taking function.
+static_assert(!std::is_convertible_v<zen::Ptr<Counted>&&, Counted*>);
+static_assert(std::is_convertible_v<zen::Ptr<Counted>&, Counted*>);
+static_assert(std::is_convertible_v<zen::Ptr<Counted>&&, zen::RefArg<zen::Ref>>);
+
+TEST(Ref, ATemporaryHandedToATakingFunctionLivesThroughTheCall)
+{
+    int alive = 0;
+    zen::Ptr<zen::Ref> kept;
+    auto take = [&](zen::RefArg<zen::Ref> arg) {
+        EXPECT_EQ(alive, 1) << "still alive inside the call";
+        kept = zen::Ptr<zen::Ref>(arg.get());
+    };
+    take(zen::make<Counted>(&alive));
+    EXPECT_EQ(alive, 1);
+    EXPECT_EQ(kept->refCount(), 1);
+    kept = nullptr;
     EXPECT_EQ(alive, 0);
 }
 

@@ -95,6 +95,25 @@ TEST(FramePacer, WithoutVsyncSleepsOnceToEachDeadlineAndNeverCatchesUpAfterAStal
     EXPECT_NEAR(dt, interval, 1e-6);
 }
 
+TEST(FramePacer, TrustsAVsyncOnlyWhenTheDisplayGivesIt)
+{
+    struct Case {
+        const char* what;
+        PresentFacts facts;
+        bool display;
+    } cases[] = {
+        {"a GL window at a swap interval of 1 on a 60 Hz display", {true, false, 1, 60}, true},
+        {"adaptive sync", {true, false, -1, 60}, true},
+        {"no vertical sync asked for", {false, false, 1, 60}, false},
+        {"a swap interval of 0: the library sleeps inside the present", {true, false, 0, 60}, false},
+        {"the software renderer: its vertical sync is a sleep", {true, true, 1, 60}, false},
+        {"a display without a refresh rate (a virtual one)", {true, false, 1, 0}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FramePacer::isDisplayVsync(c.facts), c.display) << c.what;
+    }
+}
+
 TEST(FramePacer, FollowsAHoldingVsyncAndGivesUpOnOneThatReturnsAtOnce)
 {
     for (double gap : {1.0 / 120, 1.0 / 60}) {

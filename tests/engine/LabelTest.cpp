@@ -65,7 +65,7 @@ TEST_F(LabelTest, BitmapGlyphBoxesFollowOffsetsAdvancesAndKerning)
     label->setScale(2);
     label->setColor({255, 0, 0});
     scene->addChild(label);
-    zen::Image shot = zen::renderStage();
+    zen::Image shot = zen::renderStage(zen::Stage::instance());
     // Scaled twice: '0' covers x 101..111 and y 115..135 in design units.
     EXPECT_TRUE(colorNear(pixelAtDesign(shot, {102, 116}), {255, 0, 0, 255}));
     EXPECT_TRUE(colorNear(pixelAtDesign(shot, {116, 134}), {255, 0, 0, 255}));
@@ -105,7 +105,7 @@ TEST_F(LabelTest, SystemLabelInkSitsInsideItsBoxInItsColour)
     EXPECT_GT(size.height, 20);
     EXPECT_LT(size.height, 40);
 
-    zen::Image shot = zen::renderStage();
+    zen::Image shot = zen::renderStage(zen::Stage::instance());
     int dark = 0, darkOutside = 0;
     for (float x = 150; x < 250; x += 0.5f) {
         for (float y = 280; y < 320; y += 0.5f) {
@@ -171,7 +171,7 @@ TEST_F(LabelTest, SystemLabelTexelsAreStraightWhiteTextEdgeToEdgeAndBlendAsSuch)
         label->setColor(ink);
         label->setOpacity(opacity);
         scene->addChild(label);
-        zen::Image shot = zen::renderStage();
+        zen::Image shot = zen::renderStage(zen::Stage::instance());
         zen::Vec2 topLeft = zen::Stage::instance().getView()->designToFrame(
             {50, 300 + static_cast<float>(texels.height()) / 2});
         int left = static_cast<int>(std::lround(topLeft.x)), top = static_cast<int>(std::lround(topLeft.y));

@@ -66,7 +66,7 @@ TEST_F(NineSliceSpriteTest, CornersKeepTheirSizeWhileEdgesAndCentreStretch)
         s->setAnchorPoint({0, 0});
         s->setPosition(100, 100);
         scene->addChild(s);
-        zen::Image shot = zen::renderStage();
+        zen::Image shot = zen::renderStage(zen::Stage::instance());
         // Corners stay 2 x 2 units; the centre fills 36 x 16.
         for (zen::Vec2 corner :
              {zen::Vec2{101, 101}, zen::Vec2{139, 101}, zen::Vec2{101, 119}, zen::Vec2{139, 119}}) {

@@ -61,7 +61,7 @@ TEST_F(ScrollViewTest, DrawsOnlyInsideTheViewWithTheBarOnTop)
 {
     view->setScrollBarInset({6, 4});
     view->setScrollBarColor({255, 255, 255, 255});
-    zen::Image shot = zen::renderStage();
+    zen::Image shot = zen::renderStage(zen::Stage::instance());
     EXPECT_TRUE(colorNear(pixelAtDesign(shot, {50, 125}), kGreen)) << "starts at the container's top";
     EXPECT_TRUE(colorNear(pixelAtDesign(shot, {50, 151}), kBlack)) << "above the view";
     EXPECT_TRUE(colorNear(pixelAtDesign(shot, {50, 99}), kBlack)) << "below the view";
@@ -74,7 +74,7 @@ TEST_F(ScrollViewTest, DrawsOnlyInsideTheViewWithTheBarOnTop)
     EXPECT_TRUE(colorNear(pixelAtDesign(shot, {20 + 94, 100 + 44}), {255, 255, 255, 255}));
 
     view->jumpToBottom();
-    shot = zen::renderStage();
+    shot = zen::renderStage(zen::Stage::instance());
     EXPECT_TRUE(colorNear(pixelAtDesign(shot, {50, 125}), kBlue));
     EXPECT_TRUE(colorNear(pixelAtDesign(shot, {50, 151}), kBlack));
 }
@@ -111,7 +111,7 @@ TEST_F(ScrollViewTest, ContentOutsideTheViewNeverReachesTheRenderer)
     EXPECT_EQ(drawn(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
     list->scrollToPercent(100.0f - 100.0f * 5 / 950);
     EXPECT_EQ(drawn(), (std::vector<int>{94, 95, 96, 97, 98, 99}));
-    zen::Image shot = zen::renderStage();
+    zen::Image shot = zen::renderStage(zen::Stage::instance());
     EXPECT_TRUE(colorNear(pixelAtDesign(shot, {50, 102}), {99, 0, 0, 255})) << "a row cut by the edge";
     EXPECT_TRUE(colorNear(pixelAtDesign(shot, {50, 148}), {94, 0, 0, 255}));
     EXPECT_TRUE(colorNear(pixelAtDesign(shot, {50, 98}), kBlack));

@@ -83,7 +83,7 @@ TEST_F(SpriteTest, SitsAtItsDesignPositionUnderShowAllWithAndWithoutTheTopMargin
         SCOPED_TRACE(c.margin);
         zen::Ptr<zen::Scene> scene = stageWith(frame, design, c.margin);
         add(scene, "red.png", {160, design.height - 40});
-        zen::Image shot = zen::renderStage();
+        zen::Image shot = zen::renderStage(zen::Stage::instance());
         ASSERT_EQ(shot.width(), 1080);
         ASSERT_EQ(shot.height(), 2340);
         // 40 design units below the top: row margin + 40 x 3.375 = +135; the sprite is 4 units
@@ -105,7 +105,7 @@ TEST_F(SpriteTest, RotatedFramesDrawUprightAndTrimmedFramesSitByTheirOffset)
     ASSERT_TRUE(turned && trimmed);
     EXPECT_EQ(turned->getContentSize(), (zen::Size{4, 2}));
     EXPECT_EQ(trimmed->getContentSize(), (zen::Size{6, 6}));
-    zen::Image shot = zen::renderStage();
+    zen::Image shot = zen::renderStage(zen::Stage::instance());
     // Upright: 4 x 2 units, green on the left half, blue on the right.
     EXPECT_TRUE(colorNear(pixelAtDesign(shot, {99, 300.5f}), kGreen));
     EXPECT_TRUE(colorNear(pixelAtDesign(shot, {101, 299.5f}), kBlue));
@@ -129,7 +129,7 @@ TEST_F(SpriteTest, OpacityAndTintCascadeIntoThePixels)
     parent->addChild(faded);
     zen::Ptr<zen::Sprite> hidden = add(scene, "red.png", {150, 50});
     hidden->setOpacity(0);
-    zen::Image shot = zen::renderStage();
+    zen::Image shot = zen::renderStage(zen::Stage::instance());
     EXPECT_TRUE(colorNear(pixelAtDesign(shot, {50, 50}), {255, 128, 0, 255}));
     EXPECT_TRUE(colorNear(pixelAtDesign(shot, {100, 50}), {128, 128, 128, 255}));
     EXPECT_TRUE(colorNear(pixelAtDesign(shot, {150, 50}), kBlack));
@@ -140,7 +140,7 @@ TEST_F(SpriteTest, FrameChangesAndFrameAnimations)
     zen::Ptr<zen::Scene> scene = stageWith({640, 1136}, {320, 568});
     zen::Ptr<zen::Sprite> s = add(scene, "red.png", {160, 284});
     ASSERT_TRUE(s->setFrameName("blue.png"));
-    EXPECT_TRUE(colorNear(pixelAtDesign(zen::renderStage(), {160, 284}), kBlue));
+    EXPECT_TRUE(colorNear(pixelAtDesign(zen::renderStage(zen::Stage::instance()), {160, 284}), kBlue));
     {
         zen::LogCapture log;
         EXPECT_FALSE(s->setFrameName("nothing.png"));

@@ -1,7 +1,9 @@
 #include "engine/Action.h"
 #include "engine/Application.h"
 #include "engine/Platform.h"
+#include "engine/Overlay.h"
 #include "engine/Transition.h"
+#include "engine/WebView.h"
 #include "engine/backends/sdl/SdlRenderer.h"
 #include "support/RenderCheck.h"
 #include "support/StageFixture.h"
@@ -111,6 +113,7 @@ TEST_F(StageTest, StoppedLoopRunsNoFrames)
 
 // Stops and restarts the frame loop as the game does when it leaves and returns to the screen.
 struct LoopApp : Application {
+    LoopApp() { setStage(&Stage::instance()); }
     bool onLaunch() override { return true; }
     void onEnterBackground() override
     {
@@ -186,6 +189,48 @@ TEST_F(StageTest, UnderAWindowOfTheHostsTheTopLayerAloneRunsAndHearsInput)
     step();
     EXPECT_EQ(game.updates, 2);
     EXPECT_GT(game.node->getPosition().x, gameAt.x);
+}
+
+TEST_F(StageTest, TheTopmostOverlayThatWantsATouchTakesItAndTheSceneHearsOnlyTheRest)
+{
+    // A web view over the top half of the frame, the top layer above it; each of the three
+    // trees that can hear a touch counts what reaches it.
+    auto scene = runScene();
+    auto web = WebView::create(Stage::instance());
+    web->setRect(0, 0, 0, 284);
+    ASSERT_EQ(Stage::instance().getOverlays().size(), 2u);
+    EXPECT_EQ(Stage::instance().getOverlays().back()->inputTree(), Stage::instance().getTopLayer());
+    int heardByScene = 0;
+    int heardByTopLayer = 0;
+    auto count = [](int* n) {
+        auto listener = TouchListener::create();
+        listener->onTouchStart = [n](const std::vector<Touch*>&, InputEvent&) { ++*n; };
+        return listener;
+    };
+    scene->addTouchListener(count(&heardByScene));
+    auto panel = Node::create();
+    Stage::instance().getTopLayer()->addChild(panel);
+    panel->addTouchListener(count(&heardByTopLayer));
+
+    struct Case {
+        const char* what;
+        bool topLayerTakesInput;
+        Vec2 design;
+        int scene, topLayer;
+    } cases[] = {
+        {"a tap below the web view reaches the scene", false, {160, 100}, 1, 0},
+        {"a tap on the web view stays on the page", false, {160, 500}, 0, 0},
+        {"with a panel up, a tap on the web view goes to the top layer", true, {160, 500}, 0, 1},
+        {"with a panel up, a tap below it goes to the top layer too", true, {160, 100}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        heardByScene = heardByTopLayer = 0;
+        Stage::instance().setTopLayerTakesInput(c.topLayerTakesInput);
+        platform().tap(c.design);
+        step();
+        EXPECT_EQ(heardByScene, c.scene) << c.what;
+        EXPECT_EQ(heardByTopLayer, c.topLayer) << c.what;
+    }
 }
 
 TEST_F(StageTest, TransitionBringsInTheSceneAndFinishesWhenItsTimeHasPassed)
@@ -351,7 +396,7 @@ TEST_F(StageTest, TileFadesShowTheIncomingSceneWhereTheirTilesHaveSwitched)
     // Design points a little inside each corner of the 320 x 568 area (y up).
     constexpr Vec2 topLeft{10, 558}, topRight{310, 558}, bottomLeft{10, 10}, bottomRight{310, 10};
     struct Case {
-        Ptr<TileFadeTransition> (*make)(double, Scene*);
+        Ptr<TileFadeTransition> (*make)(double, RefArg<Scene>);
         std::vector<std::pair<Vec2, Color4B>> halfway;
         const char* name;
     } cases[] = {
@@ -367,7 +412,7 @@ TEST_F(StageTest, TileFadesShowTheIncomingSceneWhereTheirTilesHaveSwitched)
         incoming->addChild(ColorLayer::create(green));
         Stage::instance().replaceScene(c.make(1.0, incoming));
         step(31); // the start and 30 frames: halfway
-        Image shot = renderStage();
+        Image shot = renderStage(zen::Stage::instance());
         ASSERT_FALSE(shot.empty());
         for (const auto& [point, color] : c.halfway) {
             EXPECT_TRUE(testsupport::colorNear(testsupport::pixelAtDesign(shot, point), color))

@@ -682,7 +682,7 @@ TEST(RankingServerProgram, HelpPrintsTheUsageOnStandardOutputAndSucceeds)
             int status = pclose(pipe);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << flag;
         }
-        EXPECT_EQ(printed.rfind("usage: zindrel-ranking-server", 0), 0u) << flag << ": " << printed;
+        EXPECT_NE(printed.find("Usage: zindrel-ranking-server"), std::string::npos) << flag << ": " << printed;
     }
     EXPECT_NE(std::system((program + " --bogus >/dev/null 2>&1").c_str()) >> 8, 0) << "an unknown option fails";
 }

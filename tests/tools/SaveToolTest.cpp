@@ -246,7 +246,7 @@ TEST_F(SaveTool, ProgramDispatchesSubcommands)
     EXPECT_EQ(run(""), 2);
     for (const char* help : {"save --help", "ranking --help", "--help"}) {
         EXPECT_EQ(run(help), 0) << help;
-        EXPECT_NE(readAll(out).find("usage: zindrel-tool"), std::string::npos) << help;
+        EXPECT_NE(readAll(out).find("Usage: zindrel-tool"), std::string::npos) << help;
         EXPECT_EQ(std::system((tool + " " + help + " 2>&1 >/dev/null | grep -q .").c_str()), 256)
             << help << " prints its usage on standard output only";
     }

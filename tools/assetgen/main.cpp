@@ -7,6 +7,8 @@
 #include "Canvas.h"
 #include "Sound.h"
 
+#include "cli/CommandLine.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -287,28 +290,17 @@ bool makeFont(const std::string& path, Fonts& fonts, const fs::path& outDir)
     return savePng(page, fnt.parent_path() / pageName) && writeText(fnt, text);
 }
 
-int usage()
-{
-    std::fprintf(stderr, "usage: zindrel-assetgen --list FILE --out DIR\n");
-    return 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string listPath, outDir;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--list") == 0 && i + 1 < argc) {
-            listPath = argv[++i];
-        } else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
-            outDir = argv[++i];
-        } else {
-            return usage();
-        }
-    }
-    if (listPath.empty() || outDir.empty()) {
-        return usage();
+    CLI::App app("Draws every texture sheet, font, picture and sound of an asset list.", "zindrel-assetgen");
+    zcli::setUp(app);
+    app.add_option("--list", listPath, "the asset list")->type_name("FILE")->required()->check(CLI::ExistingFile);
+    app.add_option("--out", outDir, "where the assets go")->type_name("DIR")->required();
+    if (auto code = zcli::parse(app, argc, argv, std::cout, std::cerr)) {
+        return *code;
     }
     AssetList list;
     std::string error;

@@ -15,6 +15,8 @@
 #include "engine/HttpClient.h"
 #include "engine/Stage.h"
 
+#include "cli/CommandLine.h"
+
 #include <zindrel/Settings.h>
 
 #include <chrono>
@@ -22,14 +24,6 @@
 #include <optional>
 
 namespace rankingtool {
-
-const char* const kUsage =
-    "usage: zindrel-tool ranking COMMAND --data DIR [--ranking-url URL] [--uuid ID] [--cached]\n"
-    "  COMMAND is one of: login, register NAME, submit, top100, my, rank\n"
-    "  --data DIR         the save files to use (and update)\n"
-    "  --ranking-url URL  the service (default: the build's address)\n"
-    "  --uuid ID          device identifier to use when the save files hold none\n"
-    "  --cached           skip the request when the game would (fresh cache, nothing to send)\n";
 
 namespace {
 
@@ -44,74 +38,42 @@ struct Options {
     std::string dataDir;
     std::string url = settings::kRankingUrl;
     std::string uuid;
+    std::string caFile;
     bool cached = false;
-    bool help = false;
 };
 
-std::optional<Options> parse(const std::vector<std::string>& args, std::string& error)
+// Parses the command line into `o`; the status to exit with when the tool should stop there.
+std::optional<int> parse(const std::vector<std::string>& args, Options& o, std::ostream& out, std::ostream& err)
 {
-    Options o;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        if (a == "--data") {
-            if (!value(o.dataDir)) {
-                return std::nullopt;
-            }
-        } else if (a == "--ranking-url") {
-            if (!value(o.url)) {
-                return std::nullopt;
-            }
-        } else if (a == "--uuid") {
-            if (!value(o.uuid)) {
-                return std::nullopt;
-            }
-        } else if (a == "--cached") {
-            o.cached = true;
-        } else if (a == "--help" || a == "-h") {
-            o.help = true;
-            return o;
-        } else if (a.size() > 2 && a.rfind("--", 0) == 0) {
-            error = "unknown option " + a;
-            return std::nullopt;
-        } else if (o.command.empty()) {
-            o.command = a;
-        } else if (o.command == "register" && o.name.empty()) {
-            o.name = a;
-        } else {
-            error = "unexpected argument \"" + a + "\"";
-            return std::nullopt;
-        }
+    CLI::App app("Runs one ranking-service request exactly as the game does, with the save files of a "
+                 "directory, and prints what came back.",
+                 "zindrel-tool ranking");
+    zcli::setUp(app);
+    app.add_option("COMMAND", o.command, "login, register NAME, submit, top100, my or rank")
+        ->required()
+        ->check(CLI::IsMember({"login", "register", "submit", "top100", "my", "rank"}));
+    app.add_option("NAME", o.name, "the name to register under (register only)");
+    app.add_option("--data", o.dataDir, "the save files to use, and update")->type_name("DIR")->required();
+    app.add_option("--ranking-url", o.url, "the service")->type_name("URL")->capture_default_str();
+    app.add_option("--uuid", o.uuid, "the device identifier to use when the save files hold none")->type_name("ID");
+    app.add_option("--ca-file", o.caFile, "certificate authorities (PEM) to check an https service against, "
+                                          "instead of the system's")
+        ->type_name("FILE")
+        ->check(CLI::ExistingFile);
+    app.add_flag("--cached", o.cached, "skip the request when the game would (fresh cache, nothing to send)");
+    if (auto code = zcli::parse(app, args, out, err)) {
+        return code;
     }
     // The paths are joined on with a slash of their own, as the game does.
     while (!o.url.empty() && o.url.back() == '/') {
         o.url.pop_back();
     }
-    static const char* kCommands[] = {"login", "register", "submit", "top100", "my", "rank"};
-    bool known = false;
-    for (const char* c : kCommands) {
-        known = known || o.command == c;
+    if ((o.command == "register") != !o.name.empty()) {
+        err << app.get_name() << ": " << (o.name.empty() ? "register needs a NAME" : o.command + " takes no NAME")
+            << "\nRun '" << app.get_name() << " --help' for the options.\n";
+        return zcli::kUsageError;
     }
-    if (!known) {
-        error = o.command.empty() ? "no command" : "unknown command \"" + o.command + "\"";
-        return std::nullopt;
-    }
-    if (o.command == "register" && o.name.empty()) {
-        error = "register needs a NAME";
-        return std::nullopt;
-    }
-    if (o.dataDir.empty()) {
-        error = "--data DIR is required";
-        return std::nullopt;
-    }
-    return o;
+    return std::nullopt;
 }
 
 std::unique_ptr<BaseWebAPI> makeRequest(const Options& o)
@@ -188,21 +150,16 @@ void printStored(const Options& o, std::ostream& out)
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    std::string error;
-    std::optional<Options> o = parse(args, error);
-    if (!o) {
-        err << "zindrel-tool ranking: " << error << "\n" << kUsage;
-        return 2;
+    Options o;
+    if (auto code = parse(args, o, out, err)) {
+        return *code;
     }
-    if (o->help) {
-        out << kUsage;
-        return 0;
-    }
-    loadSaves(*o);
+    loadSaves(o);
     VeskoNetInterfaceEngine::Install();
-    VeskoNetInterfaceEngine::SetServiceUrl(o->url);
+    VeskoNetInterfaceEngine::SetServiceUrl(o.url);
 
-    std::unique_ptr<BaseWebAPI> request = makeRequest(*o);
+    zen::HttpClient::shared().setCaFile(o.caFile);
+    std::unique_ptr<BaseWebAPI> request = makeRequest(o);
     request->Begin();
     zen::HttpClient& client = zen::HttpClient::shared();
     zen::Stage& stage = zen::Stage::instance();
@@ -218,8 +175,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
 
     out << "m_code = " << request->m_code << "\nm_result = " << request->m_result << "\n";
-    printStored(*o, out);
-    bool ok = request->m_result == 1 || (request->m_result == 3 && o->command != "login");
+    printStored(o, out);
+    bool ok = request->m_result == 1 || (request->m_result == 3 && o.command != "login");
     return ok ? 0 : 1;
 }
 

@@ -12,6 +12,4 @@ namespace rankingtool {
 // nothing to do), 1 it failed, 2 bad arguments.
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-extern const char* const kUsage;
-
 } // namespace rankingtool

@@ -14,6 +14,8 @@
 #include "data/SaveDirectory.h"
 #include "data/SecretText.h"
 
+#include "cli/CommandLine.h"
+
 #include <zindrel/Settings.h>
 
 #include <cctype>
@@ -31,11 +33,6 @@
 
 namespace savetool {
 
-const char* const kUsage =
-    "usage: zindrel-tool save dump [--data DIR] [--key TEXT] [--show-secrets]\n"
-    "       zindrel-tool save show FILE [--key TEXT] [--show-secrets]\n"
-    "       zindrel-tool save set FILE field=value ... [--key TEXT] [--show-secrets]\n";
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -47,11 +44,6 @@ struct Options {
     std::optional<std::string> dataDir;
     std::string key = settings::kSaveKey;
     bool showSecrets = false;
-    bool help = false;
-};
-
-struct UsageError {
-    std::string message;
 };
 
 // Limits that are narrower than the field's type.
@@ -347,56 +339,47 @@ template <class Fn> bool dispatchKind(const std::string& baseName, Fn&& fn)
     return true;
 }
 
-Options parse(const std::vector<std::string>& args)
+// Parses the command line into `o`; the status to exit with when the tool should stop there.
+std::optional<int> parse(const std::vector<std::string>& args, Options& o, std::ostream& out, std::ostream& err)
 {
-    Options o;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= args.size()) {
-                throw UsageError{a + " needs a value"};
-            }
-            return args[++i];
-        };
-        if (a == "--data") {
-            o.dataDir = value();
-        } else if (a == "--key") {
-            o.key = value();
-            if (o.key.empty()) {
-                throw UsageError{"--key needs a non-empty text"};
-            }
-        } else if (a == "--show-secrets") {
-            o.showSecrets = true;
-        } else if (a == "--help" || a == "-h") {
-            o.help = true;
-            return o;
-        } else if (a.size() > 2 && a.rfind("--", 0) == 0) {
-            throw UsageError{"unknown option " + a};
-        } else if (o.command.empty()) {
-            o.command = a;
-        } else {
-            o.positional.push_back(a);
+    CLI::App app("Shows and edits the encrypted save files as JSON, with the code the game uses.", "zindrel-tool save");
+    zcli::setUp(app);
+    app.require_subcommand(1);
+    const auto nonEmpty = CLI::Validator(
+        [](std::string& text) { return text.empty() ? std::string("needs a non-empty text") : std::string(); }, "TEXT");
+    auto common = [&](CLI::App* command) {
+        command->add_option("--key", o.key, "the key text the files were made under (default: the build's)")
+            ->check(nonEmpty);
+        command->add_flag("--show-secrets", o.showSecrets, "show the service password instead of masking it");
+    };
+    std::string dataDir;
+    CLI::App* dump = app.add_subcommand("dump", "show every save file of a data directory");
+    CLI::Option* data = dump->add_option("--data", dataDir, "the data directory (default: the player's)")->type_name("DIR");
+    common(dump);
+    std::string file;
+    CLI::App* show = app.add_subcommand("show", "show one save file");
+    show->add_option("FILE", file, "the save file")->required();
+    common(show);
+    CLI::App* set = app.add_subcommand("set", "change fields of one save file; nothing changes unless every one is valid");
+    set->add_option("FILE", file, "the save file")->required();
+    set->add_option("FIELDS", o.positional, "field=value, one or more")->required();
+    common(set);
+
+    if (auto code = zcli::parse(app, args, out, err)) {
+        return code;
+    }
+    if (data->count() > 0) {
+        o.dataDir = dataDir;
+    }
+    for (CLI::App* command : {dump, show, set}) {
+        if (command->parsed()) {
+            o.command = command->get_name();
         }
     }
-    if (o.command.empty()) {
-        throw UsageError{"no command given"};
+    if (!file.empty()) {
+        o.positional.insert(o.positional.begin(), file);
     }
-    if (o.command != "dump" && o.command != "show" && o.command != "set") {
-        throw UsageError{"unknown command '" + o.command + "'"};
-    }
-    if (o.command == "dump" && !o.positional.empty()) {
-        throw UsageError{"dump takes no file; use --data DIR"};
-    }
-    if (o.command != "dump" && o.dataDir) {
-        throw UsageError{"--data is for dump; " + o.command + " takes a file"};
-    }
-    if (o.command == "show" && o.positional.size() != 1) {
-        throw UsageError{"show takes exactly one file"};
-    }
-    if (o.command == "set" && o.positional.size() < 2) {
-        throw UsageError{"set takes a file and at least one field=value"};
-    }
-    return o;
+    return std::nullopt;
 }
 
 int dump(const Options& o, std::ostream& out, std::ostream& err)
@@ -493,15 +476,8 @@ int showOrSet(const Options& o, std::ostream& out, std::ostream& err)
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     Options options;
-    try {
-        options = parse(args);
-    } catch (const UsageError& e) {
-        err << "zindrel-tool save: " << e.message << "\n" << kUsage;
-        return 2;
-    }
-    if (options.help) {
-        out << kUsage;
-        return 0;
+    if (auto code = parse(args, options, out, err)) {
+        return *code;
     }
     FileDispatcher::getInstance().SetInterface(std::make_unique<FileInterfaceEngine>(options.key));
     int status = options.command == "dump" ? dump(options, out, err) : showOrSet(options, out, err);

@@ -11,6 +11,4 @@ namespace savetool {
 // or written, 2 bad arguments.
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-extern const char* const kUsage;
-
 } // namespace savetool

@@ -1,8 +1,10 @@
-// zindrel-tool: the maintainer's tool. Each subcommand lives in its own library under tools/.
+// zindrel-tool: the maintainer's tool. Each subcommand lives in its own library under tools/ and
+// parses the rest of the command line itself.
 #include "ranking/RankingTool.h"
 #include "save/SaveTool.h"
 
-#include <cstring>
+#include "cli/CommandLine.h"
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -21,28 +23,41 @@ constexpr Subcommand kSubcommands[] = {
     {"ranking", &rankingtool::run, "run one ranking-service request with the save files of a directory"},
 };
 
-void usage(std::ostream& out)
-{
-    out << "usage: zindrel-tool <subcommand> [arguments]\n\nsubcommands:\n";
-    for (const Subcommand& s : kSubcommands) {
-        out << "  " << s.name << "\t" << s.summary << "\n";
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        usage(argc < 2 ? std::cerr : std::cout);
-        return argc < 2 ? 2 : 0;
-    }
+    CLI::App app("The zindrel maintainer's tool; 'zindrel-tool SUBCOMMAND --help' shows a subcommand's options.",
+                 "zindrel-tool");
+    zcli::setUp(app);
+    app.require_subcommand(1);
+    std::vector<std::pair<CLI::App*, const Subcommand*>> commands;
     for (const Subcommand& s : kSubcommands) {
-        if (std::strcmp(argv[1], s.name) == 0) {
-            return s.run(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+        CLI::App* command = app.add_subcommand(s.name, s.summary);
+        // Everything after the subcommand's name is its own, --help included.
+        command->prefix_command();
+        command->set_help_flag();
+        commands.emplace_back(command, &s);
+    }
+    const auto known = [](const std::string& word) {
+        for (const Subcommand& s : kSubcommands) {
+            if (word == s.name) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (argc > 1 && argv[1][0] != '-' && !known(argv[1])) {
+        std::cerr << "zindrel-tool: unknown subcommand '" << argv[1] << "'\nRun 'zindrel-tool --help' for the options.\n";
+        return zcli::kUsageError;
+    }
+    if (auto code = zcli::parse(app, argc, argv, std::cout, std::cerr)) {
+        return *code;
+    }
+    for (const auto& [command, s] : commands) {
+        if (command->parsed()) {
+            return s->run(command->remaining(), std::cout, std::cerr);
         }
     }
-    std::cerr << "zindrel-tool: unknown subcommand '" << argv[1] << "'\n";
-    usage(std::cerr);
-    return 2;
+    return zcli::kUsageError;
 }

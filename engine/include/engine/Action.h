@@ -50,6 +50,8 @@ private:
     friend class ActionManager;
     friend class Node;
     // The action manager's frame in which the action was run; it first advances in the next one.
+    // An action run on a node that has reached no stage yet waits for its first.
+    static constexpr uint64_t kNotStarted = UINT64_MAX;
     uint64_t m_startFrame = 0;
 };
 

@@ -3,6 +3,8 @@
 
 namespace zen {
 
+class Stage;
+
 // Bits per channel of the rendering context the application asks for.
 struct ContextAttributes {
     int red = 8;
@@ -31,11 +33,17 @@ public:
     virtual void onEnterBackground() {}
     virtual void onEnterForeground() {}
 
+    // The stage the application runs on: the platform installs itself there and runs its
+    // frames. Not owned; set before the platform runs the application.
+    void setStage(Stage* stage) { m_stage = stage; }
+    [[nodiscard]] Stage* getStage() const { return m_stage; }
+
     void setContextAttributes(const ContextAttributes& attributes) { m_attributes = attributes; }
     [[nodiscard]] const ContextAttributes& getContextAttributes() const { return m_attributes; }
 
 private:
     ContextAttributes m_attributes;
+    Stage* m_stage = nullptr;
 };
 
 } // namespace zen

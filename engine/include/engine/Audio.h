@@ -1,7 +1,7 @@
 // The simple audio player: one music stream and any number of short effects, each effect play
-// answering an id. Backends: SDL2_mixer for a real device (backends/sdl/SdlAudio.h), and the
-// recorder (backends/headless/AudioRecorder.h), which keeps every call and is what a headless run
-// and the tests use.
+// answering an id. Backends: SDL2_mixer for a real device (sdlBackends()), and the recorder
+// (backends/headless/AudioRecorder.h), which keeps every call and is what a headless run and the
+// tests use.
 #pragma once
 
 #include <memory>
@@ -49,15 +49,8 @@ public:
     virtual void resumeFromBackground() = 0;
 };
 
-// The installed player. A recorder until a backend is installed, so code that plays sound works
-// headless.
+// The live player, made from the installed backends (Backends.h) on first use; a recorder where
+// they make none, so code that plays sound works headless.
 [[nodiscard]] AudioPlayer& audioPlayer();
-
-// Installs a player and hands back the previous one.
-std::unique_ptr<AudioPlayer> setAudioPlayer(std::unique_ptr<AudioPlayer> player);
-
-// The SDL2_mixer backend when a device opens (and the engine was built with it), else the
-// recorder.
-[[nodiscard]] std::unique_ptr<AudioPlayer> createAudioPlayer(bool headless);
 
 } // namespace zen

@@ -1,8 +1,9 @@
 // Paces a window's frame loop. Where presenting a frame waits for the display's vertical sync,
 // the display sets the pace and the pacer only measures it; otherwise the pacer sleeps until each
-// frame's deadline (a timed sleep to the exact instant, never a poll). A vertical sync that is
-// promised but does not hold (presents come back at once, as on a virtual display) is noticed
-// within a few frames, and the pacer falls back to sleeping.
+// frame's deadline (a timed sleep to the exact instant, never a poll), and the loop reads its input
+// right after that sleep, so a press waits at most one interval for the frame that shows it.
+// A vertical sync that is promised but does not hold (presents come back at once, as on a virtual
+// display) is noticed within a few frames, and the pacer falls back to sleeping.
 #pragma once
 
 #include <chrono>
@@ -11,8 +12,22 @@
 
 namespace zen {
 
+// What a renderer knows of its presents when it is created.
+struct PresentFacts {
+    bool promised = false;  // the renderer says presenting waits for the vertical sync
+    bool software = false;  // frames are drawn by the CPU, with no display behind the present
+    int swapInterval = 1;   // the GL swap interval where presents go through GL, else 1
+    double refreshHz = 0;   // the display's refresh rate, 0 when not told
+};
+
 class FramePacer {
 public:
+    // Whether a promised vertical sync comes from the display. A library that cannot wait for
+    // the display (the software renderer, a GL swap interval of 0, a display without a refresh
+    // rate) may still keep its promise by sleeping inside the present, after the input was read:
+    // such a vertical sync is not the display's, and the loop paces itself instead.
+    [[nodiscard]] static bool isDisplayVsync(const PresentFacts& facts);
+
     using Clock = std::chrono::steady_clock;
     // The clock and the sleep, replaceable by tests.
     struct Timing {

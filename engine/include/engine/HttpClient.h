@@ -64,6 +64,9 @@ public:
     void setReadTimeout(int seconds) { m_readTimeout = seconds; }
     [[nodiscard]] int connectTimeout() const { return m_connectTimeout; }
     [[nodiscard]] int readTimeout() const { return m_readTimeout; }
+    // A file of certificate authorities (PEM) that https peers are checked against instead of the
+    // system's; empty for the system's. Read when a request is sent, as the time-outs are.
+    void setCaFile(std::string path) { m_caFile = std::move(path); }
 
     // False when the request is refused (no request, no URL, client shut down); its callback
     // is then never called.
@@ -91,6 +94,7 @@ private:
 
     int m_connectTimeout = 30;
     int m_readTimeout = 60;
+    std::string m_caFile;
     size_t m_pending = 0; // touched only by the dispatching thread
     std::unique_ptr<Worker> m_worker;
     bool m_shutDown = false;

@@ -29,6 +29,9 @@ namespace zen {
 
 class Node;
 class Overlay;
+class InputDispatcher;
+class Platform;
+class Stage;
 class View;
 
 class Touch {
@@ -173,11 +176,18 @@ public:
 
 protected:
     TextInputTarget() = default;
+
+private:
+    friend class InputDispatcher;
+    // The dispatcher that gave this target the focus, if it still has it.
+    InputDispatcher* m_focusedBy = nullptr;
 };
 
 class InputDispatcher {
 public:
-    InputDispatcher() = default;
+    // `owner`: the stage whose dispatcher this is (nodes with listeners here belong to it).
+    explicit InputDispatcher(Stage* owner = nullptr) : m_owner(owner) {}
+    ~InputDispatcher();
     InputDispatcher(const InputDispatcher&) = delete;
     InputDispatcher& operator=(const InputDispatcher&) = delete;
 
@@ -187,6 +197,9 @@ public:
     void addKeyListener(KeyListener* listener, Node* node);
     void removeListener(const Ref* listener);
     void removeListenersFor(const Node* node);
+    // Removes the node's listeners and hands them back, in the order they were added.
+    [[nodiscard]] std::pair<std::vector<Ptr<TouchListener>>, std::vector<Ptr<KeyListener>>>
+    takeListenersFor(const Node* node);
     [[nodiscard]] size_t listenerCount() const { return m_touch.size() + m_keys.size(); }
 
     // --- the queue, filled by the platform between frames -------------------------------------
@@ -208,6 +221,8 @@ public:
     [[nodiscard]] TextInputTarget* getTextTarget() const { return m_textTarget; }
     // Called by the platform when it wants the keyboard open or closed.
     std::function<void(bool)> onTextInputActive;
+    // The platform whose keyboard opens and closes with the focus; not owned (the stage sets it).
+    void setPlatform(Platform* platform) { m_platform = platform; }
 
     // Touches currently down, by id.
     [[nodiscard]] size_t activeTouchCount() const { return m_activeTouches.size(); }
@@ -219,8 +234,9 @@ private:
     void dispatchTouchBatch(Node* root, const View* view, const std::vector<QueuedInput>& queue, size_t begin,
                             size_t end);
     void dispatchTouches(Node* root, TouchPhase phase, const std::vector<Touch*>& touches);
-    // True when an overlay takes the touch.
-    bool overlayTakes(TouchPhase phase, int id, Vec2 framePixel) const;
+    // The topmost overlay that takes the touch (or key), if any.
+    [[nodiscard]] Overlay* overlayTaking(TouchPhase phase, int id, Vec2 framePixel) const;
+    [[nodiscard]] Overlay* overlayTakingKey(KeyCode code, bool pressed) const;
     void dispatchWheel(const WheelInput& wheel) const;
     void dispatchKey(Node* root, KeyCode code, bool pressed);
     // Nodes with listeners, front-most first; the root is taken as shown when `rootShown`.
@@ -240,6 +256,8 @@ private:
     std::vector<std::unique_ptr<Touch>> m_activeTouches;
     TextInputTarget* m_textTarget = nullptr;
     const std::vector<Overlay*>* m_overlays = nullptr;
+    Platform* m_platform = nullptr;
+    Stage* m_owner;
 };
 
 } // namespace zen

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,9 @@ public:
     // --- children ---------------------------------------------------------------------------
     // The parent holds a reference to each child. Children are drawn (and hit-tested in reverse)
     // in order of local z, then of insertion; tags are not unique, lookup returns the first match.
-    void addChild(Node* child);
-    void addChild(Node* child, int localZOrder);
-    void addChild(Node* child, int localZOrder, int tag);
+    void addChild(RefArg<Node> child);
+    void addChild(RefArg<Node> child, int localZOrder);
+    void addChild(RefArg<Node> child, int localZOrder, int tag);
     // cleanup stops the child's actions and updates (the usual case); without it they resume
     // when the child is added somewhere else.
     void removeChild(Node* child, bool cleanup = true);
@@ -153,7 +154,7 @@ public:
     // update, a callback of this or another node's action, or between frames), the action first
     // advances in the frame after the one it was run in: a 0.4 s action run in frame N ends in
     // frame N + 24 at 60 frames per second. Returns the action.
-    Action* runAction(Action* action);
+    Action* runAction(RefArg<Action> action);
     void stopAction(Action* action);
     void stopAllActions();
     void stopActionByTag(int tag);
@@ -179,21 +180,44 @@ public:
     // --- input ------------------------------------------------------------------------------
     // Attaches a listener to this node on the stage's input dispatcher; it hears input while
     // the node is running, visible and not paused, and goes when the node goes.
-    void addTouchListener(TouchListener* listener);
-    void addKeyListener(KeyListener* listener);
+    void addTouchListener(RefArg<TouchListener> listener);
+    void addKeyListener(RefArg<KeyListener> listener);
     void removeListener(const Ref* listener);
 
     // Stops everything the node runs: actions, updates, listeners stay attached but inactive.
     void cleanup();
 
-    // The stage whose action manager, scheduler and input dispatcher run this node's actions,
-    // updates and listeners.
-    [[nodiscard]] Stage& getStage() const { return *m_stage; }
+    // The stage of the tree this node is in: set when the tree is given to a stage (as its scene,
+    // a transition's scene, or under its top layer) and cleared when the tree leaves it; null
+    // before. Its action manager, scheduler and input dispatcher run this node's actions, updates
+    // and listeners; those added while the node has no stage wait on the node and start with the
+    // first stage it reaches.
+    [[nodiscard]] Stage* getStage() const { return m_stage; }
+
+protected:
+    // Takes the design size of each stage the node reaches as its content size, until a size is
+    // set (scenes and layers are the size of the window).
+    void fillDesignArea() { m_fillsDesignArea = true; }
 
 private:
     friend class ActionManager;
     friend class Scheduler;
     friend class InputDispatcher;
+    friend class Stage;
+    friend class TransitionScene;
+    struct Waiting;
+
+    // Gives this node and its subtree to `stage` (null: takes them from it). A node that reaches
+    // a stage hands it what waits on the node, or moves what it has at another stage over.
+    void bindStage(Stage* stage);
+    void settleAt(Stage& stage);
+    // Forgets the stage that runs this node's actions, updates and listeners (it is going away).
+    void forgetHome();
+    // The stage this node registers with: the one it registered with before, else its tree's.
+    Stage* home();
+    // Records `stage` as where this node registers, if it has none yet.
+    void takeHome(Stage& stage);
+    void addTimer(std::function<void(float)> fn, const std::string& key, float interval, bool once);
 
     void sortChildren() const;
     void insertChild(Node* child, int z, int tag);
@@ -201,7 +225,11 @@ private:
     void updateEffectiveOpacity(uint8_t parentOpacity);
     void updateEffectiveColor(Color3B parentColor);
 
-    Stage* m_stage;
+    Stage* m_stage = nullptr;
+    // Where this node's actions, updates and listeners are registered: the last stage it reached.
+    Stage* m_home = nullptr;
+    bool m_fillsDesignArea = false;
+    std::unique_ptr<Waiting> m_waiting;
     Node* m_parent = nullptr;
     mutable std::vector<Ptr<Node>> m_children;
     mutable bool m_childrenDirty = false;

@@ -31,6 +31,8 @@ public:
     // Boots the application and runs frames until the platform is asked to quit. Returns the
     // process exit code.
     virtual int run(Application& app) = 0;
+    // The platform installed on a stage last, while it is: the device's (the vibrator's) one.
+    [[nodiscard]] static Platform* running();
     virtual void requestQuit() { m_quit = true; }
     [[nodiscard]] bool isQuitRequested() const { return m_quit; }
 
@@ -71,6 +73,7 @@ protected:
 
 private:
     friend class Stage;
+    void installedOn(Stage* stage);
 
     Stage* m_stage = nullptr;
     bool m_quit = false;

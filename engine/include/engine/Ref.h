@@ -75,7 +75,11 @@ public:
     T* operator->() const { return m_p; }
     T& operator*() const { return *m_p; }
     explicit operator bool() const { return m_p != nullptr; }
-    operator T*() const { return m_p; }
+    // A raw pointer from a Ptr that lives on. A temporary's would dangle once the statement ends
+    // (`Node* n = Node::create();` frees the node at the semicolon), so that does not compile:
+    // keep a Ptr, or hand the temporary to a function that takes one.
+    operator T*() const& { return m_p; }
+    operator T*() const&& = delete;
 
 private:
     void acquire()
@@ -90,6 +94,26 @@ private:
             m_p->release();
         }
     }
+    T* m_p = nullptr;
+};
+
+// The parameter of a function that takes an object and keeps it if it wants to (a parent its
+// child, a node its action, the stage its scene): a raw pointer or a Ptr, a temporary one too,
+// which lives until the call returns.
+template <typename T>
+class RefArg {
+public:
+    RefArg(std::nullptr_t) {}
+    RefArg(T* p) : m_p(p) {}
+    template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    RefArg(const Ptr<U>& p) : m_p(p.get())
+    {
+    }
+    [[nodiscard]] T* get() const { return m_p; }
+    T* operator->() const { return m_p; }
+    operator T*() const { return m_p; }
+
+private:
     T* m_p = nullptr;
 };
 

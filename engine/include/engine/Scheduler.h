@@ -42,6 +42,10 @@ private:
     void remove(Node* target, const std::string& key);
     void removeAll(Node* target);
     [[nodiscard]] bool has(const Node* target, const std::string& key) const;
+    // Removes the node's callbacks and hands them back, with their time so far; adopt takes
+    // them in another scheduler.
+    [[nodiscard]] std::vector<Entry> takeAll(Node* target);
+    void adopt(std::vector<Entry> entries);
     void compact();
 
     std::vector<Entry> m_entries;

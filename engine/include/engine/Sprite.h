@@ -19,11 +19,11 @@ public:
     [[nodiscard]] static Ptr<Sprite> createWithFrameName(const std::string& frameName);
     // A whole picture through the texture cache; null (logged) when it cannot be loaded.
     [[nodiscard]] static Ptr<Sprite> createWithFile(const std::string& imageFile);
-    [[nodiscard]] static Ptr<Sprite> createWithFrame(SpriteFrame* frame);
+    [[nodiscard]] static Ptr<Sprite> createWithFrame(RefArg<SpriteFrame> frame);
 
     // The content size becomes the frame's untrimmed size in design units (texture pixels over
     // the content scale factor). A null frame shows nothing.
-    void setFrame(SpriteFrame* frame);
+    void setFrame(RefArg<SpriteFrame> frame);
     // False (logged, frame unchanged) when the cache has no such frame.
     bool setFrameName(const std::string& frameName);
     [[nodiscard]] SpriteFrame* getFrame() const { return m_frame.get(); }

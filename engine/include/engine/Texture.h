@@ -60,9 +60,18 @@ public:
     void clear();
     [[nodiscard]] size_t size() const { return m_textures.size(); }
 
+    // Textures are shared by every stage of the process, and so are these: texture pixels per
+    // design unit (what sprites and labels divide by), and the format new textures are kept in.
+    void setContentScale(float factor) { m_contentScale = factor > 0 ? factor : 1.0f; }
+    [[nodiscard]] float contentScale() const { return m_contentScale; }
+    void setDefaultPixelFormat(PixelFormat format) { m_pixelFormat = format; }
+    [[nodiscard]] PixelFormat defaultPixelFormat() const { return m_pixelFormat; }
+
 private:
     TextureCache() = default;
     std::unordered_map<std::string, Ptr<Texture>> m_textures;
+    float m_contentScale = 1.0f;
+    PixelFormat m_pixelFormat = PixelFormat::RGBA8888;
 };
 
 } // namespace zen

@@ -24,7 +24,7 @@ enum class TransitionKind {
 
 class TransitionScene : public Scene {
 public:
-    TransitionScene(TransitionKind kind, double duration, Scene* incoming);
+    TransitionScene(TransitionKind kind, double duration, RefArg<Scene> incoming);
 
     [[nodiscard]] bool isTransition() const override { return true; }
     [[nodiscard]] TransitionKind getKind() const { return m_kind; }
@@ -74,8 +74,8 @@ private:
 
 class FadeTransition : public TransitionScene {
 public:
-    FadeTransition(double duration, Scene* incoming, Color3B color = Color3B::BLACK);
-    static Ptr<FadeTransition> create(double duration, Scene* incoming, Color3B color = Color3B::BLACK)
+    FadeTransition(double duration, RefArg<Scene> incoming, Color3B color = Color3B::BLACK);
+    static Ptr<FadeTransition> create(double duration, RefArg<Scene> incoming, Color3B color = Color3B::BLACK)
     {
         return make<FadeTransition>(duration, incoming, color);
     }
@@ -94,12 +94,12 @@ private:
 class TileFadeTransition : public TransitionScene {
 public:
     // kind is TileFadeDown or TileFadeTopRight.
-    TileFadeTransition(TransitionKind kind, double duration, Scene* incoming);
-    static Ptr<TileFadeTransition> createDown(double duration, Scene* incoming)
+    TileFadeTransition(TransitionKind kind, double duration, RefArg<Scene> incoming);
+    static Ptr<TileFadeTransition> createDown(double duration, RefArg<Scene> incoming)
     {
         return make<TileFadeTransition>(TransitionKind::TileFadeDown, duration, incoming);
     }
-    static Ptr<TileFadeTransition> createTopRight(double duration, Scene* incoming)
+    static Ptr<TileFadeTransition> createTopRight(double duration, RefArg<Scene> incoming)
     {
         return make<TileFadeTransition>(TransitionKind::TileFadeTopRight, duration, incoming);
     }
@@ -115,8 +115,8 @@ protected:
 
 class SlideInLeftTransition : public TransitionScene {
 public:
-    SlideInLeftTransition(double duration, Scene* incoming);
-    static Ptr<SlideInLeftTransition> create(double duration, Scene* incoming)
+    SlideInLeftTransition(double duration, RefArg<Scene> incoming);
+    static Ptr<SlideInLeftTransition> create(double duration, RefArg<Scene> incoming)
     {
         return make<SlideInLeftTransition>(duration, incoming);
     }

@@ -9,6 +9,8 @@
 
 namespace zen {
 
+class Stage;
+
 class WebView {
 public:
     using LinkHandler = std::function<void(const std::string& url)>;
@@ -18,9 +20,9 @@ public:
     WebView(const WebView&) = delete;
     WebView& operator=(const WebView&) = delete;
 
-    // A view of the installed kind (see setWebViewFactory): shown, scrolling allowed, covering
+    // A view of the installed backends' kind (Backends.h): shown, scrolling allowed, covering
     // the whole frame, no page yet (finished, not successful).
-    [[nodiscard]] static std::unique_ptr<WebView> create();
+    [[nodiscard]] static std::unique_ptr<WebView> create(Stage& stage);
 
     // Starts loading a page; the finished and success reports then refer to this load. A load
     // still running is abandoned.
@@ -57,15 +59,9 @@ private:
     LinkHandler m_linkHandler;
 };
 
-using WebViewFactory = std::function<std::unique_ptr<WebView>()>;
-
-// What WebView::create makes; the in-process kind until another factory is installed. Hands back
-// the previous factory; an empty one restores the in-process kind.
-WebViewFactory setWebViewFactory(WebViewFactory factory);
-
 // The in-process kind: pages and their images come through the shared HTTP client, and the page
-// is drawn above every scene of the stage.
-[[nodiscard]] std::unique_ptr<WebView> createInProcessWebView();
+// is drawn above every scene of `stage`.
+[[nodiscard]] std::unique_ptr<WebView> createInProcessWebView(Stage& stage);
 
 // Frame pixels per CSS pixel for in-process views; 0 (the default) derives it from the view's
 // frame width, as a phone of 360 CSS pixels across would.
@@ -75,6 +71,6 @@ void setWebViewDensity(float pixelsPerCssPixel);
 // The host kind: every operation is a static call on `helperClass` (a JNI class name), and the
 // host reports loads and link taps back through that class's native methods; the reports take
 // effect at the start of the next frame. Null (logged) when the class cannot be reached.
-[[nodiscard]] std::unique_ptr<WebView> createHostWebView(const std::string& helperClass);
+[[nodiscard]] std::unique_ptr<WebView> createHostWebView(Stage& stage, const std::string& helperClass);
 
 } // namespace zen

@@ -1,17 +1,15 @@
 #include "engine/Audio.h"
+#include "engine/Backends.h"
 #include "engine/backends/headless/AudioRecorder.h"
-#if ZINDREL_ENGINE_HAS_SDL_AUDIO
-#include "engine/backends/sdl/SdlAudio.h"
-#endif
 
-#include <utility>
+#include "audio/LivePlayer.h"
 
 namespace zen {
 namespace {
 
-std::unique_ptr<AudioPlayer>& installed()
+std::unique_ptr<AudioPlayer>& live()
 {
-    static std::unique_ptr<AudioPlayer> s_player = std::make_unique<AudioRecorder>();
+    static std::unique_ptr<AudioPlayer> s_player;
     return s_player;
 }
 
@@ -19,27 +17,22 @@ std::unique_ptr<AudioPlayer>& installed()
 
 AudioPlayer& audioPlayer()
 {
-    return *installed();
-}
-
-std::unique_ptr<AudioPlayer> setAudioPlayer(std::unique_ptr<AudioPlayer> player)
-{
+    std::unique_ptr<AudioPlayer>& player = live();
     if (!player) {
-        player = std::make_unique<AudioRecorder>();
-    }
-    return std::exchange(installed(), std::move(player));
-}
-
-std::unique_ptr<AudioPlayer> createAudioPlayer(bool headless)
-{
-#if ZINDREL_ENGINE_HAS_SDL_AUDIO
-    if (!headless) {
-        if (auto player = createSdlAudioPlayer()) {
-            return player;
+        const Backends& backends = installedBackends();
+        if (backends.audioPlayer) {
+            player = backends.audioPlayer();
+        }
+        if (!player) {
+            player = std::make_unique<AudioRecorder>();
         }
     }
-#endif
-    return std::make_unique<AudioRecorder>();
+    return *player;
+}
+
+void closeAudioPlayer()
+{
+    live().reset();
 }
 
 } // namespace zen

@@ -2,7 +2,6 @@
 
 #include "engine/Log.h"
 #include "engine/Platform.h"
-#include "engine/Stage.h"
 
 #include <cmath>
 
@@ -14,7 +13,7 @@ void vibrate(float seconds)
         log("DEVICE: no vibration for a duration of %g s", static_cast<double>(seconds));
         return;
     }
-    if (Platform* platform = Stage::instance().getPlatform()) {
+    if (Platform* platform = Platform::running()) {
         platform->vibrate(seconds);
     }
 }

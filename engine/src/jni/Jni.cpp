@@ -3,6 +3,7 @@
 #include "engine/Log.h"
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 namespace zen::jni {
@@ -293,9 +294,12 @@ std::string toUtf8(JNIEnv* env, jstring text)
         clearPendingException(env, "GetStringUTFChars");
         return {};
     }
-    std::string modified(chars);
+    const size_t size = std::strlen(chars);
+    // One vectorised scan per byte value; find_first_of would test every character against the set.
+    const bool standard = std::memchr(chars, 0xC0, size) == nullptr && std::memchr(chars, 0xED, size) == nullptr;
+    std::string modified(chars, size);
     env->ReleaseStringUTFChars(text, chars);
-    if (modified.find_first_of("\xC0\xED") == std::string::npos) {
+    if (standard) {
         return modified;
     }
     jsize length = env->GetStringLength(text);

@@ -51,6 +51,7 @@ struct HttpClient::Worker {
         HttpRequest* request;
         long connectTimeout;
         long readTimeout;
+        std::string caFile;
     };
 
     CURLM* multi = nullptr;
@@ -97,6 +98,9 @@ struct HttpClient::Worker {
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!out.caFile.empty()) {
+            curl_easy_setopt(e, CURLOPT_CAINFO, out.caFile.c_str()); // libcurl keeps its own copy
+        }
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, out.connectTimeout);
         // libcurl has no separate read time-out: bound the whole exchange by the connect time
         // plus the read time, and also give up on a body that stalls for the read time.
@@ -211,7 +215,7 @@ bool HttpClient::send(const Ptr<HttpRequest>& request)
     request->retain();
     {
         std::lock_guard lock(m_worker->mutex);
-        m_worker->inbox.push_back({request.get(), m_connectTimeout, m_readTimeout});
+        m_worker->inbox.push_back({request.get(), m_connectTimeout, m_readTimeout, m_caFile});
     }
     ++m_pending;
     m_worker->wake();

@@ -1,7 +1,7 @@
 #include "engine/Label.h"
 
 #include "engine/Log.h"
-#include "engine/Stage.h"
+#include "engine/Texture.h"
 #include "engine/SystemFont.h"
 #include "engine/Utf8.h"
 
@@ -13,8 +13,7 @@ namespace {
 
 float contentScale()
 {
-    float s = Stage::instance().getContentScale();
-    return s > 0 ? s : 1.0f;
+    return TextureCache::instance().contentScale();
 }
 
 } // namespace

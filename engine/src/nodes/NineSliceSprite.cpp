@@ -2,7 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/Renderer.h"
-#include "engine/Stage.h"
+#include "engine/Texture.h"
 
 #include <algorithm>
 
@@ -28,7 +28,7 @@ Ptr<NineSliceSprite> NineSliceSprite::createWithFrame(SpriteFrame* frame)
     Ptr<NineSliceSprite> sprite = make<NineSliceSprite>();
     sprite->m_frame.reset(frame);
     if (frame) {
-        float scale = std::max(Stage::instance().getContentScale(), 0.0001f);
+        float scale = TextureCache::instance().contentScale();
         sprite->setContentSize({frame->rect().size.width / scale, frame->rect().size.height / scale});
     }
     return sprite;
@@ -59,7 +59,7 @@ void NineSliceSprite::draw(Renderer& renderer, const AffineTransform& world)
     const float sx[4] = {0, c.origin.x, c.getMaxX(), fw};
     const float sy[4] = {0, c.origin.y, c.getMaxY(), fh};
 
-    float scale = std::max(getStage().getContentScale(), 0.0001f);
+    float scale = TextureCache::instance().contentScale();
     Size size = getContentSize();
     // Corners keep their size unless the whole is smaller than the two corners together.
     float left = sx[1] / scale, right = (fw - sx[2]) / scale;

@@ -172,7 +172,7 @@ void ScrollView::touchesBegan(const std::vector<Touch*>& touches, InputEvent&)
         if (box.containsPoint(t->getLocation())) {
             m_dragId = t->getId();
             m_velocity = 0;
-            m_lastMoveTime = getStage().getTotalTime();
+            m_lastMoveTime = (getStage() != nullptr ? getStage()->getTotalTime() : 0.0);
             return;
         }
     }
@@ -195,7 +195,7 @@ void ScrollView::touchesMoved(const std::vector<Touch*>& touches)
             y = std::clamp(y, minY(), 0.0f);
         }
         setContainerY(y);
-        double now = getStage().getTotalTime();
+        double now = (getStage() != nullptr ? getStage()->getTotalTime() : 0.0);
         double elapsed = now - m_lastMoveTime;
         if (elapsed > 0) {
             m_velocity = 0.3f * m_velocity + 0.7f * static_cast<float>(dy / elapsed);
@@ -209,7 +209,7 @@ void ScrollView::touchesEnded(const std::vector<Touch*>& touches)
     for (Touch* t : touches) {
         if (t->getId() == m_dragId) {
             m_dragId = -1;
-            if (getStage().getTotalTime() - m_lastMoveTime > kFlingWindow) {
+            if ((getStage() != nullptr ? getStage()->getTotalTime() : 0.0) - m_lastMoveTime > kFlingWindow) {
                 m_velocity = 0;
             }
         }

@@ -2,7 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/Renderer.h"
-#include "engine/Stage.h"
+#include "engine/Texture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,24 +37,21 @@ Ptr<Sprite> Sprite::createWithFile(const std::string& imageFile)
     return createWithFrame(frame);
 }
 
-Ptr<Sprite> Sprite::createWithFrame(SpriteFrame* frame)
+Ptr<Sprite> Sprite::createWithFrame(RefArg<SpriteFrame> frame)
 {
     Ptr<Sprite> sprite = make<Sprite>();
     sprite->setFrame(frame);
     return sprite;
 }
 
-void Sprite::setFrame(SpriteFrame* frame)
+void Sprite::setFrame(RefArg<SpriteFrame> frame)
 {
     m_frame.reset(frame);
     if (!frame) {
         m_quadRect = {};
         return;
     }
-    float scale = getStage().getContentScale();
-    if (scale <= 0) {
-        scale = 1;
-    }
+    float scale = TextureCache::instance().contentScale();
     Size original = frame->originalSize();
     Size trimmed = frame->rect().size;
     Vec2 offset = frame->offset();

@@ -132,7 +132,9 @@ void TextField::openKeyboard()
         return;
     }
     m_editing = true;
-    getStage().getInputDispatcher().setTextTarget(this);
+    if (Stage* stage = getStage()) {
+        stage->getInputDispatcher().setTextTarget(this);
+    }
     if (m_delegate) {
         m_delegate->editBoxEditingDidBegin(this);
     }
@@ -140,9 +142,9 @@ void TextField::openKeyboard()
 
 void TextField::closeKeyboard()
 {
-    InputDispatcher& input = getStage().getInputDispatcher();
-    if (input.getTextTarget() == this) {
-        input.setTextTarget(nullptr); // calls endTextInput
+    Stage* stage = getStage();
+    if (stage != nullptr && stage->getInputDispatcher().getTextTarget() == this) {
+        stage->getInputDispatcher().setTextTarget(nullptr); // calls endTextInput
     } else {
         endTextInput();
     }

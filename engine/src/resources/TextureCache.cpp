@@ -21,7 +21,7 @@ Ptr<Texture> TextureCache::load(const std::string& file)
         log("TEXTURE: file not found: %s", file.c_str());
         return nullptr;
     }
-    Ptr<Texture> texture = Texture::createFromFile(path, Stage::instance().getDefaultPixelFormat(), file);
+    Ptr<Texture> texture = Texture::createFromFile(path, m_pixelFormat, file);
     if (texture) {
         m_textures.emplace(file, texture);
     }

@@ -1,5 +1,7 @@
 #include "engine/WebView.h"
 
+#include "engine/Backends.h"
+
 #include "backends/html/HtmlWebView.h"
 #include "engine/HttpClient.h"
 #include "engine/Stage.h"
@@ -7,12 +9,6 @@
 namespace zen {
 
 namespace {
-
-WebViewFactory& installedFactory()
-{
-    static WebViewFactory factory;
-    return factory;
-}
 
 float& densitySetting()
 {
@@ -24,22 +20,16 @@ float& densitySetting()
 
 WebView::~WebView() = default;
 
-std::unique_ptr<WebView> WebView::create()
+std::unique_ptr<WebView> WebView::create(Stage& stage)
 {
-    const WebViewFactory& factory = installedFactory();
-    return factory ? factory() : createInProcessWebView();
+    const Backends& backends = installedBackends();
+    std::unique_ptr<WebView> view = backends.webView ? backends.webView(stage) : nullptr;
+    return view ? std::move(view) : createInProcessWebView(stage);
 }
 
-WebViewFactory setWebViewFactory(WebViewFactory factory)
+std::unique_ptr<WebView> createInProcessWebView(Stage& stage)
 {
-    WebViewFactory previous = std::move(installedFactory());
-    installedFactory() = std::move(factory);
-    return previous;
-}
-
-std::unique_ptr<WebView> createInProcessWebView()
-{
-    return std::make_unique<html::HtmlWebView>(Stage::instance(), HttpClient::shared());
+    return std::make_unique<html::HtmlWebView>(stage, HttpClient::shared());
 }
 
 void setWebViewDensity(float pixelsPerCssPixel)

@@ -19,6 +19,10 @@ namespace zsrv {
 // 100-second limit of a game. The service answers for these boards and no others, in their order.
 [[nodiscard]] std::vector<Board> gameBoards();
 
+// The house-ad icons of an installed service (<prefix>/share/zindrel-ranking-server/houseads), else
+// those installed with the game, else the build tree's.
+[[nodiscard]] std::string defaultHouseAdDir();
+
 struct ServerOptions {
     std::string host = "127.0.0.1"; // loopback unless told otherwise
     int port = 0;                   // 0 picks a free port; port() tells which
@@ -42,8 +46,12 @@ struct ServerOptions {
     bool durable = true;
     // The house-ad pages: where the app icons (app_<id>.png) are read from, and the address the
     // icons link below (<store base>/<app>).
-    std::string houseAdImageDir = std::string(settings::kBuildDir) + "/assets/houseads";
+    std::string houseAdImageDir = defaultHouseAdDir();
     std::string storeBaseUrl = "https://zindrel.example/store";
+    // The access log: empty for none, "-" for standard error, else a file appended to.
+    std::string accessLog;
+    // Client addresses (or ranges, "10.0.0.0/8") that may read /metrics; others are refused.
+    std::vector<std::string> metricsFrom = {"127.0.0.0/8", "::1"};
     // The time the weekly and daily boards go by (tests move it instead of waiting), and how many
     // of each are kept.
     StoreClock clock = [] { return std::chrono::system_clock::now(); };
@@ -80,6 +88,9 @@ public:
     [[nodiscard]] int port() const;
     [[nodiscard]] std::string baseUrl() const; // "http://host:port"
 
+    // Opens the access-log file again under its name (after a rotation moved it away).
+    [[nodiscard]] bool reopenLog(std::string* error = nullptr);
+
     void setFault(Fault fault);
     void clearFaults();
     void setRequestObserver(RequestObserver observer);
@@ -99,6 +110,10 @@ inline constexpr const char* kTop100Path = "/dravik/kvs_top100_2_2.php";
 inline constexpr const char* kMyTop100Path = "/dravik/kvs_my_top100_2_2.php";
 inline constexpr const char* kScorePath = "/dravik/kvs_score_2_3.php";
 inline constexpr const char* kOnlyRankPath = "/dravik/kvs_onlyrank_2_3.php";
+
+// Health (200 while the store answers, 503 when it does not) and the figures for monitoring.
+inline constexpr const char* kHealthPath = "/healthz";
+inline constexpr const char* kMetricsPath = "/metrics";
 
 inline constexpr const char* kHouseAdScreenPath = "/api/production/screen2/screen2_index.php";
 inline constexpr const char* kHouseAdIconPath = "/api/production/icon/icon_index.php";

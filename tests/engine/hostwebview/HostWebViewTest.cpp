@@ -4,6 +4,7 @@
 
 #include "engine/Jni.h"
 #include "engine/backends/jvm/EmbeddedJavaVm.h"
+#include "engine/Backends.h"
 #include "engine/WebView.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +81,7 @@ protected:
 
 TEST_F(HostWebViewTest, EachOperationIsAStaticCallOnTheHelper)
 {
-    auto view = createHostWebView(kHost);
+    auto view = createHostWebView(zen::Stage::instance(), kHost);
     ASSERT_NE(view, nullptr);
     int id = createdId(takeCalls());
     ASSERT_GE(id, 0);
@@ -100,7 +101,7 @@ TEST_F(HostWebViewTest, EachOperationIsAStaticCallOnTheHelper)
 
 TEST_F(HostWebViewTest, ReportsFromTheHostsThreadTakeEffectInTheNextFrame)
 {
-    auto view = createHostWebView(kHost);
+    auto view = createHostWebView(zen::Stage::instance(), kHost);
     ASSERT_NE(view, nullptr);
     int id = createdId(takeCalls());
     std::string linked;
@@ -133,15 +134,17 @@ TEST_F(HostWebViewTest, ReportsFromTheHostsThreadTakeEffectInTheNextFrame)
 
 TEST_F(HostWebViewTest, AHelperThatCannotBeReachedGivesNoView)
 {
-    EXPECT_EQ(createHostWebView("org/zindrel/test/NoSuchHost"), nullptr);
-    EXPECT_EQ(createHostWebView("org/zindrel/test/WebViewHostWithoutNatives"), nullptr);
+    EXPECT_EQ(createHostWebView(zen::Stage::instance(), "org/zindrel/test/NoSuchHost"), nullptr);
+    EXPECT_EQ(createHostWebView(zen::Stage::instance(), "org/zindrel/test/WebViewHostWithoutNatives"), nullptr);
 }
 
 TEST_F(HostWebViewTest, TheFactoryMakesHostViewsForEveryCaller)
 {
-    WebViewFactory previous = setWebViewFactory([] { return createHostWebView(kHost); });
-    auto view = WebView::create();
-    setWebViewFactory(std::move(previous));
+    Backends host = installedBackends();
+    host.webView = [](Stage& stage) { return createHostWebView(stage, kHost); };
+    Backends previous = installBackends(host);
+    auto view = WebView::create(zen::Stage::instance());
+    installBackends(std::move(previous));
     ASSERT_NE(view, nullptr);
     EXPECT_GE(createdId(takeCalls()), 0);
     EXPECT_TRUE(view->isLoadFinish());

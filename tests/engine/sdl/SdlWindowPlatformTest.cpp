@@ -254,6 +254,7 @@ TEST_F(SdlWindowPlatformTest, AnInputMethodComposesAndItsKeysStayItsOwn)
 }
 
 struct QuitApp : zen::Application {
+    QuitApp() { setStage(&zen::Stage::instance()); }
     bool onLaunch() override { return true; }
     void onEnterBackground() override { calls.push_back("background"); }
     void onEnterForeground() override { calls.push_back("foreground"); }

@@ -32,7 +32,7 @@ protected:
         listener->onTouchEnd = [this](const std::vector<Touch*>&, InputEvent&) { ++heard; };
         scene->addTouchListener(listener);
 
-        view = WebView::create();
+        view = WebView::create(zen::Stage::instance());
         view->setRect(0, kTop, 0, 568 - kTop - kHeight);
         view->setLinkHandler([this](const std::string& url) { links.push_back(url); });
         view->loadUrl(m_server.baseUrl() + zsrv::kHouseAdScreenPath + "?app_id=67");
@@ -89,10 +89,10 @@ protected:
 
 TEST_F(WebViewInputTest, ADragScrollsThePageByItsLengthPastTheSlop)
 {
-    Image before = renderStage();
+    Image before = renderStage(zen::Stage::instance());
     // The first 20 pixels cross the slop and scroll; the rest follows the finger.
     drag({250, 230, 190});
-    Image after = renderStage();
+    Image after = renderStage(zen::Stage::instance());
     EXPECT_FALSE(shiftedUp(before, after, 0)) << "nothing moved";
     EXPECT_TRUE(shiftedUp(before, after, 60));
     EXPECT_TRUE(links.empty()) << "a drag is not a tap on a link";
@@ -101,34 +101,34 @@ TEST_F(WebViewInputTest, ADragScrollsThePageByItsLengthPastTheSlop)
 
 TEST_F(WebViewInputTest, TheWheelScrollsInsideTheViewOnlyAndStopsAtTheEnds)
 {
-    Image top = renderStage();
+    Image top = renderStage(zen::Stage::instance());
     platform().wheel({160, 50}, 40); // above the view
     step();
-    EXPECT_TRUE(shiftedUp(top, renderStage(), 0));
+    EXPECT_TRUE(shiftedUp(top, renderStage(zen::Stage::instance()), 0));
 
     platform().wheel({160, 150}, 40);
     step();
-    EXPECT_TRUE(shiftedUp(top, renderStage(), 40));
+    EXPECT_TRUE(shiftedUp(top, renderStage(zen::Stage::instance()), 40));
 
     platform().wheel({160, 150}, 100000);
     step();
-    Image bottom = renderStage();
+    Image bottom = renderStage(zen::Stage::instance());
     platform().wheel({160, 150}, 500);
     step();
-    EXPECT_TRUE(shiftedUp(bottom, renderStage(), 0)) << "scrolled past the end";
+    EXPECT_TRUE(shiftedUp(bottom, renderStage(zen::Stage::instance()), 0)) << "scrolled past the end";
     platform().wheel({160, 150}, -100000);
     step();
-    EXPECT_TRUE(shiftedUp(top, renderStage(), 0)) << "back at the top";
+    EXPECT_TRUE(shiftedUp(top, renderStage(zen::Stage::instance()), 0)) << "back at the top";
 }
 
 TEST_F(WebViewInputTest, WithScrollingForbiddenADragMovesNothingButStaysWithTheView)
 {
     view->setScroll(false);
-    Image before = renderStage();
+    Image before = renderStage(zen::Stage::instance());
     drag({250, 230, 190});
     platform().wheel({160, 150}, 40);
     step();
-    EXPECT_TRUE(shiftedUp(before, renderStage(), 0));
+    EXPECT_TRUE(shiftedUp(before, renderStage(zen::Stage::instance()), 0));
     EXPECT_EQ(heard, 0);
 }
 

@@ -51,7 +51,7 @@ protected:
 
 TEST_F(WebViewLoadTest, ANewViewHasFinishedWithoutSuccess)
 {
-    auto view = WebView::create();
+    auto view = WebView::create(zen::Stage::instance());
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->isLoadFinish());
     EXPECT_FALSE(view->isLoadSuccess());
@@ -60,7 +60,7 @@ TEST_F(WebViewLoadTest, ANewViewHasFinishedWithoutSuccess)
 
 TEST_F(WebViewLoadTest, APageThatIsThereLoadsThroughTheFrameLoop)
 {
-    auto view = WebView::create();
+    auto view = WebView::create(zen::Stage::instance());
     view->loadUrl(url(zsrv::kHouseAdIconPath) + "?app_id=67");
     EXPECT_FALSE(view->isLoadFinish()) << "a load ends in a frame, never inside loadUrl";
     ASSERT_TRUE(loadAndWait(*view, url(zsrv::kHouseAdIconPath) + "?app_id=67"));
@@ -86,7 +86,7 @@ TEST_F(WebViewLoadTest, FailedLoadsFinishWithoutSuccess)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto view = WebView::create();
+        auto view = WebView::create(zen::Stage::instance());
         ASSERT_TRUE(loadAndWait(*view, c.prepare(m_server)));
         EXPECT_FALSE(view->isLoadSuccess());
     }
@@ -96,14 +96,14 @@ TEST_F(WebViewLoadTest, AServiceThatIsDownFinishesWithoutSuccess)
 {
     std::string address = url(zsrv::kHouseAdIconPath);
     m_server.stop();
-    auto view = WebView::create();
+    auto view = WebView::create(zen::Stage::instance());
     ASSERT_TRUE(loadAndWait(*view, address));
     EXPECT_FALSE(view->isLoadSuccess());
 }
 
 TEST_F(WebViewLoadTest, ALaterLoadReplacesTheOneInFlight)
 {
-    auto view = WebView::create();
+    auto view = WebView::create(zen::Stage::instance());
     view->loadUrl(m_server.baseUrl() + "/api/production/none.php");
     ASSERT_TRUE(loadAndWait(*view, url(zsrv::kHouseAdIconPath)));
     EXPECT_TRUE(view->isLoadSuccess()) << "the abandoned 404 must not overwrite the later load";
@@ -111,14 +111,14 @@ TEST_F(WebViewLoadTest, ALaterLoadReplacesTheOneInFlight)
 
 TEST_F(WebViewLoadTest, AViewDestroyedWhileLoadingIgnoresItsReply)
 {
-    auto view = WebView::create();
+    auto view = WebView::create(zen::Stage::instance());
     view->loadUrl(url(zsrv::kHouseAdIconPath));
     view->destroy();
     testsupport::drainReplies();
     step();
     EXPECT_FALSE(view->isLoadSuccess());
     view.reset(); // and a reply arriving after the view is gone reaches nothing
-    view = WebView::create();
+    view = WebView::create(zen::Stage::instance());
     view->loadUrl(url(zsrv::kHouseAdIconPath));
     view.reset();
     testsupport::drainReplies();

@@ -93,7 +93,7 @@ protected:
 
 TEST_F(WebViewPageTest, ThePageTextureIsMadeAgainOnlyWhenSomethingChanged)
 {
-    auto view = WebView::create();
+    auto view = WebView::create(zen::Stage::instance());
     auto* html = dynamic_cast<html::HtmlWebView*>(view.get());
     ASSERT_NE(html, nullptr);
     view->setRect(0, 100, 0, 268); // 320 x 200 pixels
@@ -134,7 +134,7 @@ TEST_F(WebViewPageTest, ThePageTextureIsMadeAgainOnlyWhenSomethingChanged)
 
 TEST_F(WebViewPageTest, OnlyWebAddressesLeaveThePageResolvedAgainstIt)
 {
-    auto view = WebView::create();
+    auto view = WebView::create(zen::Stage::instance());
     std::vector<std::string> links;
     view->setLinkHandler([&](const std::string& link) { links.push_back(link); });
     ASSERT_TRUE(load(*view, "/page.html"));
@@ -153,7 +153,7 @@ TEST_F(WebViewPageTest, OnlyWebAddressesLeaveThePageResolvedAgainstIt)
 
 TEST_F(WebViewPageTest, PicturesThatFailLeaveThePageLoaded)
 {
-    auto view = WebView::create();
+    auto view = WebView::create(zen::Stage::instance());
     ASSERT_TRUE(load(*view, "/broken.html")) << "a 404 picture and one that is not a picture";
     EXPECT_TRUE(view->isLoadSuccess());
     step();

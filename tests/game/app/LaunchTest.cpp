@@ -11,6 +11,7 @@
 #include "engine/Renderer.h"
 #include "engine/Stage.h"
 #include "engine/View.h"
+#include "engine/Backends.h"
 #include "engine/backends/headless/AudioRecorder.h"
 
 #include <gtest/gtest.h>
@@ -277,10 +278,14 @@ TEST(Launch, DestroyingTheApplicationShutsDownTheAudioEngine)
         bool* m_closed;
     };
     bool closed = false;
-    zen::setAudioPlayer(std::make_unique<Player>(&closed));
+    zen::Backends withPlayer;
+    withPlayer.audioPlayer = [&closed] { return std::make_unique<Player>(&closed); };
+    zen::Backends previous = zen::installBackends(withPlayer);
+    ASSERT_NE(dynamic_cast<Player*>(&zen::audioPlayer()), nullptr);
     GameApp::NativeInit();
     GameApp::NativeShutdown();
     EXPECT_TRUE(closed);
+    zen::installBackends(previous);
 }
 
 TEST(ApplicationConfig, AspectKindsSetTheTopOffsetAndLayout)

@@ -16,7 +16,7 @@ protected:
     // $ZINDREL_SCREENSHOT_DIR when that is set, for a person to look at.
     static zen::Image render(const std::string& name)
     {
-        zen::Image frame = zen::renderStage();
+        zen::Image frame = zen::renderStage(zen::Stage::instance());
         if (const char* dir = std::getenv("ZINDREL_SCREENSHOT_DIR")) {
             EXPECT_TRUE(frame.savePng(std::string(dir) + "/" + name + ".png"));
         }

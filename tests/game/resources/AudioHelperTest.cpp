@@ -1,6 +1,7 @@
 #include "resources/AudioHelper.h"
 #include "data/DataSystemManager.h"
 #include "engine/Log.h"
+#include "engine/Backends.h"
 #include "engine/backends/headless/AudioRecorder.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +14,13 @@ class AudioHelperTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto recorder = std::make_unique<zen::AudioRecorder>();
-        m_rec = recorder.get();
-        m_previous = zen::setAudioPlayer(std::move(recorder));
+        m_previous = zen::installBackends(zen::headlessBackends());
+        m_rec = &dynamic_cast<zen::AudioRecorder&>(zen::audioPlayer());
     }
-    void TearDown() override { zen::setAudioPlayer(std::move(m_previous)); }
+    void TearDown() override { zen::installBackends(std::move(m_previous)); }
 
     zen::AudioRecorder* m_rec = nullptr;
-    std::unique_ptr<zen::AudioPlayer> m_previous;
+    zen::Backends m_previous;
 };
 
 TEST_F(AudioHelperTest, CreationAppliesTheRecordVolumesEffectsFirst)

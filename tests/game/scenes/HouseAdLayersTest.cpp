@@ -44,7 +44,7 @@ TEST_F(HouseAdLayersTest, TheHouseAdLayerOpensOnItsThirdFrameAndItsCloseEndsTheP
     EXPECT_TRUE(layer->isTouchEnabled());
     EXPECT_TRUE(production().isVisible());
 
-    zen::Image frame = zen::renderStage();
+    zen::Image frame = zen::renderStage(zen::Stage::instance());
     EXPECT_TRUE(frame.savePng(std::string(settings::kBuildDir) + "/house-ad-layer.png"));
     // The page covers the play area down to the band of 50 design units where the bar and the
     // close button stand; the band itself shows the layer, not the page.
@@ -132,7 +132,7 @@ TEST_F(HouseAdLayersTest, EachButtonOfTheMakersPanelOpensItsAddressAndCloseFinis
     harness->tapNode(panel->getChildByTag(DevelopLayer::TAG_HOME_PAGE));
     EXPECT_TRUE(opened.empty());
 
-    zen::Image frame = zen::renderStage();
+    zen::Image frame = zen::renderStage(zen::Stage::instance());
     EXPECT_TRUE(frame.savePng(std::string(settings::kBuildDir) + "/makers-panel.png"));
 }
 

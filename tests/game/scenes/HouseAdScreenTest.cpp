@@ -29,10 +29,10 @@ protected:
 
 TEST_F(HouseAdScreenTest, TheIconStripIsDrawnInsideItsRectOnly)
 {
-    zen::Image hidden = zen::renderStage();
+    zen::Image hidden = zen::renderStage(zen::Stage::instance());
     icon().setVisible(true);
     harness->runFrames(1);
-    zen::Image shown = zen::renderStage();
+    zen::Image shown = zen::renderStage(zen::Stage::instance());
     ASSERT_FALSE(shown.empty());
     EXPECT_TRUE(shown.savePng(std::string(settings::kBuildDir) + "/house-ad-strip.png"));
 

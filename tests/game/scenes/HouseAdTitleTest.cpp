@@ -38,14 +38,14 @@ TEST_F(HouseAdTitleTest, TheHouseAdPageShowsOnceThenTheStripStandsUnderTheTitle)
     ASSERT_TRUE(harness->runUntil([&] { return layer->getStep() == ProductionLayer::STEP_OPEN; }, 2.0));
     EXPECT_TRUE(production().isVisible());
     EXPECT_FALSE(icon().isVisible()) << "the strip waits for the house-ad page to close";
-    save(zen::renderStage(), "title-house-ad.png");
+    save(zen::renderStage(zen::Stage::instance()), "title-house-ad.png");
 
     harness->tapNode(layer->getChildByTag(ProductionLayer::TAG_CLOSE));
     EXPECT_EQ(production().GetView(), nullptr);
     ASSERT_TRUE(harness->runUntil([&] { return title->getStep() == TitleScene::STEP_IDLE && icon().isVisible(); }, 5.0));
     EXPECT_EQ(title->getChildByTag(TitleScene::TAG_PRODUCTION), nullptr);
     EXPECT_EQ(title->getChildByTag(TitleScene::TAG_AD_PLACEHOLDER), nullptr);
-    zen::Image shown = zen::renderStage();
+    zen::Image shown = zen::renderStage(zen::Stage::instance());
     save(shown, "title-strip.png");
     // The strip's own background, at the bottom left of the frame.
     zen::Color4B strip = shown.pixel(2, 1136 - 140);

@@ -2,6 +2,7 @@
 // factory: where the holders place their views and what they switch, without any page.
 #pragma once
 
+#include "engine/Backends.h"
 #include "engine/WebView.h"
 
 #include <array>
@@ -38,14 +39,16 @@ class RecordingWebViews {
 public:
     RecordingWebViews()
     {
-        m_previous = zen::setWebViewFactory([this] { return std::make_unique<RecordingWebView>(&calls); });
+        zen::Backends recording = zen::installedBackends();
+        recording.webView = [this](zen::Stage&) { return std::make_unique<RecordingWebView>(&calls); };
+        m_previous = zen::installBackends(std::move(recording));
     }
-    ~RecordingWebViews() { zen::setWebViewFactory(std::move(m_previous)); }
+    ~RecordingWebViews() { zen::installBackends(std::move(m_previous)); }
     RecordingWebViews(const RecordingWebViews&) = delete;
     RecordingWebViews& operator=(const RecordingWebViews&) = delete;
 
     WebViewCalls calls;
 
 private:
-    zen::WebViewFactory m_previous;
+    zen::Backends m_previous;
 };

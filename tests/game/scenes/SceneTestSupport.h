@@ -80,7 +80,7 @@ protected:
     // $ZINDREL_SCENE_SHOTS when that is set, for a look at it.
     static zen::Image frame(const std::string& name)
     {
-        zen::Image image = zen::renderStage();
+        zen::Image image = zen::renderStage(zen::Stage::instance());
         if (const char* dir = std::getenv("ZINDREL_SCENE_SHOTS"); dir != nullptr && *dir != '\0') {
             EXPECT_TRUE(image.savePng(std::string(dir) + "/" + name + ".png"));
         }

@@ -271,7 +271,8 @@ TEST(Desktop, BadOptionsExitWithUsage)
 {
     ProcessResult run = runDesktop("--headless --frame 12");
     EXPECT_EQ(run.code, 2);
-    EXPECT_NE(run.output.find("usage: zindrel"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("zindrel: --frame takes WxH"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("zindrel --help"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("frameSize"), std::string::npos) << run.output;
 }
 

@@ -150,7 +150,7 @@ TEST_F(HostPanelsTest, PanelAndBannerAreDrawnOverTheGame)
 {
     zen::Stage::instance().setClearColor({0, 0.6f, 0, 1}); // the "game": green
     HostPanels::instance().setBanner(true, "More reflex games from the maker");
-    zen::Image frame = zen::renderStage();
+    zen::Image frame = zen::renderStage(zen::Stage::instance());
     ASSERT_FALSE(frame.empty());
     EXPECT_TRUE(testsupport::colorNear(testsupport::pixelAtDesign(frame, {160, 300}), {0, 153, 0, 255}));
     EXPECT_TRUE(testsupport::colorNear(testsupport::pixelAtDesign(frame, {300, 563}), {236, 236, 236, 255}))
@@ -159,7 +159,7 @@ TEST_F(HostPanelsTest, PanelAndBannerAreDrawnOverTheGame)
         << "the game's bottom left free";
 
     show(quitQuestion());
-    frame = zen::renderStage();
+    frame = zen::renderStage(zen::Stage::instance());
     testsupport::TempDir dir;
     ASSERT_TRUE(frame.savePng(dir.str() + "panel.png"));
     EXPECT_TRUE(testsupport::colorNear(testsupport::pixelAtDesign(frame, {160, 500}), {0, 63, 0, 255}, 6))

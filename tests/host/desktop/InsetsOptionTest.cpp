@@ -29,7 +29,8 @@ TEST(DesktopOptions, MalformedInsetsAreRefusedWithTheirUsage)
     }
     std::string error;
     EXPECT_FALSE(parseDesktopOptions({"--insets"}, error));
-    EXPECT_EQ(error, "--insets needs a value");
+    EXPECT_EQ(error.rfind("--insets: ", 0), 0u) << error;
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
 }
 
 } // namespace

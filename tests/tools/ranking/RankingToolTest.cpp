@@ -94,7 +94,8 @@ TEST_F(RankingToolTest, FailuresAndBadArguments)
     for (auto args : std::vector<std::vector<std::string>>{{}, {"bogus"}, {"register"}, {"login"}, {"top100", "x"}}) {
         Outcome bad = tool(args, false);
         EXPECT_EQ(bad.code, 2);
-        EXPECT_NE(bad.err.find("usage:"), std::string::npos);
+        EXPECT_NE(bad.err.find("zindrel-tool ranking: "), std::string::npos) << bad.err;
+        EXPECT_NE(bad.err.find("--help"), std::string::npos) << bad.err;
     }
 }
 

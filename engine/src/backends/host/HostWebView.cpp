@@ -4,8 +4,9 @@
 #include "engine/Log.h"
 #include "engine/Stage.h"
 
+#include <map>
+#include <memory>
 #include <mutex>
-#include <set>
 #include <vector>
 
 namespace zen::host {
@@ -21,7 +22,13 @@ struct Report {
 
 std::mutex g_mutex; // guards the two below
 std::vector<Report> g_reports;
-std::set<std::string> g_registered; // helper classes whose natives are registered
+// The helper classes met so far, with their methods; never destroyed, as at exit the VM may
+// already be going down under a static destructor.
+std::map<std::string, HelperMethods*>& helpers()
+{
+    static auto* byClass = new std::map<std::string, HelperMethods*>();
+    return *byClass;
+}
 
 void pushReport(Report report)
 {
@@ -39,74 +46,70 @@ void JNICALL nativeLinkTapped(JNIEnv* env, jclass, jint id, jstring url)
     pushReport({id, 0, false, jni::toUtf8(env, url)});
 }
 
-bool registerNatives(const std::string& helperClass)
+// The methods of `helperClass`, with the natives registered on it; null (logged) when the class
+// cannot be reached or the natives cannot be registered.
+HelperMethods* helperFor(const std::string& helperClass)
 {
     std::lock_guard lock(g_mutex);
-    if (g_registered.count(helperClass) != 0) {
-        return true;
+    auto& known = helpers();
+    if (auto it = known.find(helperClass); it != known.end()) {
+        return it->second;
     }
-    JNIEnv* e = jni::env();
-    if (e == nullptr) {
-        log("WEBVIEW: no Java VM for the host's web view");
-        return false;
+    auto methods = std::make_unique<HelperMethods>(helperClass);
+    auto bound = methods->table.find(methods->create);
+    if (!bound) {
+        log("WEBVIEW: the host's web view class %s cannot be reached", helperClass.c_str());
+        return nullptr;
     }
-    jclass cls = e->FindClass(helperClass.c_str());
-    if (cls == nullptr) {
-        if (!jni::clearPendingException(e, helperClass.c_str())) {
-            log("WEBVIEW: class %s not found", helperClass.c_str());
-        }
-        return false;
-    }
-    JNINativeMethod methods[] = {
-        {const_cast<char*>("nativeWebViewLoaded"), const_cast<char*>("(IIZ)V"), reinterpret_cast<void*>(&nativeLoaded)},
+    JNINativeMethod natives[] = {
+        {const_cast<char*>("nativeWebViewLoaded"), const_cast<char*>("(IIZ)V"),
+         reinterpret_cast<void*>(&nativeLoaded)},
         {const_cast<char*>("nativeWebViewLinkTapped"), const_cast<char*>("(ILjava/lang/String;)V"),
          reinterpret_cast<void*>(&nativeLinkTapped)},
     };
-    bool ok = e->RegisterNatives(cls, methods, 2) == JNI_OK;
-    if (!ok && !jni::clearPendingException(e, "RegisterNatives web view")) {
-        log("WEBVIEW: could not register the web view natives on %s", helperClass.c_str());
+    if (bound->env->RegisterNatives(bound->cls, natives, 2) != JNI_OK) {
+        if (!jni::clearPendingException(bound->env, "RegisterNatives web view")) {
+            log("WEBVIEW: could not register the web view natives on %s", helperClass.c_str());
+        }
+        return nullptr;
     }
-    e->DeleteLocalRef(cls);
-    if (ok) {
-        g_registered.insert(helperClass);
-    }
-    return ok;
-}
-
-// One static void call on the helper; false (logged by the look-up or here) when it failed.
-template <typename... Args>
-bool callVoid(const std::string& helperClass, const char* name, const char* signature, Args... args)
-{
-    auto method = jni::findStaticMethod(helperClass.c_str(), name, signature);
-    if (!method) {
-        return false;
-    }
-    method->env()->CallStaticVoidMethod(method->cls(), method->id(), args...);
-    return !jni::clearPendingException(method->env(), name);
+    return known[helperClass] = methods.release();
 }
 
 } // namespace
 
-std::unique_ptr<HostWebView> HostWebView::create(const std::string& helperClass)
+std::unique_ptr<HostWebView> HostWebView::create(Stage& stage, const std::string& helperClass)
 {
-    if (!registerNatives(helperClass)) {
+    HelperMethods* methods = helperFor(helperClass);
+    if (methods == nullptr) {
         return nullptr;
     }
-    auto method = jni::findStaticMethod(helperClass.c_str(), "webViewCreate", "()I");
-    if (!method) {
+    auto create = methods->table.find(methods->create);
+    if (!create) {
         return nullptr;
     }
-    jint id = method->env()->CallStaticIntMethod(method->cls(), method->id());
-    if (jni::clearPendingException(method->env(), "webViewCreate") || id < 0) {
+    jint id = create->env->CallStaticIntMethod(create->cls, create->id);
+    if (jni::clearPendingException(create->env, "webViewCreate") || id < 0) {
         log("WEBVIEW: the host made no web view");
         return nullptr;
     }
-    return std::unique_ptr<HostWebView>(new HostWebView(helperClass, id));
+    return std::unique_ptr<HostWebView>(new HostWebView(stage, *methods, id));
 }
 
-HostWebView::HostWebView(std::string helperClass, int id) : m_class(std::move(helperClass)), m_id(id)
+template <typename... Args> bool HostWebView::callVoid(jni::StaticMethodTable::Entry& method, Args... args)
 {
-    Stage::instance().addOverlay(this);
+    auto bound = m_methods.table.find(method);
+    if (!bound) {
+        return false;
+    }
+    bound->env->CallStaticVoidMethod(bound->cls, bound->id, args...);
+    return !jni::clearPendingException(bound->env, method.name());
+}
+
+HostWebView::HostWebView(Stage& stage, HelperMethods& methods, int id)
+    : m_methods(methods), m_id(id)
+{
+    stage.addOverlay(this);
 }
 
 HostWebView::~HostWebView()
@@ -120,8 +123,8 @@ void HostWebView::destroy()
         return;
     }
     m_destroyed = true;
-    Stage::instance().removeOverlay(this);
-    callVoid(m_class, "webViewDestroy", "(I)V", static_cast<jint>(m_id));
+    leaveStage();
+    callVoid(m_methods.destroy, static_cast<jint>(m_id));
     std::lock_guard lock(g_mutex);
     std::erase_if(g_reports, [&](const Report& r) { return r.id == m_id; });
 }
@@ -136,8 +139,8 @@ void HostWebView::loadUrl(const std::string& url)
     m_success = false;
     JNIEnv* e = jni::env();
     jstring text = e ? jni::newString(e, url.c_str()) : nullptr;
-    bool sent = text != nullptr && callVoid(m_class, "webViewLoadUrl", "(IILjava/lang/String;)V",
-                                            static_cast<jint>(m_id), static_cast<jint>(m_load), text);
+    bool sent = text != nullptr &&
+                callVoid(m_methods.loadUrl, static_cast<jint>(m_id), static_cast<jint>(m_load), text);
     if (text != nullptr) {
         e->DeleteLocalRef(text);
     }
@@ -148,7 +151,7 @@ void HostWebView::loadUrl(const std::string& url)
 
 void HostWebView::setVisibility(bool visible)
 {
-    if (!m_destroyed && callVoid(m_class, "webViewSetVisibility", "(IZ)V", static_cast<jint>(m_id),
+    if (!m_destroyed && callVoid(m_methods.setVisibility, static_cast<jint>(m_id),
                                  static_cast<jboolean>(visible ? JNI_TRUE : JNI_FALSE))) {
         m_visible = visible;
     }
@@ -157,7 +160,7 @@ void HostWebView::setVisibility(bool visible)
 void HostWebView::setScroll(bool enabled)
 {
     if (!m_destroyed) {
-        callVoid(m_class, "webViewSetScroll", "(IZ)V", static_cast<jint>(m_id),
+        callVoid(m_methods.setScroll, static_cast<jint>(m_id),
                  static_cast<jboolean>(enabled ? JNI_TRUE : JNI_FALSE));
     }
 }
@@ -165,8 +168,8 @@ void HostWebView::setScroll(bool enabled)
 void HostWebView::setRect(int left, int top, int right, int bottom)
 {
     if (!m_destroyed) {
-        callVoid(m_class, "webViewSetRect", "(IIIII)V", static_cast<jint>(m_id), static_cast<jint>(left),
-                 static_cast<jint>(top), static_cast<jint>(right), static_cast<jint>(bottom));
+        callVoid(m_methods.setRect, static_cast<jint>(m_id), static_cast<jint>(left), static_cast<jint>(top),
+                 static_cast<jint>(right), static_cast<jint>(bottom));
     }
 }
 
@@ -198,9 +201,9 @@ void HostWebView::onFrameStart()
 
 namespace zen {
 
-std::unique_ptr<WebView> createHostWebView(const std::string& helperClass)
+std::unique_ptr<WebView> createHostWebView(Stage& stage, const std::string& helperClass)
 {
-    return host::HostWebView::create(helperClass);
+    return host::HostWebView::create(stage, helperClass);
 }
 
 } // namespace zen

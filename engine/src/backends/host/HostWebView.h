@@ -15,6 +15,7 @@
 //   void nativeWebViewLinkTapped(int id, String url)
 #pragma once
 
+#include "engine/Jni.h"
 #include "engine/Overlay.h"
 #include "engine/WebView.h"
 
@@ -22,10 +23,22 @@
 
 namespace zen::host {
 
+// The helper class's static methods, looked up once per class through one table.
+struct HelperMethods {
+    explicit HelperMethods(std::string helperClass) : table(std::move(helperClass)) {}
+    jni::StaticMethodTable table;
+    jni::StaticMethodTable::Entry create{"webViewCreate", "()I"};
+    jni::StaticMethodTable::Entry loadUrl{"webViewLoadUrl", "(IILjava/lang/String;)V"};
+    jni::StaticMethodTable::Entry setVisibility{"webViewSetVisibility", "(IZ)V"};
+    jni::StaticMethodTable::Entry setScroll{"webViewSetScroll", "(IZ)V"};
+    jni::StaticMethodTable::Entry setRect{"webViewSetRect", "(IIIII)V"};
+    jni::StaticMethodTable::Entry destroy{"webViewDestroy", "(I)V"};
+};
+
 class HostWebView : public WebView, public Overlay {
 public:
     // Null (logged) when the class cannot be reached or its natives cannot be registered.
-    [[nodiscard]] static std::unique_ptr<HostWebView> create(const std::string& helperClass);
+    [[nodiscard]] static std::unique_ptr<HostWebView> create(Stage& stage, const std::string& helperClass);
     ~HostWebView() override;
 
     void loadUrl(const std::string& url) override;
@@ -43,9 +56,11 @@ public:
     void drawOverlay(Renderer&) override {}
 
 private:
-    HostWebView(std::string helperClass, int id);
+    HostWebView(Stage& stage, HelperMethods& methods, int id);
+    // One static void call on the helper; false (logged by the look-up or here) when it failed.
+    template <typename... Args> bool callVoid(jni::StaticMethodTable::Entry& method, Args... args);
 
-    std::string m_class;
+    HelperMethods& m_methods;
     int m_id;
     int m_load = 0;
     bool m_destroyed = false;

@@ -24,10 +24,10 @@ bool complete2xx(const HttpResponse& response)
 } // namespace
 
 HtmlWebView::HtmlWebView(Stage& stage, HttpClient& client)
-    : m_stage(stage), m_client(client), m_link(std::make_shared<Link>())
+    : m_client(client), m_link(std::make_shared<Link>())
 {
     m_link->view = this;
-    m_stage.addOverlay(this);
+    stage.addOverlay(this);
 }
 
 HtmlWebView::~HtmlWebView()
@@ -41,7 +41,7 @@ void HtmlWebView::destroy()
         return;
     }
     m_destroyed = true;
-    m_stage.removeOverlay(this);
+    leaveStage();
     m_link->view = nullptr;
     m_page.reset();
     m_texture = nullptr;
@@ -163,7 +163,8 @@ void HtmlWebView::setRect(int left, int top, int right, int bottom)
 
 Rect HtmlWebView::frameRect() const
 {
-    Size frame = m_stage.getView() ? m_stage.getView()->getFrameSize() : Size{};
+    const View* view = getStage() != nullptr ? getStage()->getView() : nullptr;
+    Size frame = view != nullptr ? view->getFrameSize() : Size{};
     float w = std::max(0.0f, frame.width - static_cast<float>(m_margins[0] + m_margins[2]));
     float h = std::max(0.0f, frame.height - static_cast<float>(m_margins[1] + m_margins[3]));
     return {static_cast<float>(m_margins[0]), static_cast<float>(m_margins[1]), w, h};
@@ -175,7 +176,8 @@ float HtmlWebView::density() const
     if (d > 0.0f) {
         return d;
     }
-    Size frame = m_stage.getView() ? m_stage.getView()->getFrameSize() : Size{};
+    const View* view = getStage() != nullptr ? getStage()->getView() : nullptr;
+    Size frame = view != nullptr ? view->getFrameSize() : Size{};
     return frame.width > 0.0f ? frame.width / 360.0f : 1.0f;
 }
 

@@ -63,7 +63,6 @@ private:
     void layoutIfNeeded();
     void scrollBy(float cssPixels);
 
-    Stage& m_stage;
     HttpClient& m_client;
     std::shared_ptr<Link> m_link;
     bool m_destroyed = false;

@@ -2,6 +2,7 @@
 
 #include "backends/sdl/SdlTexture.h"
 #include "backends/sdl/SdlVideo.h"
+#include "engine/FramePacer.h"
 #include "engine/Log.h"
 #include "engine/Overlay.h"
 #include "engine/Scene.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 namespace zen {
@@ -144,6 +146,27 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const SdlWindowConfig& co
     SDL_GetRendererInfo(impl->renderer, &info);
     impl->software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     impl->vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    if (impl->vsync) {
+        // SDL keeps a vertical sync it cannot get from the display by sleeping inside each
+        // present, after the frame's input was read; such a sync is dropped, and the loop paces
+        // itself (see FramePacer).
+        PresentFacts facts;
+        facts.promised = true;
+        facts.software = impl->software;
+        SDL_DisplayMode mode;
+        facts.refreshHz = SDL_GetWindowDisplayMode(impl->window, &mode) == 0 ? mode.refresh_rate : 0;
+        if (info.name != nullptr && std::string_view(info.name).substr(0, 6) == "opengl") {
+            facts.swapInterval = SDL_GL_GetSwapInterval();
+        }
+        if (!FramePacer::isDisplayVsync(facts)) {
+            log("RENDER: the vertical sync of the %s renderer does not come from the display (swap interval %d, "
+                "%.0f Hz); pacing by sleep",
+                info.name != nullptr ? info.name : "unknown", facts.swapInterval, facts.refreshHz);
+            if (SDL_RenderSetVSync(impl->renderer, 0) == 0) {
+                impl->vsync = false;
+            }
+        }
+    }
     impl->logicalW = config.width;
     impl->logicalH = config.height;
     // The frame is fitted into the drawable by hand (see letterbox()), not by SDL's logical size,
@@ -507,9 +530,8 @@ bool SdlRenderer::saveScreenshot(const std::string& path)
     return pixels.savePng(path);
 }
 
-Image renderStage()
+Image renderStage(Stage& stage)
 {
-    Stage& stage = Stage::instance();
     View* view = stage.getView();
     if (!view) {
         log("RENDER: no view to draw");
@@ -525,17 +547,17 @@ Image renderStage()
     if (Scene* scene = stage.getRunningScene()) {
         scene->visit(*renderer, view->designToFrameTransform());
     }
+    // The stack above the scene, the top layer last.
     for (Overlay* overlay : stage.getOverlays()) {
         overlay->drawOverlay(*renderer);
     }
-    stage.drawTopLayer(*renderer);
     renderer->endFrame();
     return renderer->readPixels();
 }
 
-bool saveStageScreenshot(const std::string& path)
+bool saveStageScreenshot(Stage& stage, const std::string& path)
 {
-    Image pixels = renderStage();
+    Image pixels = renderStage(stage);
     return !pixels.empty() && pixels.savePng(path);
 }
 

@@ -13,6 +13,8 @@
 
 namespace zen {
 
+class Stage;
+
 struct SdlWindowConfig {
     std::string title = "zindrel";
     int width = 640;
@@ -110,8 +112,8 @@ private:
 
 // Draws the stage's running scene and its overlays once more, as they stand, with the software renderer at the
 // view's frame size, and writes it as a PNG. False (logged) without a view or on a write error.
-[[nodiscard]] bool saveStageScreenshot(const std::string& path);
+[[nodiscard]] bool saveStageScreenshot(Stage& stage, const std::string& path);
 // The same picture in memory (empty without a view).
-[[nodiscard]] Image renderStage();
+[[nodiscard]] Image renderStage(Stage& stage);
 
 } // namespace zen
