@@ -1,6 +1,7 @@
 // zindrel-ranking-server: serves until interrupted; the options are in --help, and --config FILE
 // reads the same ones from a file. SIGHUP opens a --log file again, for rotation.
 #include "server/RankingServer.h"
+#include "src/Admin.h"
 
 #include "cli/CommandLine.h"
 
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -41,12 +43,16 @@ bool parseKeep(const std::string& text, zsrv::PeriodKeeping& out)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "admin") == 0) {
+        return zsrv::runAdmin(argc - 2, argv + 2, stdout, stderr);
+    }
     zsrv::ServerOptions options;
     options.submitKeyAddend = settings::kSubmitKeyAddend;
     options.dbPath.clear();
     options.accessLog = "-";
 
-    CLI::App app("The zindrel ranking service: the game's rankings over HTTP, and its house-ad pages.",
+    CLI::App app("The zindrel ranking service: the game's rankings over HTTP, and its house-ad pages.\n"
+                 "'zindrel-ranking-server admin --help' lists an operator's clean-up commands.",
                  "zindrel-ranking-server");
     zcli::setUp(app);
     app.set_config("--config", "", "read options from FILE, one 'name = value' a line (e.g. workers = 16); "
@@ -81,7 +87,13 @@ int main(int argc, char** argv)
         ->check(CLI::Range(0, 1000000))->capture_default_str();
     app.add_option("--durable", options.durable,
                    "acknowledge a submission only once it is on stable storage (true or false)")
-        ->capture_default_str();
+        ->default_str(options.durable ? "true" : "false");
+    app.add_option("--store-timeout-ms", options.storeTimeoutMs,
+                   "a request whose store has not answered within this time is answered 503")
+        ->check(CLI::Range(10, 600000))->capture_default_str();
+    app.add_option("--group-commit", options.groupCommit,
+                   "SQLite: submissions waiting at once share one commit and one sync (true or false)")
+        ->default_str(options.groupCommit ? "true" : "false");
     app.add_option("--house-ads", options.houseAdImageDir, "where the house-ad pages' app icons (app_<id>.png) are read from (default: those installed "
                    "with the service)")
         ->type_name("DIR");
@@ -109,6 +121,13 @@ int main(int argc, char** argv)
            "the weekly and daily boards kept, the current ones among them (N of each, or WEEKS,DAYS; "
            "default 12,14); older ones are pruned")
         ->type_name("N|WEEKS,DAYS");
+    app.add_option("--web-edition", options.webEditionDir,
+                   "the web edition's built page (build-web/page of scripts/build-web), served below /play/")
+        ->type_name("DIR");
+    app.add_option("--allow-origin", options.allowOrigin,
+                   "the origin (or *) of a web edition served by another server, whose pages may read the "
+                   "ranking replies")
+        ->type_name("ORIGIN");
     if (auto code = zcli::parse(app, argc, argv, std::cout, std::cerr)) {
         return *code;
     }

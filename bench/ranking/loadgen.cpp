@@ -5,8 +5,12 @@
 // player's page (public ids 1 to N), and "fixed", a GET of /fixed for a reference server. It
 // stops after the given number of requests or when the time is up, whichever comes first.
 //
+// "submit" sends a random time, which often is no new best; "best" sends a new best every time
+// (below every seeded time, and lower than the player's last), so that each one writes: thread t
+// takes turns over players t, t + T, t + 2T, ..., so no two threads submit for one player.
+//
 //   ranking-loadgen --urls URL[,URL...] --players N [--threads T] [--requests N] [--seconds S]
-//                   [--mix login=P,register=P,top=P,around=P,submit=P,rank=P,page=P,api=P,player=P,fixed=P]
+//                   [--mix login=P,register=P,top=P,around=P,submit=P,rank=P,best=P,page=P,api=P,player=P,fixed=P]
 //                   [--addend A]
 //
 // Prints one "key value" pair a line: requests, errors, seconds, req_per_s, p50_us and p99_us for
@@ -35,9 +39,9 @@
 
 namespace {
 
-enum Operation { kLogin, kRegister, kTop, kAround, kSubmit, kRank, kPage, kApi, kPlayer, kFixed, kOperationCount };
+enum Operation { kLogin, kRegister, kTop, kAround, kSubmit, kRank, kBest, kPage, kApi, kPlayer, kFixed, kOperationCount };
 constexpr std::array<const char*, kOperationCount> kOperationNames = {
-    "login", "register", "top", "around", "submit", "rank", "page", "api", "player", "fixed"};
+    "login", "register", "top", "around", "submit", "rank", "best", "page", "api", "player", "fixed"};
 
 struct Options {
     std::vector<std::string> urls;
@@ -137,13 +141,13 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error)
     } else if (o.threads < 1 || o.threads > 256 || o.requests < 1 || o.seconds <= 0) {
         error = "--threads must be 1 to 256, --requests and --seconds above 0";
     } else if (!mixGiven) {
-        o.mix = {0, 0, 25, 25, 25, 25, 0, 0, 0, 0};
+        o.mix = {0, 0, 25, 25, 25, 25, 0, 0, 0, 0, 0};
     }
     return error.empty();
 }
 
 // Sends requests until the shared budget or the time runs out.
-void worker(const Options& o, const std::string& base, unsigned seed, std::atomic<long>& budget,
+void worker(const Options& o, const std::string& base, int thread, unsigned seed, std::atomic<long>& budget,
             std::chrono::steady_clock::time_point deadline, Tally& tally)
 {
     std::mt19937 random(seed);
@@ -153,16 +157,21 @@ void worker(const Options& o, const std::string& base, unsigned seed, std::atomi
     const std::array<std::string, kOperationCount> urls = {
         base + zsrv::kLoginPath,  base + zsrv::kRegisterPath, base + zsrv::kTop100Path,
         base + zsrv::kMyTop100Path, base + zsrv::kScorePath,  base + zsrv::kOnlyRankPath,
-        base + "/leaderboard?lang=en", base + "/api/v1/leaderboard", base + "/leaderboard/players/", base + "/fixed"};
+        base + zsrv::kScorePath, base + "/leaderboard?lang=en", base + "/api/v1/leaderboard", base + "/leaderboard/players/", base + "/fixed"};
     CURL* easy = curl_easy_init();
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, 30L);
     std::string body;
     long registered = 0;
+    // The players of this thread's new bests, and how many it has sent.
+    const long own = std::max(1, (o.players - thread + o.threads - 1) / o.threads);
+    long bests = 0;
     while (budget.fetch_sub(1) > 0 && std::chrono::steady_clock::now() < deadline) {
         const auto op = static_cast<size_t>(pick(random));
-        const std::string player = std::to_string(random() % static_cast<unsigned>(o.players));
+        const long index = op == kBest ? thread + o.threads * (bests % own)
+                                       : static_cast<long>(random() % static_cast<unsigned>(o.players));
+        const std::string player = std::to_string(index);
         const std::string uuid = "seed-" + player, password = "pw" + player;
         const std::string credentials = "uuid=" + uuid + "&password=" + password;
         switch (op) {
@@ -176,8 +185,12 @@ void worker(const Options& o, const std::string& base, unsigned seed, std::atomi
         case kTop:
         case kAround:
         case kRank: body = boardFields + "&" + credentials; break;
-        case kSubmit: {
-            const long score = 10000 + static_cast<long>(random() % 90000);
+        case kSubmit:
+        case kBest: {
+            // A new best starts from a time of its own between 1 and 9.999 s (below every seeded
+            // time, spread over the board) and takes a millisecond off at each turn.
+            const long score = op == kSubmit ? 10000 + static_cast<long>(random() % 90000)
+                                             : std::max(0L, 1000 + (index * 7919) % 9000 - bests++ / own);
             body = boardFields + "&" + credentials + "&score=" + std::to_string(score) +
                    "&point=" + zsrv::expectedSubmitKey(uuid, password, score, o.addend);
             break;
@@ -199,6 +212,12 @@ void worker(const Options& o, const std::string& base, unsigned seed, std::atomi
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         if (code != CURLE_OK || status != 200) {
+            // The first failure of the run says why, once.
+            static std::atomic<bool> told{false};
+            if (!told.exchange(true)) {
+                std::fprintf(stderr, "ranking-loadgen: %s: %s\n", kOperationNames[op],
+                             code != CURLE_OK ? curl_easy_strerror(code) : ("HTTP " + std::to_string(status)).c_str());
+            }
             ++tally.errors[op];
         }
         tally.latencies[op].push_back(
@@ -234,7 +253,7 @@ int main(int argc, char** argv)
     if (!parseOptions(argc, argv, o, error)) {
         std::fprintf(stderr,
                      "%s: %s\nusage: %s --urls URL[,URL...] --players N [--threads T] [--requests N] [--seconds S]\n"
-                     "       [--mix login=P,register=P,top=P,around=P,submit=P,rank=P,page=P,api=P,player=P,fixed=P]\n"
+                     "       [--mix login=P,register=P,top=P,around=P,submit=P,rank=P,best=P,page=P,api=P,player=P,fixed=P]\n"
                      "       [--addend A]\n",
                      argv[0], error.c_str(), argv[0]);
         return 2;
@@ -247,7 +266,7 @@ int main(int argc, char** argv)
     auto deadline = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                 std::chrono::duration<double>(o.seconds));
     for (int t = 0; t < o.threads; ++t) {
-        pool.emplace_back(worker, std::cref(o), o.urls[static_cast<size_t>(t) % o.urls.size()],
+        pool.emplace_back(worker, std::cref(o), o.urls[static_cast<size_t>(t) % o.urls.size()], t,
                           1234u + static_cast<unsigned>(t), std::ref(budget), deadline,
                           std::ref(tallies[static_cast<size_t>(t)]));
     }

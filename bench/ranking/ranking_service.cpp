@@ -16,11 +16,13 @@
 #include <zindrel/Settings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -217,31 +219,189 @@ void BM_AllSixOperations(benchmark::State& state)
 }
 BENCHMARK(BM_AllSixOperations)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Only submissions, to a store in a file: Arg 1 syncs every acknowledged commit to the disk, 0
-// syncs at checkpoints only (what a power loss may take back).
-void BM_SubmissionsToAFileStore(benchmark::State& state)
+// Submissions that are each a new best, so that each one writes, at 8 and at 64 submitters (the
+// Arg). SQLite, one service instance: the durable store, which commits the submissions waiting at
+// once together and acknowledges each after their one sync, against one commit per submission
+// with synchronous=NORMAL (no sync: a power loss may take back what was acknowledged), the
+// reference, and against one durable commit per submission (a sync each). PostgreSQL, one
+// instance on the server with fsync on: durable commits against synchronous_commit=off, the
+// reference, which shows whether anything of ours keeps the server from committing concurrent
+// submissions together. Every load gets a fresh store of 10,000 players; the rounds take the
+// set-ups in turn and each ratio to the reference is read within a round, the median kept. The
+// table at the end gives every figure.
+//
+//   bench_ranking_service --benchmark_filter=DurableSubmissions
+struct CommitSetup {
+    const char* store;
+    const char* name;
+    bool postgres;
+    bool durable;
+    bool group; // SQLite's group commit
+};
+// The first of each store is its reference.
+constexpr CommitSetup kCommitSetups[] = {
+    {"sqlite", "NORMAL, one commit each", false, false, false},
+    {"sqlite", "FULL, one commit each", false, true, false},
+    {"sqlite", "FULL, group commit", false, true, true},
+    {"postgres", "synchronous_commit=off", true, false, false},
+    {"postgres", "durable", true, true, false},
+};
+constexpr int kCommitPlayers = 10000;
+constexpr int kCommitRequests = 12000;
+constexpr int kCommitRounds = 3;
+
+struct CommitResult {
+    const CommitSetup* setup;
+    int submitters;
+    Figures median;
+    double ratio; // to the store's reference, median over the rounds
+};
+
+std::vector<CommitResult>& commitResults()
 {
+    static std::vector<CommitResult> all;
+    return all;
+}
+
+// The WAL syncs the PostgreSQL server has made. A backend counts its own when it ends, so read
+// this once the service's connections are closed.
+double walSyncs()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return std::atof(cluster().query("SELECT wal_sync FROM pg_stat_wal").c_str());
+}
+
+// One load of new bests on a fresh store: seeded and warmed up with plain submissions by one
+// instance, which is then stopped, and loaded through another. On PostgreSQL the figures include
+// the submissions per WAL sync of the load: 1 when every commit syncs alone, more when the
+// server commits concurrent ones together.
+Figures newBests(const CommitSetup& setup, int submitters, std::string& error)
+{
+    static int databases = 0;
     TempDir dir;
     zsrv::ServerOptions options;
-    options.dbPath = dir.path + "/ranking.db";
-    options.durable = state.range(0) != 0;
+    if (setup.postgres) {
+        options.dbPath = cluster().createDatabase("bests" + std::to_string(getpid()) + "_" + std::to_string(databases++));
+        // libpq passes the setting to the server for this client's sessions alone.
+        if (!setup.durable && !options.dbPath.empty()) {
+            options.dbPath += "&options=-c%20synchronous_commit%3Doff";
+        }
+    } else {
+        options.dbPath = dir.path + "/ranking.db";
+    }
+    options.durable = setup.durable;
+    options.groupCommit = setup.group;
     options.submitKeyAddend = settings::kSubmitKeyAddend;
-    constexpr int kPlayers = 10000;
-    zsrv::RankingServer server(options);
-    if (!server.start() || !server.store().seed(zsrv::gameBoards().front(), kPlayers, seededScore)) {
-        state.SkipWithError("service did not start");
+    {
+        zsrv::RankingServer seeder(options);
+        if (!seeder.start(&error) || !seeder.store().seed(zsrv::gameBoards().front(), kCommitPlayers, seededScore)) {
+            error = "service did not start: " + error;
+            return {};
+        }
+        runLoad(seeder.baseUrl(), kCommitPlayers, submitters, 1000, "submit=100");
+    }
+    if (setup.postgres && !cluster().checkpoint()) {
+        error = "checkpoint failed";
+        return {};
+    }
+    const double syncsBefore = setup.postgres ? walSyncs() : 0;
+    Figures f;
+    {
+        zsrv::RankingServer server(options);
+        if (!server.start(&error)) {
+            error = "service did not start: " + error;
+            return {};
+        }
+        f = runLoad(server.baseUrl(), kCommitPlayers, submitters, kCommitRequests, "best=100");
+    }
+    if (setup.postgres) {
+        const double syncs = walSyncs() - syncsBefore;
+        f["per_sync"] = syncs > 0 ? f["requests"] / syncs : 0;
+    }
+    return f;
+}
+
+void BM_DurableSubmissions(benchmark::State& state)
+{
+    const int submitters = static_cast<int>(state.range(0));
+    const bool havePostgres = cluster().running();
+    std::vector<std::vector<Figures>> rounds(std::size(kCommitSetups));
+    double seconds = 0, errors = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < kCommitRounds; ++round) {
+            for (size_t s = 0; s < std::size(kCommitSetups); ++s) {
+                if (kCommitSetups[s].postgres && !havePostgres) {
+                    continue;
+                }
+                std::string error;
+                Figures f = newBests(kCommitSetups[s], submitters, error);
+                if (f["requests"] == 0) {
+                    state.SkipWithError(error.empty() ? "load generator failed" : error.c_str());
+                    return;
+                }
+                seconds += f["seconds"];
+                errors += f["errors"];
+                rounds[s].push_back(f);
+            }
+        }
+        state.SetIterationTime(seconds);
+    }
+    size_t reference = 0;
+    for (size_t s = 0; s < std::size(kCommitSetups); ++s) {
+        if (s == 0 || std::string(kCommitSetups[s].store) != kCommitSetups[s - 1].store) {
+            reference = s;
+        }
+        if (rounds[s].empty()) {
+            continue;
+        }
+        CommitResult result{&kCommitSetups[s], submitters, {}, 0};
+        for (const auto& [key, value] : rounds[s].front()) {
+            std::vector<double> values;
+            for (const Figures& f : rounds[s]) {
+                values.push_back(f.at(key));
+            }
+            result.median[key] = median(values);
+        }
+        std::vector<double> ratios;
+        for (size_t round = 0; round < rounds[s].size(); ++round) {
+            const double base = rounds[reference][round]["req_per_s"];
+            if (base > 0) {
+                ratios.push_back(rounds[s][round]["req_per_s"] / base);
+            }
+        }
+        result.ratio = median(ratios);
+        commitResults().push_back(result);
+    }
+    // The counters: SQLite's group commit against its reference.
+    for (const CommitResult& r : commitResults()) {
+        if (r.submitters == submitters && r.setup == &kCommitSetups[2]) {
+            state.counters["req_per_s"] = r.median.at("req_per_s");
+            state.counters["x_normal"] = r.ratio;
+            state.counters["p99_us"] = r.median.at("p99_us");
+        }
+    }
+    state.counters["errors"] = errors;
+}
+BENCHMARK(BM_DurableSubmissions)->Arg(8)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void printCommitTable()
+{
+    if (commitResults().empty()) {
         return;
     }
-    for (auto _ : state) {
-        Figures f = runLoad(server.baseUrl(), kPlayers, 4, 2000, "submit=100");
-        if (f["requests"] == 0) {
-            state.SkipWithError("load generator failed");
-            return;
+    std::printf("\n| store | submitters | commits | req/s | x reference | p50 ms | p99 ms | errors | per WAL sync |\n"
+                "|---|---:|---|---:|---:|---:|---:|---:|---:|\n");
+    for (const CommitResult& r : commitResults()) {
+        Figures f = r.median;
+        std::printf("| %s | %d | %s | %.0f | %.2f | %.1f | %.1f | %.0f |", r.setup->store, r.submitters, r.setup->name,
+                    f["req_per_s"], r.ratio, f["p50_us"] / 1000.0, f["p99_us"] / 1000.0, f["errors"]);
+        if (r.setup->postgres && r.setup->durable) {
+            std::printf(" %.1f |\n", f["per_sync"]);
+        } else {
+            std::printf(" |\n");
         }
-        showLoad(state, f);
     }
 }
-BENCHMARK(BM_SubmissionsToAFileStore)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The scaling figures as Markdown: one row per set-up and size, overall then per operation, each
 // rate with its ratio to the set-up's rate at 1,000 players.
@@ -297,5 +457,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printScalingTable();
+    printCommitTable();
     return 0;
 }

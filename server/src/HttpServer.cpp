@@ -56,6 +56,7 @@ const char* reason(int status)
     switch (status) {
     case 100: return "Continue";
     case 200: return "OK";
+    case 301: return "Moved Permanently";
     case 304: return "Not Modified";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
@@ -105,7 +106,14 @@ void writeHead(std::string& out, int status, const std::string& type, size_t len
     }
     out += "Content-Length: ";
     appendNumber(out, length);
-    out += keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n";
+    out += "\r\n";
+    for (const auto& [name, value] : headers) {
+        out += name;
+        out += ": ";
+        out += value;
+        out += "\r\n";
+    }
+    out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
 }
 
 // An address as 16 bytes (IPv4 as its IPv6-mapped form), so that ranges of either family compare

@@ -82,6 +82,15 @@ PeriodSpan periodAt(Period period, Clock::time_point at, int back)
     return span;
 }
 
+std::string boardLabel(const std::string& kvs)
+{
+    const size_t mark = kvs.find('\x1f');
+    if (mark == std::string::npos || mark + 1 >= kvs.size() || (kvs[mark + 1] != 'w' && kvs[mark + 1] != 'd')) {
+        return kvs;
+    }
+    return kvs.substr(0, mark) + (kvs[mark + 1] == 'w' ? " week " : " day ") + kvs.substr(mark + 2);
+}
+
 Board periodBoard(const Board& board, const PeriodSpan& span)
 {
     if (span.period == Period::All) {

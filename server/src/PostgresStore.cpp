@@ -1,10 +1,16 @@
 #include "PostgresStore.h"
 
+#include "StoreSql.h"
+
 #include <libpq-fe.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
+
+#include <poll.h>
 
 namespace zsrv {
 
@@ -20,6 +26,7 @@ constexpr int kConnections = 8;
 // the scores' names and the group counts here, once.
 const char* kSchema = R"sql(
 SET LOCAL client_min_messages = warning;
+SET LOCAL statement_timeout = 0;
 SELECT pg_advisory_xact_lock(73519001);
 CREATE TABLE IF NOT EXISTS players (
     uuid TEXT PRIMARY KEY,
@@ -89,6 +96,10 @@ CREATE TABLE IF NOT EXISTS block_counts (
     PRIMARY KEY (kvs, mode, block)
 );
 CREATE SEQUENCE IF NOT EXISTS score_seq;
+CREATE TABLE IF NOT EXISTS counters (
+    name TEXT PRIMARY KEY,
+    value BIGINT NOT NULL
+);
 )sql";
 
 struct Prepared {
@@ -103,6 +114,12 @@ const Prepared kStatements[] = {
                    "ON CONFLICT (uuid) DO UPDATE SET password = excluded.password, name = excluded.name"},
     {"rename_scores", "UPDATE scores SET name = $2 WHERE uuid = $1 AND name <> $2"},
     {"get_player", "SELECT password, name FROM players WHERE uuid = $1"},
+    // One row whether or not the player is registered.
+    {"get_player_seen", "SELECT p.password, p.name, "
+                        "COALESCE((SELECT value FROM counters WHERE name = 'outside_changes'), 0) "
+                        "FROM (VALUES (0)) one LEFT JOIN players p ON p.uuid = $1"},
+    {"outside_changes", kOutsideChangesSql},
+    {"count_outside_change", kCountOutsideChangeSql},
     {"lock_player", "SELECT 1 FROM players WHERE uuid = $1 FOR UPDATE"},
     {"get_score", "SELECT score, seq FROM scores WHERE kvs = $1 AND mode = $2 AND uuid = $3"},
     {"put_score", "INSERT INTO scores (kvs, mode, uuid, score, seq, name) VALUES ($1, $2, $3, $4, nextval('score_seq'), "
@@ -169,13 +186,25 @@ const Prepared kStatements[] = {
                           "FROM score_counts WHERE kvs = $1 AND mode = $2 GROUP BY kvs, mode, score >> 5"},
     {"fill_block_counts", "INSERT INTO block_counts (kvs, mode, block, n) SELECT kvs, mode, grp >> 5, SUM(n) "
                           "FROM group_counts WHERE kvs = $1 AND mode = $2 GROUP BY kvs, mode, grp >> 5"},
+    {"entries_of", "SELECT kvs, mode, uuid, score FROM scores WHERE uuid = $1 ORDER BY kvs, mode FOR UPDATE"},
+    // The players first, in one order, as a submission locks its player before the score.
+    {"lock_players_with_score", "SELECT 1 FROM players WHERE uuid IN (SELECT uuid FROM scores WHERE score = $1) "
+                                "ORDER BY uuid FOR UPDATE"},
+    {"entries_with_score", "SELECT kvs, mode, uuid, score FROM scores WHERE score = $1 "
+                           "ORDER BY uuid, kvs, mode FOR UPDATE"},
+    {"delete_entry", "DELETE FROM scores WHERE kvs = $1 AND mode = $2 AND uuid = $3"},
+    {"delete_player", "DELETE FROM players WHERE uuid = $1"},
+    {"boards", kBoardsSql},
+    {"counts_wrong", kCountsWrongSql},
 };
 
 // A query's result, cleared when it goes.
 class Result {
 public:
-    explicit Result(PGresult* r) : m_r(r) {}
+    explicit Result(PGresult* r = nullptr) : m_r(r) {}
     ~Result() { PQclear(m_r); }
+    Result(Result&& other) noexcept : m_r(other.m_r) { other.m_r = nullptr; }
+    Result& operator=(Result&&) = delete;
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
 
@@ -190,6 +219,7 @@ public:
     {
         return std::string(PQgetvalue(m_r, row, column), static_cast<size_t>(PQgetlength(m_r, row, column)));
     }
+    [[nodiscard]] bool null(int row, int column) const { return PQgetisnull(m_r, row, column) != 0; }
     [[nodiscard]] int64_t integer(int row, int column) const { return std::strtoll(PQgetvalue(m_r, row, column), nullptr, 10); }
 
 private:
@@ -223,37 +253,53 @@ private:
 
 } // namespace
 
+namespace {
+
+// Retried: a deadlock (which the fixed lock order leaves only to others' transactions) and a
+// serialisation failure.
+bool conflict(const std::string& state) { return state == "40P01" || state == "40001"; }
+
+} // namespace
+
 class PostgresStore::Connection final : public RankingStore::Session {
 public:
-    explicit Connection(std::string uri) : m_uri(std::move(uri)) {}
+    Connection(std::string uri, int timeoutMs) : m_uri(std::move(uri)), m_timeoutMs(timeoutMs) {}
     ~Connection() override { PQfinish(m_conn); }
 
-    // Connects (again) and prepares every statement; with `schema`, creates the tables first.
+    // Connects (again) by the deadline and prepares every statement; with `schema`, creates the
+    // tables first.
     bool connect(bool schema, std::string* error)
     {
-        PQfinish(m_conn);
-        m_conn = PQconnectdb(m_uri.c_str());
+        drop();
         auto fail = [&](const std::string& what) {
             if (error) {
-                *error = what + ": " + (m_conn ? PQerrorMessage(m_conn) : "out of memory");
+                const char* reason = m_conn ? PQerrorMessage(m_conn) : "out of memory";
+                *error = what + ": " + (*reason ? reason : "no answer in time");
             }
-            PQfinish(m_conn);
-            m_conn = nullptr;
+            drop();
             return false;
         };
-        if (m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK) {
+        m_conn = PQconnectStart(m_uri.c_str());
+        if (m_conn == nullptr || PQstatus(m_conn) == CONNECTION_BAD) {
             return fail("cannot connect to the database");
         }
-        if (schema) {
-            std::string script = std::string("BEGIN;") + kSchema + "COMMIT;";
-            Result created(PQexec(m_conn, script.c_str()));
-            if (!created.ok()) {
-                return fail("cannot create the tables");
+        for (PostgresPollingStatusType polling = PGRES_POLLING_WRITING; polling != PGRES_POLLING_OK;
+             polling = PQconnectPoll(m_conn)) {
+            if (polling == PGRES_POLLING_FAILED || !waitFor(polling == PGRES_POLLING_READING ? POLLIN : POLLOUT)) {
+                return fail("cannot connect to the database");
             }
         }
+        // The server gives up a statement or a lock wait a little before the call's own bound,
+        // so that it answers with a reason and the connection stays.
+        const std::string bound = std::to_string(std::max(1, m_timeoutMs * 4 / 5));
+        if (!command(("SET statement_timeout = " + bound + "; SET lock_timeout = " + bound).c_str())) {
+            return fail("cannot set the time-outs");
+        }
+        if (schema && !command((std::string("BEGIN;") + kSchema + "COMMIT;").c_str())) {
+            return fail("cannot create the tables");
+        }
         for (const Prepared& p : kStatements) {
-            Result prepared(PQprepare(m_conn, p.name, p.sql, 0, nullptr));
-            if (!prepared.ok()) {
+            if (!finish(PQsendPrepare(m_conn, p.name, p.sql, 0, nullptr)).ok()) {
                 return fail(std::string("cannot prepare ") + p.name);
             }
         }
@@ -266,32 +312,60 @@ public:
         return (m_conn != nullptr && PQstatus(m_conn) == CONNECTION_OK) || connect(false, nullptr);
     }
 
+    [[nodiscard]] bool retryable() const override { return conflict(m_failure); }
+
     bool begin(bool write) override
     {
+        m_failure.clear();
         // A reading call sees one snapshot; a writing one orders itself through row locks.
         return command(write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     }
-    bool commit() override { return command("COMMIT"); }
-    void rollback() override { command("ROLLBACK"); }
+    bool commit() override
+    {
+        // A transaction that failed on the way answers COMMIT with a rollback.
+        Result r = exec("COMMIT");
+        return r.ok() && std::strcmp(PQcmdStatus(r.raw()), "COMMIT") == 0;
+    }
+    void rollback() override
+    {
+        if (m_conn != nullptr && PQtransactionStatus(m_conn) != PQTRANS_IDLE &&
+            PQtransactionStatus(m_conn) != PQTRANS_UNKNOWN) {
+            exec("ROLLBACK");
+        }
+    }
 
     bool putPlayer(const std::string& uuid, const std::string& password, const std::string& name) override
     {
-        return Result(run("put_player", Params().text(uuid).text(password).text(name))).ok() &&
-               Result(run("rename_scores", Params().text(uuid).text(name))).ok();
+        return run("put_player", Params().text(uuid).text(password).text(name)).ok() &&
+               run("rename_scores", Params().text(uuid).text(name)).ok();
     }
     bool getPlayer(const std::string& uuid, std::optional<std::pair<std::string, std::string>>& out) override
     {
-        Result r(run("get_player", Params().text(uuid)));
+        Result r = run("get_player", Params().text(uuid));
         out.reset();
         if (r.ok() && r.rows() > 0) {
             out.emplace(r.text(0, 0), r.text(0, 1));
         }
         return r.ok();
     }
-    bool lockPlayer(const std::string& uuid) override { return Result(run("lock_player", Params().text(uuid))).ok(); }
+    bool getPlayer(const std::string& uuid, std::optional<std::pair<std::string, std::string>>& out,
+                   int64_t& outsideChanges) override
+    {
+        Result r = run("get_player_seen", Params().text(uuid));
+        out.reset();
+        if (!r.ok() || r.rows() != 1) {
+            return false;
+        }
+        if (!r.null(0, 0)) {
+            out.emplace(r.text(0, 0), r.text(0, 1));
+        }
+        outsideChanges = r.integer(0, 2);
+        return true;
+    }
+    bool lockPlayer(const std::string& uuid) override { return run("lock_player", Params().text(uuid)).ok(); }
     bool getScore(const Board& board, const std::string& uuid, std::optional<Key>& out) override
     {
-        Result r(run("get_score", Params().board(board).text(uuid)));
+        Result r = run("get_score", Params().board(board).text(uuid));
         out.reset();
         if (r.ok() && r.rows() > 0) {
             out = Key{r.integer(0, 0), r.integer(0, 1)};
@@ -300,18 +374,19 @@ public:
     }
     bool putScore(const Board& board, const std::string& uuid, int64_t score, int64_t& seq) override
     {
-        Result r(run("put_score", Params().board(board).text(uuid).integer(score)));
+        Result r = run("put_score", Params().board(board).text(uuid).integer(score));
         if (!r.ok() || r.rows() != 1) {
             return false;
         }
         seq = r.integer(0, 0);
         return true;
     }
-    bool addCount(const Board& board, int64_t score, int64_t delta) override
+    bool addCount(const Board& board, Level level, int64_t key, int64_t delta) override
     {
-        return Result(run("add_score_count", Params().board(board).integer(score).integer(delta))).ok() &&
-               Result(run("add_group_count", Params().board(board).integer(groupOf(score)).integer(delta))).ok() &&
-               Result(run("add_block_count", Params().board(board).integer(blockOf(score)).integer(delta))).ok();
+        const char* name = level == Level::Score   ? "add_score_count"
+                           : level == Level::Group ? "add_group_count"
+                                                   : "add_block_count";
+        return run(name, Params().board(board).integer(key).integer(delta)).ok();
     }
     bool countAhead(const Board& board, int64_t score, int64_t& out) override
     {
@@ -329,6 +404,8 @@ public:
         return single("ties_before", Params().board(board).integer(key.score).integer(key.seq), out);
     }
     bool countAll(const Board& board, int64_t& out) override { return single("count_all", Params().board(board), out); }
+    bool outsideChanges(int64_t& out) override { return single("outside_changes", Params(), out); }
+    bool countOutsideChange() override { return run("count_outside_change", Params()).ok(); }
     bool rows(const Board& board, std::optional<Key> from, bool backwards, int limit, std::vector<Row>& out) override
     {
         out.clear();
@@ -345,7 +422,7 @@ public:
             params.integer(from->score).integer(from->seq);
         }
         params.integer(limit);
-        Result r(run(name.c_str(), params));
+        Result r = run(name.c_str(), params);
         if (!r.ok()) {
             return false;
         }
@@ -434,11 +511,45 @@ public:
         }
         return true;
     }
+    bool entriesOf(const std::string& uuid, std::vector<Entry>& out) override
+    {
+        return entries(run("entries_of", Params().text(uuid)), out);
+    }
+    bool entriesWithScore(int64_t score, std::vector<Entry>& out) override
+    {
+        return run("lock_players_with_score", Params().integer(score)).ok() &&
+               entries(run("entries_with_score", Params().integer(score)), out);
+    }
+    bool deleteEntry(const Entry& e) override
+    {
+        return run("delete_entry", Params().text(e.kvs).integer(e.mode).text(e.uuid)).ok();
+    }
+    bool deletePlayer(const std::string& uuid) override { return run("delete_player", Params().text(uuid)).ok(); }
+    bool boards(std::vector<Board>& out) override
+    {
+        out.clear();
+        Result r = run("boards", Params());
+        for (int i = 0; r.ok() && i < r.rows(); ++i) {
+            Board board;
+            board.kvs = r.text(i, 0);
+            board.mode = r.integer(i, 1);
+            out.push_back(std::move(board));
+        }
+        return r.ok();
+    }
+    bool lockCounts() override
+    {
+        return command("LOCK TABLE score_counts, group_counts, block_counts IN EXCLUSIVE MODE");
+    }
+    bool countsWrong(const Board& board, int64_t& out) override
+    {
+        return single("counts_wrong", Params().board(board), out);
+    }
     bool recount(const Board& board) override
     {
         for (const char* step : {"clear_score_counts", "clear_group_counts", "clear_block_counts", "fill_score_counts",
                                  "fill_group_counts", "fill_block_counts"}) {
-            if (!Result(run(step, Params().board(board))).ok()) {
+            if (!run(step, Params().board(board)).ok()) {
                 return false;
             }
         }
@@ -450,46 +561,135 @@ public:
         // of the scores and may look a player up through the board's order instead of the key,
         // reading every row of the board. And the pages marked all-visible, so that lists are
         // read from scores_board alone. Autovacuum would do both, but only later.
-        return command("VACUUM (ANALYZE) players, scores, score_counts, group_counts, block_counts");
+        const std::string bound = std::to_string(std::max(1, m_timeoutMs * 4 / 5));
+        return command("SET statement_timeout = 0") &&
+               command("VACUUM (ANALYZE) players, scores, score_counts, group_counts, block_counts") &&
+               command(("SET statement_timeout = " + bound).c_str());
     }
     bool seedRows(const Board& board, int count, int64_t (*scoreOf)(int index)) override
     {
         // Two COPYs into staging tables and one statement each to merge them: a million players
         // load in seconds, where a statement per player would take minutes.
-        if (!command("CREATE TEMP TABLE seed_players (uuid TEXT, password TEXT, name TEXT, score BIGINT) "
+        if (!command("SET LOCAL statement_timeout = 0") ||
+            !command("CREATE TEMP TABLE seed_players (uuid TEXT, password TEXT, name TEXT, score BIGINT) "
                      "ON COMMIT DROP") ||
             !copyIn("COPY seed_players FROM STDIN", count, scoreOf)) {
             return false;
         }
         Params params;
         params.board(board);
+        auto values = params.pointers();
         return command("INSERT INTO players (uuid, password, name) SELECT uuid, password, name FROM seed_players "
                        "ON CONFLICT (uuid) DO UPDATE SET password = excluded.password, name = excluded.name") &&
-               Result(PQexecParams(m_conn,
-                                   "INSERT INTO scores (kvs, mode, uuid, score, seq, name) "
-                                   "SELECT $1, $2, uuid, score, nextval('score_seq'), name FROM seed_players "
-                                   "ON CONFLICT (kvs, mode, uuid) DO UPDATE "
-                                   "SET score = excluded.score, seq = excluded.seq, name = excluded.name",
-                                   params.count(), nullptr, params.pointers().data(), nullptr, nullptr, 0))
+               finish(PQsendQueryParams(m_conn,
+                                        "INSERT INTO scores (kvs, mode, uuid, score, seq, name) "
+                                        "SELECT $1, $2, uuid, score, nextval('score_seq'), name FROM seed_players "
+                                        "ON CONFLICT (kvs, mode, uuid) DO UPDATE "
+                                        "SET score = excluded.score, seq = excluded.seq, name = excluded.name",
+                                        params.count(), nullptr, values.data(), nullptr, nullptr, 0))
                    .ok();
     }
 
 private:
-    PGresult* run(const char* name, const Params& params)
+    void drop()
     {
-        auto values = params.pointers();
-        return PQexecPrepared(m_conn, name, params.count(), values.data(), nullptr, nullptr, 0);
+        PQfinish(m_conn);
+        m_conn = nullptr;
     }
-    bool command(const char* sql) { return Result(PQexec(m_conn, sql)).ok(); }
+
+    // Waits until the connection's socket is ready for `events`; false once the deadline has
+    // passed.
+    bool waitFor(short events)
+    {
+        for (;;) {
+            const int left = millisecondsLeft(m_deadline);
+            if (left <= 0) {
+                return false;
+            }
+            pollfd p{PQsocket(m_conn), events, 0};
+            const int n = poll(&p, 1, left);
+            if (n > 0) {
+                return true;
+            }
+            if (n < 0 && errno != EINTR) {
+                return false;
+            }
+        }
+    }
+
+    // The outcome of what was sent (`sent` is what the send call answered): the first error, or
+    // else the last result. A server that does not answer by the deadline, or a connection that
+    // breaks, loses the connection; it is made again on the next call.
+    Result finish(int sent)
+    {
+        if (!sent) {
+            m_failure = "08006";
+            if (m_conn != nullptr && PQstatus(m_conn) != CONNECTION_OK) {
+                drop();
+            }
+            return Result();
+        }
+        PGresult* kept = nullptr;
+        auto failed = [](PGresult* r) {
+            const ExecStatusType status = PQresultStatus(r);
+            return status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
+        };
+        for (;;) {
+            while (PQisBusy(m_conn)) {
+                if (!waitFor(POLLIN) || !PQconsumeInput(m_conn)) {
+                    PQclear(kept);
+                    m_failure = "08006";
+                    drop();
+                    return Result();
+                }
+            }
+            PGresult* r = PQgetResult(m_conn);
+            if (r == nullptr) {
+                break;
+            }
+            if (kept != nullptr && failed(kept)) {
+                PQclear(r);
+                continue;
+            }
+            PQclear(kept);
+            kept = r;
+        }
+        Result out(kept);
+        if (!out.ok()) {
+            const char* state = kept ? PQresultErrorField(kept, PG_DIAG_SQLSTATE) : nullptr;
+            m_failure = state ? state : "08006";
+        }
+        return out;
+    }
+
+    Result run(const char* name, const Params& params)
+    {
+        if (m_conn == nullptr) {
+            return Result();
+        }
+        auto values = params.pointers();
+        return finish(PQsendQueryPrepared(m_conn, name, params.count(), values.data(), nullptr, nullptr, 0));
+    }
+    Result exec(const char* sql) { return m_conn ? finish(PQsendQuery(m_conn, sql)) : Result(); }
+    bool command(const char* sql) { return exec(sql).ok(); }
     bool single(const char* name, const Params& params, int64_t& out)
     {
-        Result r(run(name, params));
+        Result r = run(name, params);
         if (!r.ok() || r.rows() != 1) {
             return false;
         }
         out = r.integer(0, 0);
         return true;
     }
+    static bool entries(const Result& r, std::vector<Entry>& out)
+    {
+        out.clear();
+        for (int i = 0; r.ok() && i < r.rows(); ++i) {
+            out.push_back({r.text(i, 0), r.integer(i, 1), r.text(i, 2), r.integer(i, 3)});
+        }
+        return r.ok();
+    }
+    // A bulk load, which no deadline bounds: waited for plainly.
     bool copyIn(const char* sql, int count, int64_t (*scoreOf)(int index))
     {
         Result started(PQexec(m_conn, sql));
@@ -515,14 +715,21 @@ private:
     }
 
     std::string m_uri;
+    int m_timeoutMs;
     PGconn* m_conn = nullptr;
+    std::string m_failure; // SQLSTATE of the last failure since begin()
 };
 
-std::unique_ptr<RankingStore> PostgresStore::open(const std::string& uri, std::string* error)
+std::unique_ptr<RankingStore> PostgresStore::open(const std::string& uri, std::string* error,
+                                                  const StoreOptions& options)
 {
     std::unique_ptr<PostgresStore> store(new PostgresStore());
+    // Making the tables of a database of the first layout may take a while on a large board.
+    const Clock::time_point deadline = Clock::now() + std::max(std::chrono::milliseconds(options.timeoutMs),
+                                                               std::chrono::milliseconds(60000));
     for (int i = 0; i < kConnections; ++i) {
-        auto c = std::make_unique<Connection>(uri);
+        auto c = std::make_unique<Connection>(uri, options.timeoutMs);
+        c->setDeadline(deadline);
         if (!c->connect(i == 0, error)) {
             return nullptr;
         }
@@ -533,9 +740,13 @@ std::unique_ptr<RankingStore> PostgresStore::open(const std::string& uri, std::s
 
 PostgresStore::~PostgresStore() = default;
 
-RankingStore::SessionPtr PostgresStore::session()
+RankingStore::SessionPtr PostgresStore::session(Clock::time_point deadline)
 {
-    SessionPtr lease = m_pool.lease<Session>();
+    SessionPtr lease = m_pool.lease<Session>(deadline);
+    if (!lease) {
+        return lease;
+    }
+    lease->setDeadline(deadline);
     if (!static_cast<Connection*>(lease.get())->ready()) {
         return SessionPtr(nullptr, [](Session*) {}); // the lease gives the connection back
     }

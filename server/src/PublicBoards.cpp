@@ -120,9 +120,10 @@ void PublicBoards::changed()
     }
 }
 
-std::optional<BoardView> PublicBoards::readBoard(const PeriodSpan& span, int64_t offset, int limit, bool& down)
+std::optional<BoardView> PublicBoards::readBoard(const PeriodSpan& span, int64_t offset, int limit, bool& down,
+                                                int64_t* outsideChanges)
 {
-    auto page = m_store.page(periodBoard(m_board, span), offset, limit, &down);
+    auto page = m_store.page(periodBoard(m_board, span), offset, limit, &down, outsideChanges);
     if (!page) {
         return std::nullopt;
     }
@@ -164,22 +165,29 @@ bool PublicBoards::cachedTop(const PeriodSpan& span, const std::string& name,
 {
     const std::string key = std::string(periodName(span.period)) + "|" + span.key + "|" + name;
     const auto now = std::chrono::steady_clock::now();
+    bool down = false;
+    const std::optional<int64_t> outsideChanges = m_store.outsideChanges(&down);
+    if (!outsideChanges) {
+        return false;
+    }
     uint64_t generation = 0;
     {
         std::lock_guard lock(m_mutex);
         generation = m_generation[static_cast<int>(span.period)];
         auto it = m_cache.find(key);
         if (it != m_cache.end() && it->second.generation == generation &&
+            it->second.outsideChanges == *outsideChanges &&
             now - it->second.made < std::chrono::seconds(kFreshSeconds)) {
             out = it->second;
             return true;
         }
     }
-    bool down = false;
-    auto view = readBoard(span, 0, kTopRows, down);
+    int64_t readAt = 0;
+    auto view = readBoard(span, 0, kTopRows, down, &readAt);
     if (!view) {
         return false;
     }
+    out.outsideChanges = readAt;
     auto body = std::make_shared<const std::string>(render(*view));
     out.etag = entityTag(*body);
     out.body = std::move(body);

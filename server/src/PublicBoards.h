@@ -1,7 +1,8 @@
 // The public side of the service: the leaderboard as a JSON API and as server-rendered pages,
 // for all time, the week and the day. Both read the store only; the top of each period is kept
-// rendered until a submission enters it or a few seconds have passed (another instance of the
-// service may have taken a submission this one never saw).
+// rendered until a submission enters it, an operator's change moves the store's count of outside
+// changes, or a few seconds have passed (another instance of the service may have taken a
+// submission this one never saw).
 #pragma once
 
 #include "HttpServer.h"
@@ -53,6 +54,7 @@ private:
         std::shared_ptr<const std::string> body;
         std::string etag;
         uint64_t generation = 0;
+        int64_t outsideChanges = 0; // the store's count when the top was read
         std::chrono::steady_clock::time_point made{};
     };
 
@@ -61,11 +63,13 @@ private:
     void pageBoard(const HttpRequest& req, HttpResponse& res);
     void pagePlayer(const HttpRequest& req, HttpResponse& res);
 
-    // The period's top 100 rendered by `render`, from the cache under `name` when it is fresh;
-    // false when the store could not be read.
+    // The period's top 100 rendered by `render`, from the cache under `name` when it is fresh
+    // and was read at the store's count of outside changes now (an operator's change made since
+    // reads it again); false when the store could not be read.
     bool cachedTop(const PeriodSpan& span, const std::string& name,
                    const std::function<std::string(const BoardView&)>& render, Rendered& out);
-    std::optional<BoardView> readBoard(const PeriodSpan& span, int64_t offset, int limit, bool& down);
+    std::optional<BoardView> readBoard(const PeriodSpan& span, int64_t offset, int limit, bool& down,
+                                       int64_t* outsideChanges = nullptr);
     // The period of that kind holding the day `at` ("YYYY-MM-DD"), or the current one when it is
     // empty; nothing when `at` is not a day, or is given for all time.
     std::optional<PeriodSpan> spanFor(Period period, const std::string& at);

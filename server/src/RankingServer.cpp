@@ -7,6 +7,7 @@
 #include "Metrics.h"
 #include "PlayerName.h"
 #include "PublicBoards.h"
+#include "WebEditionFiles.h"
 #include "server/FormCodec.h"
 #include "server/InstallPaths.h"
 #include "server/SubmitKeyCheck.h"
@@ -131,25 +132,30 @@ std::string ownRankXml(const OwnRank& own)
 
 // The top-100 reply of each board with no row marked, made once and sent again until a
 // submission enters the list or a registration renames a player. A list read before a change is
-// never kept after it: every change moves the generation on. Over a database that other
-// processes write too, a reply is kept a short while only.
+// never kept after it: every change moves the generation on. A change made outside the service
+// (an operator's clean-up) moves the store's count of outside changes instead: each reply keeps
+// the count it was read at, and goes as soon as a request reads another. Over a database that
+// other services write too, a reply is kept a short while only.
 class TopListCache {
 public:
     struct Entry {
         std::shared_ptr<const std::string> xml;
         bool full = false;     // every place is taken: a player may be below the list
         int64_t lastScore = 0; // of the list's last row
+        int64_t outsideChanges = 0; // the store's count when the list was read
         std::chrono::steady_clock::time_point made;
     };
 
     explicit TopListCache(std::optional<std::chrono::milliseconds> maxAge) : m_maxAge(maxAge) {}
 
-    std::optional<Entry> find(const Board& board, uint64_t& generation)
+    // The board's reply when it was read at the count of outside changes the request has just read.
+    std::optional<Entry> find(const Board& board, int64_t outsideChanges, uint64_t& generation)
     {
         std::lock_guard lock(m_mutex);
         generation = m_generation;
         auto it = m_entries.find(key(board));
-        if (it == m_entries.end() || (m_maxAge && std::chrono::steady_clock::now() - it->second.made > *m_maxAge)) {
+        if (it == m_entries.end() || it->second.outsideChanges != outsideChanges ||
+            (m_maxAge && std::chrono::steady_clock::now() - it->second.made > *m_maxAge)) {
             return std::nullopt;
         }
         return it->second;
@@ -269,6 +275,11 @@ void RankingServer::Impl::routePrefix(const char* method, const std::string& pre
 void RankingServer::Impl::post(const char* path, HttpHandler handler)
 {
     route("POST", path, [this, handler = std::move(handler)](const HttpRequest& req, HttpResponse& res) {
+        // A page served from elsewhere may read the replies when its origin is allowed; the
+        // requests carry no cookies, so nothing else is let through with them.
+        if (!options.allowOrigin.empty()) {
+            res.headers.emplace_back("Access-Control-Allow-Origin", options.allowOrigin);
+        }
         if (!intercept(req, res)) {
             handler(req, res);
         }
@@ -445,8 +456,8 @@ void RankingServer::Impl::routes()
         }
         bool down = false;
         auto password = store->registerPlayer(uuid, name, &down);
-        if (!password) {
-            reply(res, down ? 503 : 500);
+        if (down || !password) {
+            reply(res, down ? 503 : 500); // nothing was committed: the game registers again
             return;
         }
         // A new name may stand on a list.
@@ -458,27 +469,35 @@ void RankingServer::Impl::routes()
     postBoard(kTop100Path, false, [this](const FormFields& fields, const Board& b, HttpResponse& res) {
         // The list is public; the player's own row is marked only for matching credentials, so a
         // player who may be on it gets a list of their own, and everyone else the shared one.
+        // Either way the store's count of outside changes is read, with the credentials when
+        // there are any, so that no reply read before an operator's change is sent after it.
         std::string uuid = field(fields, "uuid");
+        std::string password = field(fields, "password");
         bool down = false, matched = false;
         std::optional<OwnRank> own;
-        if (!uuid.empty()) {
-            own = store->authenticatedRank(b, uuid, field(fields, "password"), &matched, &down, false);
-            if (down) {
-                reply(res, 503);
-                return;
-            }
+        int64_t outsideChanges = 0;
+        if (!uuid.empty() && !password.empty()) {
+            own = store->authenticatedRank(b, uuid, password, &matched, &down, false, &outsideChanges);
+        } else if (auto count = store->outsideChanges(&down)) {
+            outsideChanges = *count;
+        }
+        if (down) {
+            reply(res, 503);
+            return;
         }
         uint64_t generation = 0;
-        auto cached = topLists->find(b, generation);
+        auto cached = topLists->find(b, outsideChanges, generation);
         if (!cached) {
-            auto rows = store->top(b, std::string(), kListLimit, &down);
+            int64_t readAt = 0;
+            auto rows = store->top(b, std::string(), kListLimit, &down, &readAt);
             if (down) {
                 reply(res, 503);
                 return;
             }
             cached = TopListCache::Entry{std::make_shared<const std::string>(listXml(rows)),
                                          rows.size() >= static_cast<size_t>(kListLimit),
-                                         rows.empty() ? 0 : rows.back().score, std::chrono::steady_clock::now()};
+                                         rows.empty() ? 0 : rows.back().score, readAt,
+                                         std::chrono::steady_clock::now()};
             topLists->put(b, generation, *cached);
         }
         // A score as good as the list's last may be on it (ties are listed in their own order).
@@ -513,7 +532,8 @@ void RankingServer::Impl::routes()
         }
         bool down = false;
         auto own = store->submit(b, uuid, *score, &down);
-        if (!own) {
+        if (down || !own) {
+            // Nothing was committed: the game keeps its score and sends it again.
             reply(res, down ? 503 : 500);
             return;
         }
@@ -542,6 +562,12 @@ void RankingServer::Impl::routes()
         prefix ? routePrefix("GET", path, std::move(handler)) : route("GET", path, std::move(handler));
     });
 
+    if (!options.webEditionDir.empty()) {
+        auto files = std::make_shared<WebEditionFiles>(options.webEditionDir);
+        auto serve = [files](const HttpRequest& req, HttpResponse& res) { files->serve(req, res); };
+        route("GET", "/play", serve);
+        routePrefix("GET", kWebEditionPrefix, serve);
+    }
     houseAdPage(kHouseAdScreenPath, houseAdScreenPage);
     houseAdPage(kHouseAdIconPath, houseAdIconPage);
     routePrefix("GET", kHouseAdIconDir, [this](const HttpRequest& req, HttpResponse& res) {
@@ -639,7 +665,13 @@ bool RankingServer::start(std::string* error)
         }
         d.logging = true;
     }
-    d.store = RankingStore::open(d.options.dbPath, error, d.options.durable, d.options.keepPeriods, d.options.clock);
+    StoreOptions storeOptions;
+    storeOptions.durable = d.options.durable;
+    storeOptions.timeoutMs = d.options.storeTimeoutMs;
+    storeOptions.groupCommit = d.options.groupCommit;
+    storeOptions.keep = d.options.keepPeriods;
+    storeOptions.clock = d.options.clock;
+    d.store = RankingStore::open(d.options.dbPath, error, storeOptions);
     if (!d.store) {
         return false;
     }

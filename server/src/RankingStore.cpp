@@ -7,6 +7,10 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <map>
+#include <random>
+#include <tuple>
+#include <thread>
 
 namespace zsrv {
 
@@ -39,23 +43,90 @@ bool sameSecret(const std::string& stored, const std::string& given)
 
 bool better(const Board& board, int64_t a, int64_t b) { return board.reverse ? a > b : a < b; }
 
+
+// Conflicts are rare (players' row locks are taken in one order): a few attempts, with a short
+// random pause between them so that the two sides do not meet again.
+constexpr int kAttempts = 5;
+
+void pauseBeforeRetry(int attempt)
+{
+    thread_local std::mt19937 random(std::random_device{}());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1 + random() % (4u << attempt)));
+}
+
 } // namespace
 
-template <class Work> bool RankingStore::transact(SessionPtr s, bool write, bool* unavailable, Work work)
+int RankingStore::millisecondsLeft(Clock::time_point deadline)
 {
-    bool ok = s && s->begin(write);
-    if (ok) {
-        ok = work(*s);
-        if (ok) {
-            ok = s->commit();
-        } else {
-            s->rollback();
-        }
+    if (deadline == kNoDeadline) {
+        return 24 * 3600 * 1000;
     }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<int64_t>(left, 0, 24 * 3600 * 1000));
+}
+
+bool RankingStore::transact(Session& s, bool write, const Work& work)
+{
+    for (int attempt = 0;; ++attempt) {
+        if (s.begin(write)) {
+            if (work(s)) {
+                if (s.commit()) {
+                    return true;
+                }
+            }
+            // A commit that failed may leave its transaction open (SQLite on a full disk).
+            s.rollback();
+        }
+        if (!s.retryable() || attempt + 1 >= kAttempts || Clock::now() >= s.deadline()) {
+            return false;
+        }
+        pauseBeforeRetry(attempt);
+    }
+}
+
+bool RankingStore::write(const Work& work, Clock::time_point deadline)
+{
+    SessionPtr s = session(deadline);
+    return s && transact(*s, true, work);
+}
+
+bool RankingStore::read(const Work& work, bool* unavailable)
+{
+    SessionPtr s = session(deadlineFromNow());
+    const bool ok = s && transact(*s, false, work);
     if (!ok && unavailable) {
         *unavailable = true;
     }
     return ok;
+}
+
+bool RankingStore::change(const Work& work, bool* unavailable)
+{
+    const bool ok = write(work, deadlineFromNow());
+    if (!ok && unavailable) {
+        *unavailable = true;
+    }
+    return ok;
+}
+
+bool RankingStore::moveCounts(Session& s, const std::vector<CountMove>& moves)
+{
+    // Keyed by board name, mode, level and number: the map's order is the one lock order.
+    std::map<std::tuple<std::string, int64_t, Level, int64_t>, std::pair<const Board*, int64_t>> sums;
+    for (const CountMove& m : moves) {
+        for (const auto& [level, key] : {std::pair(Level::Score, m.score), std::pair(Level::Group, groupOf(m.score)),
+                                         std::pair(Level::Block, blockOf(m.score))}) {
+            auto& sum = sums[{m.board.kvs, m.board.mode, level, key}];
+            sum.first = &m.board;
+            sum.second += m.delta;
+        }
+    }
+    for (const auto& [count, sum] : sums) {
+        if (sum.second != 0 && !s.addCount(*sum.first, std::get<2>(count), std::get<3>(count), sum.second)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 RankingStore::AheadRanges RankingStore::aheadOf(const Board& board, int64_t score)
@@ -75,15 +146,24 @@ bool RankingStore::isPostgresSpec(const std::string& spec)
     return spec.rfind("postgresql://", 0) == 0 || spec.rfind("postgres://", 0) == 0;
 }
 
-std::unique_ptr<RankingStore> RankingStore::open(const std::string& spec, std::string* error, bool durable,
-                                                 PeriodKeeping keep, StoreClock clock)
+std::unique_ptr<RankingStore> RankingStore::open(const std::string& spec, std::string* error,
+                                                 const StoreOptions& options)
 {
-    auto store = isPostgresSpec(spec) ? PostgresStore::open(spec, error) : SqliteStore::open(spec, error, durable);
+    std::unique_ptr<RankingStore> store =
+        isPostgresSpec(spec) ? PostgresStore::open(spec, error, options) : SqliteStore::open(spec, error, options);
     if (store) {
-        store->m_keep = {std::max(1, keep.weeks), std::max(1, keep.days)};
-        store->m_clock = clock ? std::move(clock) : [] { return std::chrono::system_clock::now(); };
+        store->m_timeout = std::chrono::milliseconds(std::max(1, options.timeoutMs));
+        store->m_keep = {std::max(1, options.keep.weeks), std::max(1, options.keep.days)};
+        store->m_clock = options.clock ? options.clock : [] { return std::chrono::system_clock::now(); };
     }
     return store;
+}
+
+std::unique_ptr<RankingStore> RankingStore::open(const std::string& spec, std::string* error, bool durable)
+{
+    StoreOptions options;
+    options.durable = durable;
+    return open(spec, error, options);
 }
 
 std::optional<std::string> RankingStore::registerPlayer(const std::string& uuid, const std::string& name,
@@ -93,9 +173,10 @@ std::optional<std::string> RankingStore::registerPlayer(const std::string& uuid,
     if (password.empty()) {
         return std::nullopt;
     }
-    bool ok = transact(session(), true, unavailable,
-                       [&](Session& s) { return s.putPlayer(uuid, password, name); });
-    return ok ? std::optional<std::string>(password) : std::nullopt;
+    if (!change([&](Session& s) { return s.putPlayer(uuid, password, name); }, unavailable)) {
+        return std::nullopt;
+    }
+    return password;
 }
 
 std::optional<std::string> RankingStore::authenticate(const std::string& uuid, const std::string& password,
@@ -105,7 +186,7 @@ std::optional<std::string> RankingStore::authenticate(const std::string& uuid, c
         return std::nullopt;
     }
     std::optional<std::pair<std::string, std::string>> player;
-    if (!transact(session(), false, unavailable, [&](Session& s) { return s.getPlayer(uuid, player); })) {
+    if (!read([&](Session& s) { return s.getPlayer(uuid, player); }, unavailable)) {
         return std::nullopt;
     }
     if (!player || !sameSecret(player->first, password)) {
@@ -134,7 +215,7 @@ std::optional<OwnRank> RankingStore::standing(Session& s, const Board& board, co
 
 std::optional<OwnRank> RankingStore::authenticatedRank(const Board& board, const std::string& uuid,
                                                      const std::string& password, bool* matched, bool* unavailable,
-                                                     bool counted)
+                                                     bool counted, int64_t* outsideChanges)
 {
     *matched = false;
     if (uuid.empty() || password.empty()) {
@@ -142,9 +223,9 @@ std::optional<OwnRank> RankingStore::authenticatedRank(const Board& board, const
     }
     std::optional<OwnRank> own;
     bool down = false;
-    transact(session(), false, &down, [&](Session& s) {
+    read([&](Session& s) {
         std::optional<std::pair<std::string, std::string>> player;
-        if (!s.getPlayer(uuid, player)) {
+        if (!(outsideChanges ? s.getPlayer(uuid, player, *outsideChanges) : s.getPlayer(uuid, player))) {
             return false;
         }
         *matched = player && sameSecret(player->first, password);
@@ -159,7 +240,7 @@ std::optional<OwnRank> RankingStore::authenticatedRank(const Board& board, const
             }
         }
         return !failed;
-    });
+    }, &down);
     if (down) {
         *matched = false;
         if (unavailable) {
@@ -170,7 +251,8 @@ std::optional<OwnRank> RankingStore::authenticatedRank(const Board& board, const
     return own;
 }
 
-bool RankingStore::keepBetter(Session& s, const Board& board, const std::string& uuid, int64_t score)
+bool RankingStore::keepBetter(Session& s, const Board& board, const std::string& uuid, int64_t score,
+                              std::vector<CountMove>& moves)
 {
     std::optional<Key> stored;
     if (!s.getScore(board, uuid, stored)) {
@@ -180,8 +262,14 @@ bool RankingStore::keepBetter(Session& s, const Board& board, const std::string&
         return true;
     }
     int64_t seq = 0;
-    return s.putScore(board, uuid, score, seq) && s.addCount(board, score, 1) &&
-           (!stored || s.addCount(board, stored->score, -1));
+    if (!s.putScore(board, uuid, score, seq)) {
+        return false;
+    }
+    moves.push_back({board, score, 1});
+    if (stored) {
+        moves.push_back({board, stored->score, -1});
+    }
+    return true;
 }
 
 void RankingStore::pruneIfDue(const Board& board, std::chrono::system_clock::time_point now)
@@ -194,7 +282,8 @@ void RankingStore::pruneIfDue(const Board& board, std::chrono::system_clock::tim
     // Every board of a kind whose period began before the oldest one kept.
     const auto weeks = periodBoardsBefore(board, Period::Week, periodAt(Period::Week, now, m_keep.weeks - 1).key);
     const auto days = periodBoardsBefore(board, Period::Day, periodAt(Period::Day, now, m_keep.days - 1).key);
-    if (transact(session(), true, nullptr, [&](Session& s) {
+    if (change([&](Session& s) {
+            bool dropped = false;
             for (const auto& range : {weeks, days}) {
                 std::vector<std::string> names;
                 if (!s.boardNames(board, range.first, names)) {
@@ -204,13 +293,17 @@ void RankingStore::pruneIfDue(const Board& board, std::chrono::system_clock::tim
                     Board old = board;
                     old.kvs = name;
                     // Names compare as bytes: a period's key sorts as its time does.
-                    if (name < range.last && !s.dropBoard(old)) {
-                        return false;
+                    if (name < range.last) {
+                        if (!s.dropBoard(old)) {
+                            return false;
+                        }
+                        dropped = true;
                     }
                 }
             }
-            return true;
-        })) {
+            // Pages of the periods dropped may be kept by a cache.
+            return !dropped || s.countOutsideChange();
+        }, nullptr)) {
         m_prunedOn = due;
     }
 }
@@ -223,37 +316,53 @@ std::optional<OwnRank> RankingStore::submit(const Board& board, const std::strin
     const Board week = periodBoard(board, periodAt(Period::Week, now));
     const Board day = periodBoard(board, periodAt(Period::Day, now));
     std::optional<OwnRank> own;
-    transact(session(), true, unavailable, [&](Session& s) {
-        // The player's row lock orders submissions of one player across every service instance,
-        // so the counts move exactly once per change of best.
-        if (!s.lockPlayer(uuid) || !keepBetter(s, board, uuid, score) || !keepBetter(s, week, uuid, score) ||
-            !keepBetter(s, day, uuid, score)) {
-            return false;
-        }
-        bool failed = false;
-        if (periods) {
-            auto inWeek = standing(s, week, uuid, failed);
-            auto inDay = failed ? std::nullopt : standing(s, day, uuid, failed);
-            if (failed || !inWeek || !inDay) {
+    PeriodStandings standings;
+    const bool committed = change(
+        [&](Session& s) {
+            // The player's row lock orders submissions of one player across every service
+            // instance, so the counts move exactly once per change of best. Then the score rows
+            // of the three boards, and only then their counts, in the one order every writer
+            // takes them in.
+            std::vector<CountMove> moves;
+            if (!s.lockPlayer(uuid) || !keepBetter(s, board, uuid, score, moves) ||
+                !keepBetter(s, week, uuid, score, moves) || !keepBetter(s, day, uuid, score, moves) ||
+                !moveCounts(s, moves)) {
                 return false;
             }
-            *periods = {*inWeek, *inDay};
-        }
-        own = standing(s, board, uuid, failed);
-        return !failed;
-    });
+            bool failed = false;
+            if (periods) {
+                auto inWeek = standing(s, week, uuid, failed);
+                auto inDay = failed ? std::nullopt : standing(s, day, uuid, failed);
+                if (failed || !inWeek || !inDay) {
+                    return false;
+                }
+                standings = {*inWeek, *inDay};
+            }
+            own = standing(s, board, uuid, failed);
+            return !failed;
+        },
+        unavailable);
+    // The standings were read inside the transaction: they stand only once that has committed.
+    if (!committed) {
+        return std::nullopt;
+    }
+    if (periods) {
+        *periods = standings;
+    }
     return own;
 }
 
 std::optional<OwnRank> RankingStore::ownRank(const Board& board, const std::string& uuid, bool* unavailable)
 {
     std::optional<OwnRank> own;
-    transact(session(), false, unavailable, [&](Session& s) {
-        bool failed = false;
-        own = standing(s, board, uuid, failed);
-        return !failed;
-    });
-    return own;
+    const bool ok = read(
+        [&](Session& s) {
+            bool failed = false;
+            own = standing(s, board, uuid, failed);
+            return !failed;
+        },
+        unavailable);
+    return ok ? own : std::nullopt;
 }
 
 bool RankingStore::rank(Session& s, const Board& board, std::vector<Row>& rows, int64_t position,
@@ -298,20 +407,27 @@ bool RankingStore::rank(Session& s, const Board& board, std::vector<Row>& rows, 
     return true;
 }
 
-std::vector<RankRow> RankingStore::top(const Board& board, const std::string& uuid, int limit, bool* unavailable)
+std::vector<RankRow> RankingStore::top(const Board& board, const std::string& uuid, int limit, bool* unavailable,
+                                       int64_t* outsideChanges)
 {
     std::vector<RankRow> out;
-    transact(session(), false, unavailable, [&](Session& s) {
-        std::vector<Row> rows;
-        return s.rows(board, std::nullopt, false, limit, rows) && rank(s, board, rows, 0, std::nullopt, uuid, out);
-    });
+    if (!read(
+            [&](Session& s) {
+                std::vector<Row> rows;
+                return (!outsideChanges || s.outsideChanges(*outsideChanges)) &&
+                       s.rows(board, std::nullopt, false, limit, rows) &&
+                       rank(s, board, rows, 0, std::nullopt, uuid, out);
+            },
+            unavailable)) {
+        out.clear();
+    }
     return out;
 }
 
 std::vector<RankRow> RankingStore::around(const Board& board, const std::string& uuid, int limit, bool* unavailable)
 {
     std::vector<RankRow> out;
-    transact(session(), false, unavailable, [&](Session& s) {
+    const Work work = [&](Session& s) {
         std::optional<Key> key;
         if (!s.getScore(board, uuid, key)) {
             return false;
@@ -336,7 +452,10 @@ std::vector<RankRow> RankingStore::around(const Board& board, const std::string&
         const int64_t start = position - static_cast<int64_t>(rows.size());
         rows.insert(rows.end(), std::make_move_iterator(after.begin()), std::make_move_iterator(after.end()));
         return rank(s, board, rows, start, std::pair(key->score, ahead), uuid, out);
-    });
+    };
+    if (!read(work, unavailable)) {
+        out.clear();
+    }
     return out;
 }
 
@@ -365,11 +484,13 @@ bool RankingStore::keyAt(Session& s, const Board& board, int64_t position, std::
     return s.nthOfScore(board, key, position, out);
 }
 
-std::optional<BoardPage> RankingStore::page(const Board& board, int64_t offset, int limit, bool* unavailable)
+std::optional<BoardPage> RankingStore::page(const Board& board, int64_t offset, int limit, bool* unavailable,
+                                            int64_t* outsideChanges)
 {
     BoardPage page;
-    bool ok = transact(session(), false, unavailable, [&](Session& s) {
-        if (!s.countAll(board, page.entrants)) {
+    const bool ok = read([&](Session& s) {
+        page.rows.clear();
+        if ((outsideChanges && !s.outsideChanges(*outsideChanges)) || !s.countAll(board, page.entrants)) {
             return false;
         }
         if (offset >= page.entrants || limit <= 0) {
@@ -391,7 +512,7 @@ std::optional<BoardPage> RankingStore::page(const Board& board, int64_t offset, 
             page.rows[i].player = ids[i];
         }
         return true;
-    });
+    }, unavailable);
     return ok ? std::optional<BoardPage>(std::move(page)) : std::nullopt;
 }
 
@@ -399,7 +520,8 @@ std::optional<PublicPlayer> RankingStore::publicPlayer(int64_t id, const std::ve
                                                        bool* unavailable)
 {
     std::optional<PublicPlayer> out;
-    transact(session(), false, unavailable, [&](Session& s) {
+    const bool ok = read([&](Session& s) {
+        out.reset();
         std::optional<std::pair<std::string, std::string>> player;
         if (!s.playerById(id, player)) {
             return false;
@@ -419,17 +541,126 @@ std::optional<PublicPlayer> RankingStore::publicPlayer(int64_t id, const std::ve
         }
         out = std::move(found);
         return true;
-    });
-    return out;
+    }, unavailable);
+    return ok ? std::move(out) : std::nullopt;
+}
+
+std::optional<int64_t> RankingStore::outsideChanges(bool* unavailable)
+{
+    // No transaction around the one statement: over PostgreSQL that is one round trip, not three.
+    SessionPtr s = session(deadlineFromNow());
+    int64_t count = 0;
+    if (!s || !s->outsideChanges(count)) {
+        if (unavailable) {
+            *unavailable = true;
+        }
+        return std::nullopt;
+    }
+    return count;
+}
+
+bool RankingStore::removeEntries(Session& s, const std::vector<Entry>& entries)
+{
+    // The score rows in the order the entries came (their players' order), then the counts.
+    std::vector<CountMove> moves;
+    for (const Entry& e : entries) {
+        if (!s.deleteEntry(e)) {
+            return false;
+        }
+        Board board;
+        board.kvs = e.kvs;
+        board.mode = e.mode;
+        moves.push_back({std::move(board), e.score, -1});
+    }
+    return moveCounts(s, moves);
+}
+
+std::optional<CleanUp> RankingStore::removePlayer(const std::string& uuid)
+{
+    CleanUp done;
+    const bool ok = change(
+        [&](Session& s) {
+            done = {};
+            std::optional<std::pair<std::string, std::string>> player;
+            if (!s.lockPlayer(uuid) || !s.getPlayer(uuid, player) || !s.entriesOf(uuid, done.entries) ||
+                !removeEntries(s, done.entries)) {
+                return false;
+            }
+            if (player) {
+                done.removedPlayer = player->second;
+                if (!s.deletePlayer(uuid)) {
+                    return false;
+                }
+            }
+            return (!player && done.entries.empty()) || s.countOutsideChange();
+        },
+        nullptr);
+    return ok ? std::optional<CleanUp>(std::move(done)) : std::nullopt;
+}
+
+std::optional<CleanUp> RankingStore::resetScore(const std::string& uuid)
+{
+    CleanUp done;
+    const bool ok = change(
+        [&](Session& s) {
+            done = {};
+            return s.lockPlayer(uuid) && s.entriesOf(uuid, done.entries) && removeEntries(s, done.entries) &&
+                   (done.entries.empty() || s.countOutsideChange());
+        },
+        nullptr);
+    return ok ? std::optional<CleanUp>(std::move(done)) : std::nullopt;
+}
+
+std::optional<CleanUp> RankingStore::purgeScore(int64_t score)
+{
+    CleanUp done;
+    const bool ok = change(
+        [&](Session& s) {
+            done = {};
+            return s.entriesWithScore(score, done.entries) && removeEntries(s, done.entries) &&
+                   (done.entries.empty() || s.countOutsideChange());
+        },
+        nullptr);
+    return ok ? std::optional<CleanUp>(std::move(done)) : std::nullopt;
+}
+
+std::optional<std::vector<Recount>> RankingStore::recount()
+{
+    std::vector<Recount> done;
+    const bool ok = change(
+        [&](Session& s) {
+            done.clear();
+            std::vector<Board> boards;
+            if (!s.lockCounts() || !s.boards(boards)) {
+                return false;
+            }
+            bool corrected = false;
+            for (const Board& board : boards) {
+                Recount r;
+                r.kvs = board.kvs;
+                r.mode = board.mode;
+                if (!s.countsWrong(board, r.corrected) || !s.recount(board) || !s.countAll(board, r.entries)) {
+                    return false;
+                }
+                corrected = corrected || r.corrected > 0;
+                done.push_back(std::move(r));
+            }
+            // Corrected counts move ranks.
+            return !corrected || s.countOutsideChange();
+        },
+        nullptr);
+    return ok ? std::optional<std::vector<Recount>>(std::move(done)) : std::nullopt;
 }
 
 bool RankingStore::seed(const Board& board, int count, int64_t (*scoreOf)(int index))
 {
-    if (!transact(session(), true, nullptr,
-                  [&](Session& s) { return s.seedRows(board, count, scoreOf) && s.recount(board); })) {
+    const Work load = [&](Session& s) {
+        return s.seedRows(board, count, scoreOf) && s.recount(board) && s.countOutsideChange();
+    };
+    if (!write(load, kNoDeadline)) {
         return false;
     }
-    SessionPtr s = session();
+    SessionPtr s = session(kNoDeadline);
     return s && s->afterBulkLoad();
 }
 

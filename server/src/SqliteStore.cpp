@@ -1,8 +1,12 @@
 #include "SqliteStore.h"
 
+#include "StoreSql.h"
+
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -11,9 +15,13 @@ namespace zsrv {
 
 namespace {
 
-// One for each of the service's default workers, so that a slow read never keeps another waiting.
+// Readers at once; a read takes a millisecond or less, and more readers wait for one of these
+// (until the time-out). Writes go to the committer's connection.
 constexpr int kFileConnections = 8;
+// The checkpointer's own waits, which no request sees.
 constexpr int kBusyTimeoutMs = 5000;
+// The most writes one transaction of the committer takes.
+constexpr size_t kMaxBatch = 256;
 // The log is copied into the database once it holds this many pages (4 MiB), as SQLite's own
 // automatic checkpoint would, but by the store's checkpointer instead of the committing request.
 constexpr int kCheckpointPages = 1000;
@@ -300,7 +308,7 @@ public:
         sqlite3_close(m_db);
     }
 
-    bool open(const std::string& path, bool durable, bool first, std::string* error)
+    bool open(const std::string& path, bool durable, int busyTimeoutMs, bool first, std::string* error)
     {
         auto fail = [&](const char* what) {
             if (error) {
@@ -312,7 +320,7 @@ public:
                             nullptr) != SQLITE_OK) {
             return fail("cannot open the database");
         }
-        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        sqlite3_busy_timeout(m_db, busyTimeoutMs);
         // In WAL mode NORMAL syncs only at checkpoints: a power loss may take back commits that
         // were acknowledged. FULL syncs the log at every commit.
         if (sqlite3_exec(m_db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
@@ -373,9 +381,27 @@ public:
     // Commits report the log's size to the checkpointer instead of checkpointing themselves.
     void reportCommitsTo(Checkpointer* checkpointer) { sqlite3_wal_hook(m_db, &Checkpointer::onCommit, checkpointer); }
 
-    bool begin(bool write) override { return Use(write ? m_st->beginWrite : m_st->beginRead).run(); }
+    bool begin(bool write) override
+    {
+        // Another process's writer (or the committer of another store on the file) is waited for
+        // until the call's deadline, no longer.
+        sqlite3_busy_timeout(m_db, std::max(1, millisecondsLeft(m_deadline)));
+        return Use(write ? m_st->beginWrite : m_st->beginRead).run();
+    }
     bool commit() override { return Use(m_st->commit).run(); }
-    void rollback() override { Use(m_st->rollback).run(); }
+    void rollback() override
+    {
+        if (!sqlite3_get_autocommit(m_db)) {
+            Use(m_st->rollback).run();
+        }
+    }
+
+    // One caller's part of a shared transaction, undone alone when it fails.
+    bool savepoint() { return Use(m_st->savepoint).run(); }
+    bool releaseSavepoint() { return Use(m_st->release).run(); }
+    bool undoSavepoint() { return Use(m_st->undo).run() && releaseSavepoint(); }
+    // False once SQLite has rolled the transaction back by itself (on a full disk, an I/O error).
+    [[nodiscard]] bool inTransaction() const { return !sqlite3_get_autocommit(m_db); }
 
     bool putPlayer(const std::string& uuid, const std::string& password, const std::string& name) override
     {
@@ -394,6 +420,7 @@ public:
     }
     // The write transaction already holds the database's one write lock.
     bool lockPlayer(const std::string&) override { return true; }
+    bool lockCounts() override { return true; }
     bool getScore(const Board& board, const std::string& uuid, std::optional<Key>& out) override
     {
         Use use(m_st->getScore);
@@ -408,11 +435,12 @@ public:
     {
         return Use(m_st->nextSeq).single(seq) && Use(m_st->putScore).board(board).text(uuid).integer(score).integer(seq).run();
     }
-    bool addCount(const Board& board, int64_t score, int64_t delta) override
+    bool addCount(const Board& board, Level level, int64_t key, int64_t delta) override
     {
-        return Use(m_st->addScoreCount).board(board).integer(score).integer(delta).run() &&
-               Use(m_st->addGroupCount).board(board).integer(groupOf(score)).integer(delta).run() &&
-               Use(m_st->addBlockCount).board(board).integer(blockOf(score)).integer(delta).run();
+        Statement& st = level == Level::Score   ? m_st->addScoreCount
+                        : level == Level::Group ? m_st->addGroupCount
+                                                : m_st->addBlockCount;
+        return Use(st).board(board).integer(key).integer(delta).run();
     }
     bool countAhead(const Board& board, int64_t score, int64_t& out) override
     {
@@ -438,6 +466,14 @@ public:
         return Use(m_st->tiesBefore).board(board).integer(key.score).integer(key.seq).single(out);
     }
     bool countAll(const Board& board, int64_t& out) override { return Use(m_st->countAll).board(board).single(out); }
+    bool outsideChanges(int64_t& out) override
+    {
+        if (!inTransaction()) {
+            sqlite3_busy_timeout(m_db, std::max(1, millisecondsLeft(m_deadline)));
+        }
+        return Use(m_st->outsideChanges).single(out);
+    }
+    bool countOutsideChange() override { return Use(m_st->countOutsideChange).run(); }
     bool rows(const Board& board, std::optional<Key> from, bool backwards, int limit, std::vector<Row>& out) override
     {
         out.clear();
@@ -524,6 +560,38 @@ public:
         }
         return true;
     }
+    bool entriesOf(const std::string& uuid, std::vector<Entry>& out) override
+    {
+        Use use(m_st->entriesOf);
+        return entries(use.text(uuid), out);
+    }
+    bool entriesWithScore(int64_t score, std::vector<Entry>& out) override
+    {
+        Use use(m_st->entriesWithScore);
+        return entries(use.integer(score), out);
+    }
+    bool deleteEntry(const Entry& e) override
+    {
+        return Use(m_st->deleteEntry).text(e.kvs).integer(e.mode).text(e.uuid).run();
+    }
+    bool deletePlayer(const std::string& uuid) override { return Use(m_st->deletePlayer).text(uuid).run(); }
+    bool boards(std::vector<Board>& out) override
+    {
+        out.clear();
+        Use use(m_st->boards);
+        int rc;
+        while ((rc = use.step()) == SQLITE_ROW) {
+            Board board;
+            board.kvs = use.columnText(0);
+            board.mode = use.column(1);
+            out.push_back(std::move(board));
+        }
+        return rc == SQLITE_DONE;
+    }
+    bool countsWrong(const Board& board, int64_t& out) override
+    {
+        return Use(m_st->countsWrong).board(board).single(out);
+    }
     bool recount(const Board& board) override
     {
         for (Statement* step : {&m_st->clearScoreCounts, &m_st->clearGroupCounts, &m_st->clearBlockCounts,
@@ -555,6 +623,16 @@ public:
     }
 
 private:
+    static bool entries(Use& use, std::vector<Entry>& out)
+    {
+        out.clear();
+        int rc;
+        while ((rc = use.step()) == SQLITE_ROW) {
+            out.push_back({use.columnText(0), use.column(1), use.columnText(2), use.column(3)});
+        }
+        return rc == SQLITE_DONE;
+    }
+
     // One integer from a statement run once, outside the prepared set.
     bool query(const char* sql, int64_t& out)
     {
@@ -565,7 +643,8 @@ private:
     struct Statements {
         explicit Statements(sqlite3* db)
             : beginRead(db, "BEGIN DEFERRED"), beginWrite(db, "BEGIN IMMEDIATE"), commit(db, "COMMIT"),
-              rollback(db, "ROLLBACK"),
+              rollback(db, "ROLLBACK"), savepoint(db, "SAVEPOINT one"), release(db, "RELEASE one"),
+              undo(db, "ROLLBACK TO one"),
               putPlayer(db, "INSERT INTO players (uuid, password, name, id) "
                             "VALUES (?, ?, ?, (SELECT COALESCE(MAX(id), 0) + 1 FROM players)) "
                             "ON CONFLICT (uuid) DO UPDATE SET password = excluded.password, name = excluded.name"),
@@ -610,15 +689,23 @@ private:
               dropScores(db, "DELETE FROM scores WHERE kvs = ? AND mode = ?"),
               dropScoreCounts(db, "DELETE FROM score_counts WHERE kvs = ? AND mode = ?"),
               dropGroupCounts(db, "DELETE FROM group_counts WHERE kvs = ? AND mode = ?"),
-              dropBlockCounts(db, "DELETE FROM block_counts WHERE kvs = ? AND mode = ?")
+              dropBlockCounts(db, "DELETE FROM block_counts WHERE kvs = ? AND mode = ?"),
+              entriesOf(db, "SELECT kvs, mode, uuid, score FROM scores WHERE uuid = ? ORDER BY kvs, mode"),
+              entriesWithScore(db, "SELECT kvs, mode, uuid, score FROM scores WHERE score = ? ORDER BY uuid, kvs, mode"),
+              deleteEntry(db, "DELETE FROM scores WHERE kvs = ? AND mode = ? AND uuid = ?"),
+              deletePlayer(db, "DELETE FROM players WHERE uuid = ?"), boards(db, kBoardsSql),
+              countsWrong(db, kCountsWrongSql), outsideChanges(db, kOutsideChangesSql),
+              countOutsideChange(db, kCountOutsideChangeSql)
         {
         }
 
         [[nodiscard]] bool ok() const
         {
-            for (const Statement* s : {&beginRead, &beginWrite, &commit, &rollback, &putPlayer, &getPlayer, &getScore,
-                                       &nextSeq, &renameScores, &putScore, &addScoreCount, &addGroupCount,
-                                       &addBlockCount, &ahead[0], &ahead[1], &tiesBefore, &countScore, &countAll,
+            for (const Statement* s : {&beginRead, &beginWrite, &commit, &rollback, &savepoint, &release, &undo,
+                                       &entriesOf, &entriesWithScore, &deleteEntry, &deletePlayer, &boards,
+                                       &countsWrong, &outsideChanges, &countOutsideChange, &putPlayer, &getPlayer,
+                                       &getScore, &nextSeq, &renameScores, &putScore, &addScoreCount,
+                                       &addGroupCount, &addBlockCount, &ahead[0], &ahead[1], &tiesBefore, &countScore, &countAll,
                                        &rowsFirst[0], &rowsFirst[1], &rowsFrom[0], &rowsFrom[1], &rowsBefore[0],
                                        &rowsBefore[1], &clearScoreCounts, &clearGroupCounts, &clearBlockCounts,
                                        &fillScoreCounts, &fillGroupCounts, &fillBlockCounts, &playerId,
@@ -632,7 +719,7 @@ private:
             return true;
         }
 
-        Statement beginRead, beginWrite, commit, rollback;
+        Statement beginRead, beginWrite, commit, rollback, savepoint, release, undo;
         Statement putPlayer, getPlayer, getScore, nextSeq, renameScores, putScore;
         Statement addScoreCount, addGroupCount, addBlockCount;
         Statement ahead[2];
@@ -644,6 +731,8 @@ private:
         Statement levelCounts[3][2];
         Statement nthOfScore;
         Statement boardNames, dropScores, dropScoreCounts, dropGroupCounts, dropBlockCounts;
+        Statement entriesOf, entriesWithScore, deleteEntry, deletePlayer, boards, countsWrong;
+        Statement outsideChanges, countOutsideChange;
     };
 
     sqlite3* m_db = nullptr;
@@ -651,32 +740,158 @@ private:
 };
 
 
-std::unique_ptr<RankingStore> SqliteStore::open(const std::string& path, std::string* error, bool durable)
+// Group commit. Callers queue their work; while no commit is under way the caller that finds
+// none runs what is queued, its own work among it, in one transaction, each caller's work inside
+// a savepoint of its own (a failed one is undone alone), and one COMMIT (one sync of the log)
+// ends it; only then are the callers told, each whether its work is in. Work queued meanwhile goes
+// in the next commit, which one of its callers runs as soon as this one is done. No thread waits
+// for another to start a commit: a lone caller commits at once on its own thread. A caller whose
+// work has not been taken by its deadline takes it back and fails; once taken it waits for the
+// commit.
+class SqliteStore::Committer {
+public:
+    explicit Committer(std::unique_ptr<Connection> connection) : m_connection(std::move(connection)) {}
+
+    bool run(const Work& work, Clock::time_point deadline)
+    {
+        Item item{&work, deadline};
+        std::unique_lock lock(m_mutex);
+        m_queue.push_back(&item);
+        for (;;) {
+            if (item.done) {
+                return item.ok;
+            }
+            if (!m_committing) {
+                m_committing = true;
+                std::vector<Item*> batch;
+                while (!m_queue.empty() && batch.size() < kMaxBatch) {
+                    batch.push_back(m_queue.front());
+                    batch.back()->taken = true;
+                    m_queue.pop_front();
+                }
+                lock.unlock();
+                commit(batch);
+                lock.lock();
+                for (Item* i : batch) {
+                    i->done = true;
+                }
+                m_committing = false;
+                m_finished.notify_all();
+                continue;
+            }
+            if (item.taken || deadline == kNoDeadline) {
+                m_finished.wait(lock);
+            } else if (m_finished.wait_until(lock, deadline) == std::cv_status::timeout && !item.taken &&
+                       !item.done) {
+                m_queue.erase(std::find(m_queue.begin(), m_queue.end(), &item));
+                return false;
+            }
+        }
+    }
+
+private:
+    struct Item {
+        const Work* work;
+        Clock::time_point deadline;
+        bool taken = false;
+        bool done = false;
+        bool ok = false;
+    };
+
+    void commit(const std::vector<Item*>& batch)
+    {
+        Connection& c = *m_connection;
+        // Waits for another process's writer end with the first deadline of the batch.
+        Clock::time_point deadline = kNoDeadline;
+        for (const Item* item : batch) {
+            deadline = std::min(deadline, item->deadline);
+        }
+        c.setDeadline(deadline);
+        if (!c.begin(true)) {
+            c.rollback();
+            return;
+        }
+        bool any = false, broken = false;
+        for (Item* item : batch) {
+            if (!c.savepoint()) {
+                broken = true;
+                break;
+            }
+            const bool ok = (*item->work)(c);
+            // SQLite may give up the whole transaction by itself (a full disk, an I/O error):
+            // then nothing of the batch is in, and what ran after would commit on its own.
+            if (!c.inTransaction() || !(ok ? c.releaseSavepoint() : c.undoSavepoint())) {
+                broken = true;
+                break;
+            }
+            item->ok = ok;
+            any = any || ok;
+        }
+        if (broken || !any || !c.commit()) {
+            c.rollback();
+            for (Item* item : batch) {
+                item->ok = false;
+            }
+        }
+    }
+
+    std::unique_ptr<Connection> m_connection; // used by the one caller committing
+    std::mutex m_mutex;                       // guards the queue, the items' flags and m_committing
+    std::condition_variable m_finished;
+    std::deque<Item*> m_queue;
+    bool m_committing = false;
+};
+
+std::unique_ptr<RankingStore> SqliteStore::open(const std::string& path, std::string* error,
+                                                const StoreOptions& options)
 {
     std::unique_ptr<SqliteStore> store(new SqliteStore());
     // A database in memory belongs to its connection, so it gets exactly one.
-    const int connections = path == ":memory:" || path.empty() ? 1 : kFileConnections;
+    const bool file = path != ":memory:" && !path.empty();
+    const int connections = file ? kFileConnections : 1;
+    const int busyTimeoutMs = std::max(1, options.timeoutMs);
     for (int i = 0; i < connections; ++i) {
         auto c = std::make_unique<Connection>();
-        if (!c->open(path, durable, i == 0, error)) {
+        if (!c->open(path, options.durable, busyTimeoutMs, i == 0, error)) {
             return nullptr;
         }
         store->m_pool.add(std::move(c));
     }
-    if (connections > 1) {
-        store->m_checkpointer = std::make_unique<Checkpointer>();
-        if (!store->m_checkpointer->start(path, durable, error)) {
+    if (!file) {
+        return store;
+    }
+    store->m_checkpointer = std::make_unique<Checkpointer>();
+    if (!store->m_checkpointer->start(path, options.durable, error)) {
+        return nullptr;
+    }
+    for (const auto& c : store->m_pool.all()) {
+        c->reportCommitsTo(store->m_checkpointer.get());
+    }
+    if (options.groupCommit) {
+        auto c = std::make_unique<Connection>();
+        if (!c->open(path, options.durable, busyTimeoutMs, false, error)) {
             return nullptr;
         }
-        for (const auto& c : store->m_pool.all()) {
-            c->reportCommitsTo(store->m_checkpointer.get());
-        }
+        c->reportCommitsTo(store->m_checkpointer.get());
+        store->m_committer = std::make_unique<Committer>(std::move(c));
     }
     return store;
 }
 
 SqliteStore::~SqliteStore() = default;
 
-RankingStore::SessionPtr SqliteStore::session() { return m_pool.lease<Session>(); }
+RankingStore::SessionPtr SqliteStore::session(Clock::time_point deadline)
+{
+    SessionPtr s = m_pool.lease<Session>(deadline);
+    if (s) {
+        s->setDeadline(deadline);
+    }
+    return s;
+}
+
+bool SqliteStore::write(const Work& work, Clock::time_point deadline)
+{
+    return m_committer ? m_committer->run(work, deadline) : RankingStore::write(work, deadline);
+}
 
 } // namespace zsrv

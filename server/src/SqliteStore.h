@@ -1,8 +1,9 @@
 // The ranking store in an embedded SQLite database. A file database runs in WAL mode with a
-// connection for each of the service's workers, so reads run beside each other and beside the one
-// writer; ":memory:" has one. The log is copied into the database on a thread of the store's own,
-// so no request waits for a checkpoint. A file of an earlier table layout is rebuilt in the
-// current one when it is opened.
+// pool of connections, so reads run beside each other and beside the one writer; ":memory:" has
+// one. Writes to a file are committed in groups: the writes waiting at one time run in one
+// transaction, and each is acknowledged once that has committed (one sync for all of them). The
+// log is copied into the database on a thread of the store's own, so no request waits for a
+// checkpoint. A file of an earlier table layout is rebuilt in the current one when it is opened.
 #pragma once
 
 #include "ConnectionPool.h"
@@ -18,14 +19,17 @@ namespace zsrv {
 
 class SqliteStore final : public RankingStore {
 public:
-    [[nodiscard]] static std::unique_ptr<RankingStore> open(const std::string& path, std::string* error, bool durable);
+    [[nodiscard]] static std::unique_ptr<RankingStore> open(const std::string& path, std::string* error,
+                                                            const StoreOptions& options);
     ~SqliteStore() override;
 
     class Connection;
     class Checkpointer;
+    class Committer;
 
 protected:
-    SessionPtr session() override;
+    SessionPtr session(Clock::time_point deadline) override;
+    bool write(const Work& work, Clock::time_point deadline) override;
 
 private:
     SqliteStore() = default;
@@ -33,6 +37,7 @@ private:
     // Declared before the connections, whose commits call it, so that it goes after them.
     std::unique_ptr<Checkpointer> m_checkpointer;
     ConnectionPool<Connection> m_pool;
+    std::unique_ptr<Committer> m_committer; // none: each write commits on its own
 };
 
 } // namespace zsrv

@@ -12,12 +12,15 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <csignal>
@@ -103,13 +106,74 @@ protected:
     {
         m_store.reset();
         std::string error;
-        m_store = RankingStore::open(m_spec, &error, true, keep, std::move(clock));
+        zsrv::StoreOptions options;
+        options.keep = keep;
+        options.clock = std::move(clock);
+        m_store = RankingStore::open(m_spec, &error, options);
         ASSERT_TRUE(m_store) << error;
     }
 
+    // Runs SQL on the store's database behind its back (not for the store in memory).
+    void execRaw(const std::string& sql)
+    {
+        if (GetParam() == Kind::File) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(m_spec.c_str(), &db), SQLITE_OK);
+            char* message = nullptr;
+            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << message;
+            sqlite3_free(message);
+            sqlite3_close(db);
+        } else if (GetParam() == Kind::Postgres) {
+            PGconn* db = PQconnectdb(m_spec.c_str());
+            PGresult* r = PQexec(db, sql.c_str());
+            EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(db);
+            PQclear(r);
+            PQfinish(db);
+        }
+    }
+
+    // The store's list, its windows around the first, second, middle and last players, and the
+    // standing of every player equal the model's; names are "n<i>" for uuids "u<i>".
+    void expectBoardMatches(const Board& board, const Model& model)
+    {
+        const auto ordered = model.ordered();
+        const int64_t total = static_cast<int64_t>(ordered.size());
+        auto expectRows = [&](const std::vector<zsrv::RankRow>& rows, int64_t first, const std::string& mine) {
+            ASSERT_EQ(static_cast<int64_t>(rows.size()), std::min<int64_t>(100, total));
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const auto& expected = ordered[static_cast<size_t>(first) + i];
+                const zsrv::RankRow& row = rows[i];
+                EXPECT_EQ(row.score, expected.score) << "row " << first + int64_t(i);
+                EXPECT_EQ(row.rank, model.rankOf(expected.score)) << "row " << first + int64_t(i);
+                EXPECT_EQ(row.name, "n" + expected.uuid.substr(1)) << "row " << first + int64_t(i);
+                EXPECT_EQ(row.mine, expected.uuid == mine) << "row " << first + int64_t(i);
+            }
+        };
+        if (total == 0) {
+            EXPECT_TRUE(m_store->top(board, "", 100).empty());
+            return;
+        }
+        const std::string& marked = ordered[static_cast<size_t>(std::min<int64_t>(5, total - 1))].uuid;
+        expectRows(m_store->top(board, marked, 100), 0, marked);
+        // Each window of 100 stays inside the board.
+        for (int64_t at : {int64_t(0), std::min<int64_t>(1, total - 1), total / 2, total - 1}) {
+            const std::string& uuid = ordered[static_cast<size_t>(at)].uuid;
+            SCOPED_TRACE("around " + uuid);
+            expectRows(m_store->around(board, uuid, 100), std::max<int64_t>(0, std::min<int64_t>(at - 50, total - 100)),
+                       uuid);
+        }
+        for (const auto& [uuid, entry] : model.best) {
+            auto own = m_store->ownRank(board, uuid);
+            ASSERT_TRUE(own) << uuid;
+            EXPECT_EQ(own->score, entry.score) << uuid;
+            EXPECT_EQ(own->rank, model.rankOf(entry.score)) << uuid;
+            EXPECT_EQ(own->entries, total) << uuid;
+        }
+    }
+
     const Board m_board = zsrv::gameBoards().front();
-    std::string m_spec;
     testsupport::TempDir m_dir;
+    std::string m_spec;
     std::unique_ptr<RankingStore> m_store;
 };
 
@@ -142,31 +206,7 @@ TEST_P(StoreTest, RanksAndWindowsMatchTheBoardAfterRandomPlay)
             ASSERT_EQ(own->entries, static_cast<int64_t>(model.best.size()));
         }
 
-        const auto ordered = model.ordered();
-        auto expectRow = [&](const zsrv::RankRow& row, size_t at, const std::string& mine) {
-            const auto& expected = ordered[at];
-            EXPECT_EQ(row.score, expected.score) << "row " << at;
-            EXPECT_EQ(row.rank, model.rankOf(expected.score)) << "row " << at;
-            EXPECT_EQ(row.name, "n" + expected.uuid.substr(1)) << "row " << at;
-            EXPECT_EQ(row.mine, expected.uuid == mine) << "row " << at;
-        };
-        auto top = m_store->top(board, ordered[5].uuid, 100);
-        ASSERT_EQ(top.size(), 100u);
-        for (size_t i = 0; i < top.size(); ++i) {
-            expectRow(top[i], i, ordered[5].uuid);
-        }
-
-        // The window of 100 around the first, a middle and the last player stays inside the board.
-        const int64_t total = static_cast<int64_t>(ordered.size());
-        for (int64_t at : {int64_t(0), int64_t(1), total / 2, total - 1}) {
-            const std::string& uuid = ordered[static_cast<size_t>(at)].uuid;
-            auto near = m_store->around(board, uuid, 100);
-            ASSERT_EQ(near.size(), 100u) << at;
-            const int64_t first = std::max<int64_t>(0, std::min<int64_t>(at - 50, total - 100));
-            for (size_t i = 0; i < near.size(); ++i) {
-                expectRow(near[i], static_cast<size_t>(first) + i, uuid);
-            }
-        }
+        expectBoardMatches(board, model);
         EXPECT_TRUE(m_store->around(board, "nobody", 100).empty());
         EXPECT_FALSE(m_store->ownRank(board, "nobody"));
     }
@@ -287,6 +327,160 @@ TEST_P(StoreTest, PeriodBoardsFollowTheClockAcrossDaysAndWeeks)
     }
     for (const auto& [key, model] : days) {
         expectBoard(zsrv::Period::Day, key, model, key >= "2027-01-03");
+    }
+}
+
+// An operator's clean-up on two boards and their week's and day's boards: after each command every
+// rank, window and standing equals the model's, and the command reports exactly what it took away.
+TEST_P(StoreTest, CleanUpsKeepEveryRankAndWindowExact)
+{
+    // One week and one day for the whole play, so each period board holds what its board does.
+    const auto now = std::chrono::sys_days{std::chrono::year{2026} / 12 / 23} + std::chrono::hours(12);
+    reopen({}, [now] { return now; });
+    constexpr int kPlayers = 150;
+    std::map<std::string, std::string> passwords;
+    for (int i = 0; i < kPlayers; ++i) {
+        const std::string uuid = "u" + std::to_string(i);
+        auto pw = m_store->registerPlayer(uuid, "n" + std::to_string(i));
+        ASSERT_TRUE(pw);
+        passwords[uuid] = *pw;
+    }
+    // The two boards (modes 0 and 1), then their weeks' and their days' boards.
+    constexpr int kBoards = 6;
+    Board boards[kBoards] = {m_board, m_board};
+    boards[1].mode = 1;
+    for (int b = 0; b < 2; ++b) {
+        boards[b + 2] = zsrv::periodBoard(boards[b], zsrv::periodAt(zsrv::Period::Week, now));
+        boards[b + 4] = zsrv::periodBoard(boards[b], zsrv::periodAt(zsrv::Period::Day, now));
+    }
+    Model models[kBoards];
+    auto submit = [&](int b, const std::string& uuid, int64_t score) {
+        ASSERT_TRUE(m_store->submit(boards[b], uuid, score));
+        for (int period : {b, b + 2, b + 4}) {
+            models[period].submit(uuid, score);
+        }
+    };
+    auto byEntry = [](const zsrv::Entry& a, const zsrv::Entry& b) {
+        return std::tie(a.kvs, a.mode, a.uuid) < std::tie(b.kvs, b.mode, b.uuid);
+    };
+    // A few players who never finished a game and sent the "no result yet" time, the others
+    // narrow times (ties, and the edges of groups and blocks).
+    for (int i = 0; i < 12; ++i) {
+        submit(i % 2, "u" + std::to_string(i), 99999);
+    }
+    std::mt19937 random(7);
+    for (int round = 0; round < 600; ++round) {
+        submit(static_cast<int>(random() % 2), "u" + std::to_string(12 + random() % (kPlayers - 12)),
+               900 + static_cast<int64_t>(random() % 400));
+    }
+    submit(0, "u40", 1000);
+    submit(1, "u40", 1100);
+    auto expectBoth = [&](const std::string& after) {
+        SCOPED_TRACE(after);
+        for (int b = 0; b < kBoards; ++b) {
+            SCOPED_TRACE("board " + std::to_string(b));
+            expectBoardMatches(boards[b], models[b]);
+        }
+    };
+    // What the model holds of a cleaned-up entry: its board and score.
+    auto expectTaken = [&](std::optional<zsrv::CleanUp> done, std::vector<zsrv::Entry> expected) {
+        ASSERT_TRUE(done);
+        ASSERT_EQ(done->entries.size(), expected.size());
+        // Board names order differently in each database's collation.
+        std::sort(done->entries.begin(), done->entries.end(), byEntry);
+        std::sort(expected.begin(), expected.end(), byEntry);
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(done->entries[i].kvs, expected[i].kvs);
+            EXPECT_EQ(done->entries[i].mode, expected[i].mode);
+            EXPECT_EQ(done->entries[i].uuid, expected[i].uuid);
+            EXPECT_EQ(done->entries[i].score, expected[i].score);
+        }
+    };
+    auto entriesOf = [&](const std::string& uuid) {
+        std::vector<zsrv::Entry> out;
+        for (int b = 0; b < kBoards; ++b) {
+            if (models[b].best.count(uuid)) {
+                out.push_back({boards[b].kvs, boards[b].mode, uuid, models[b].best.at(uuid).score});
+                models[b].best.erase(uuid);
+            }
+        }
+        return out;
+    };
+    auto entriesWith = [&](int64_t score) {
+        std::vector<std::pair<std::string, int>> found;
+        for (int b = 0; b < kBoards; ++b) {
+            for (const auto& [uuid, e] : models[b].best) {
+                if (e.score == score) {
+                    found.emplace_back(uuid, b);
+                }
+            }
+        }
+        std::sort(found.begin(), found.end());
+        std::vector<zsrv::Entry> out;
+        for (const auto& [uuid, b] : found) {
+            out.push_back({boards[b].kvs, boards[b].mode, uuid, score});
+            models[b].best.erase(uuid);
+        }
+        return out;
+    };
+    expectBoth("play");
+
+    auto removed = m_store->removePlayer("u40");
+    expectTaken(removed, entriesOf("u40"));
+    EXPECT_EQ(removed->removedPlayer, "n40");
+    EXPECT_FALSE(m_store->authenticate("u40", passwords["u40"]));
+    expectBoth("remove-player u40");
+
+    auto reset = m_store->resetScore("u20");
+    expectTaken(reset, entriesOf("u20"));
+    EXPECT_FALSE(reset->removedPlayer);
+    EXPECT_EQ(m_store->authenticate("u20", passwords["u20"]), "n20");
+    submit(0, "u20", 1500);
+    expectBoth("reset-score u20, then a new time");
+
+    const std::vector<zsrv::Entry> unfinished = entriesWith(99999);
+    EXPECT_EQ(unfinished.size(), 36u);
+    expectTaken(m_store->purgeScore(99999), unfinished);
+    expectBoth("purge-score 99999");
+    const int64_t tied = models[0].ordered()[10].score;
+    expectTaken(m_store->purgeScore(tied), entriesWith(tied));
+    expectBoth("purge-score of a tied time");
+
+    auto nobody = m_store->removePlayer("nobody");
+    expectTaken(nobody, {});
+    EXPECT_FALSE(nobody->removedPlayer);
+
+    // Counts gone wrong behind the store's back (not in memory): one too large, one missing and
+    // one with no scores behind it, all on the first all-time board.
+    const bool corrupt = GetParam() != Kind::Memory;
+    if (corrupt) {
+        execRaw("UPDATE score_counts SET n = n + 3 WHERE kvs = 'Zindrel' AND mode = 0 AND score = "
+                "(SELECT MIN(score) FROM score_counts WHERE kvs = 'Zindrel' AND mode = 0 AND n > 0)");
+        execRaw("DELETE FROM group_counts WHERE kvs = 'Zindrel' AND mode = 0 AND grp = "
+                "(SELECT MAX(grp) FROM group_counts WHERE kvs = 'Zindrel' AND mode = 0 AND n > 0)");
+        execRaw("INSERT INTO block_counts (kvs, mode, block, n) VALUES ('Zindrel', 0, 999, 4)");
+        int wrong = 0;
+        for (const auto& [uuid, e] : models[0].best) {
+            wrong += m_store->ownRank(boards[0], uuid)->rank != models[0].rankOf(e.score) ? 1 : 0;
+        }
+        EXPECT_GT(wrong, 0) << "the counts were not made wrong";
+    }
+    auto recounted = m_store->recount();
+    ASSERT_TRUE(recounted);
+    ASSERT_EQ(recounted->size(), size_t(kBoards));
+    for (int b = 0; b < kBoards; ++b) {
+        auto r = std::find_if(recounted->begin(), recounted->end(), [&](const zsrv::Recount& r) {
+            return r.kvs == boards[b].kvs && r.mode == boards[b].mode;
+        });
+        ASSERT_NE(r, recounted->end()) << "board " << b;
+        EXPECT_EQ(r->entries, static_cast<int64_t>(models[b].best.size())) << "board " << b;
+        EXPECT_EQ(r->corrected, corrupt && b == 0 ? 3 : 0) << "board " << b;
+    }
+    expectBoth("recount");
+    auto again = m_store->recount();
+    ASSERT_TRUE(again);
+    for (const zsrv::Recount& r : *again) {
+        EXPECT_EQ(r.corrected, 0) << r.mode;
     }
 }
 

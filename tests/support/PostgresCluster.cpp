@@ -1,8 +1,11 @@
 #include "support/PostgresCluster.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,12 +102,57 @@ bool PostgresCluster::stop()
     return stopped;
 }
 
+bool PostgresCluster::signalAll(int signal) const
+{
+    // The server's pid is the first line of its pid file; its children name it as their parent.
+    std::ifstream pidFile(m_dir + "/data/postmaster.pid");
+    pid_t server = 0;
+    if (!m_running || !(pidFile >> server) || server <= 0) {
+        return false;
+    }
+    std::vector<pid_t> processes{server};
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) {
+            continue;
+        }
+        // "pid (name) state ppid ...": the name may hold spaces, so read after its last ')'.
+        const size_t close = line.rfind(')');
+        int parent = 0;
+        char state = 0;
+        if (close != std::string::npos && std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 &&
+            parent == server) {
+            processes.push_back(static_cast<pid_t>(std::atoi(line.c_str())));
+        }
+    }
+    bool ok = true;
+    for (pid_t p : processes) {
+        ok = kill(p, signal) == 0 && ok;
+    }
+    return ok;
+}
+
+bool PostgresCluster::freeze() { return signalAll(SIGSTOP); }
+
+bool PostgresCluster::thaw() { return signalAll(SIGCONT); }
+
 std::string PostgresCluster::createDatabase(const std::string& name)
 {
     if (!m_running || run("createdb", "-h " + m_dir + " -p " + std::to_string(kPort) + " -U " + kUser + " " + name) != 0) {
         return {};
     }
     return "postgresql:///" + name + "?host=" + m_dir + "&port=" + std::to_string(kPort) + "&user=" + kUser;
+}
+
+std::string PostgresCluster::query(const std::string& sql) const
+{
+    if (!m_running) {
+        return {};
+    }
+    return output(m_asUser + m_bin + "/psql -h " + m_dir + " -p " + std::to_string(kPort) + " -U " + kUser +
+                  " -d postgres -Atc \"" + sql + "\" 2>>" + m_dir + "/log");
 }
 
 bool PostgresCluster::checkpoint() const

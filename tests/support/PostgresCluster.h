@@ -25,14 +25,22 @@ public:
     // Writes every changed page out now, so that a benchmark's run does not pay for the load
     // before it (the cluster's user is its superuser).
     bool checkpoint() const;
+    // The first column of the first row of a query on the server ("" on failure).
+    [[nodiscard]] std::string query(const std::string& sql) const;
 
     // For outage tests: stops the server (connections break) and starts it again.
     bool stop();
     bool start();
+    // For hang tests: stops every process of the server where it stands (SIGSTOP), so that
+    // connections stay open and nothing answers, and lets them go on again (SIGCONT).
+    bool freeze();
+    bool thaw();
 
 private:
     // Runs a server program as the cluster's user; its exit status.
     int run(const std::string& program, const std::string& arguments) const;
+    // Sends the signal to the server and every process it started; false when there is none.
+    bool signalAll(int signal) const;
 
     std::string m_dir;
     std::string m_bin;

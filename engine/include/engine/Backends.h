@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace zen {
 
@@ -46,5 +47,8 @@ Backends installBackends(Backends set);
 // The desktop: sound through SDL2_mixer's device where one opens (built with it), in-process web
 // views. A phone build's set makes its web views with createHostWebView (WebView.h).
 [[nodiscard]] Backends sdlBackends();
+// The web edition (built by scripts/build-web only): sound through SDL2_mixer on the browser's
+// audio, and the browser's own web views, driven through the page's host class `helperClass`.
+[[nodiscard]] Backends webBackends(const std::string& helperClass);
 
 } // namespace zen

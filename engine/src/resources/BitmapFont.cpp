@@ -3,6 +3,7 @@
 
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
+#include "resources/NumberText.h"
 
 #include <charconv>
 
@@ -87,8 +88,7 @@ template <typename T> bool readNumber(const FntLine& line, std::string_view key,
         return !required;
     }
     // "padding=1,1,1,1" and the like are lists; the numbers we read are single values.
-    auto [ptr, ec] = std::from_chars(v->data(), v->data() + v->size(), out);
-    return ec == std::errc() && ptr == v->data() + v->size();
+    return parseWholeNumber(*v, out);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "engine/PropertyList.h"
 
+#include "resources/NumberText.h"
+
 #include <tinyxml2.h>
 
 #include <charconv>
@@ -235,8 +237,7 @@ bool parsePair(std::string_view s, float& a, float& b)
         if (t.empty()) {
             return false;
         }
-        auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-        return ec == std::errc() && ptr == t.data() + t.size();
+        return parseWholeNumber(t, v);
     };
     return number(s.substr(0, comma), a) && number(s.substr(comma + 1), b);
 }

@@ -2,7 +2,9 @@
 
 #include "engine/Backends.h"
 
+#ifndef __EMSCRIPTEN__
 #include "backends/html/HtmlWebView.h"
+#endif
 #include "engine/HttpClient.h"
 #include "engine/Stage.h"
 
@@ -29,7 +31,12 @@ std::unique_ptr<WebView> WebView::create(Stage& stage)
 
 std::unique_ptr<WebView> createInProcessWebView(Stage& stage)
 {
+#ifdef __EMSCRIPTEN__
+    // The page has the browser's own views, made by its backend set.
+    return nullptr;
+#else
     return std::make_unique<html::HtmlWebView>(stage, HttpClient::shared());
+#endif
 }
 
 void setWebViewDensity(float pixelsPerCssPixel)

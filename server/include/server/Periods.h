@@ -33,6 +33,10 @@ struct PeriodSpan {
 // The board kept for the period: the board itself for all time, else one under its own name.
 [[nodiscard]] Board periodBoard(const Board& board, const PeriodSpan& span);
 
+// A board's name as an operator reads it: "Zindrel", "Zindrel week 2026-W52", "Zindrel day
+// 2026-12-25".
+[[nodiscard]] std::string boardLabel(const std::string& kvs);
+
 // The boards of that kind whose period keys sort before `key`, the ones to prune: their names
 // begin with `first` and sort before `last` byte by byte.
 struct BoardNameRange {

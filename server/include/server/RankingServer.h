@@ -35,7 +35,11 @@ struct ServerOptions {
     // 0: as many as the open-file limit allows, which the service raises as far as it may.
     size_t maxConnections = 0;
     size_t maxConnectionsPerAddress = 64;
-    int workers = 8; // threads that read requests and run their handlers
+    // Threads that read requests and run their handlers, each with its own connections. A handler
+    // waits for its store: a SQLite file commits together the submissions that wait at once, so
+    // there are enough of these for many to wait; the store's own connections bound how many
+    // reach the database.
+    int workers = 64;
     // Proxies (addresses or CIDR ranges) whose X-Forwarded-For names the client: its address then
     // counts for the per-address limits instead of the proxy's. None by default.
     std::vector<std::string> trustedProxies;
@@ -44,6 +48,10 @@ struct ServerOptions {
     int registrationsPerMinute = 30;
     // Acknowledge a submission only once it is on stable storage (SQLite synchronous=FULL).
     bool durable = true;
+    // A request whose store has not answered within this time is answered 503.
+    int storeTimeoutMs = 3000;
+    // SQLite file: submissions and registrations waiting at once share one commit and one sync.
+    bool groupCommit = true;
     // The house-ad pages: where the app icons (app_<id>.png) are read from, and the address the
     // icons link below (<store base>/<app>).
     std::string houseAdImageDir = defaultHouseAdDir();
@@ -56,6 +64,11 @@ struct ServerOptions {
     // of each are kept.
     StoreClock clock = [] { return std::chrono::system_clock::now(); };
     PeriodKeeping keepPeriods;
+    // The web edition's built page (scripts/build-web), served below /play/; empty for none.
+    std::string webEditionDir;
+    // The origin (or "*") whose pages may read the ranking replies: the web edition served by
+    // another server; empty for none.
+    std::string allowOrigin;
 };
 
 // A canned misbehaviour for tests: the next `times` requests to `path` (every path when empty)

@@ -10,6 +10,10 @@
 // of its own group, however many players there are. Lists start from a player's (score,
 // tie-break) key instead of skipping rows, and read one index that holds each row whole (the
 // player's name is kept beside the score for it).
+//
+// Changes made outside a service's requests (an operator's clean-ups, bulk loads) move a count in
+// the database in the transaction that makes them, so that a service can tell that what it read
+// before is out of date: reads that feed its caches hand the count back with what they read.
 #pragma once
 
 #include <chrono>
@@ -77,19 +81,59 @@ struct PublicPlayer {
     std::vector<std::optional<OwnRank>> standings;
 };
 
+struct StoreOptions {
+    // Sync every commit to stable storage before it is acknowledged, so that what was
+    // acknowledged survives a power loss; otherwise (SQLite only) a power loss may take back the
+    // last commits. A PostgreSQL store follows its server's settings.
+    bool durable = true;
+    // A call whose database has not answered within this time fails as unavailable, and its
+    // thread is free again: waits for a connection, for locks, for a statement and for a server
+    // that does not answer at all.
+    int timeoutMs = 3000;
+    // SQLite file: the writes waiting at one time (submissions, registrations) share one
+    // transaction and one sync, and each is acknowledged only once that sync is done.
+    bool groupCommit = true;
+    // How many weeks' and days' boards are kept, and the time submissions are filed under (the
+    // system's when empty).
+    PeriodKeeping keep;
+    StoreClock clock;
+};
+
+// One player's entry on one board, as an operator's clean-up names it.
+struct Entry {
+    std::string kvs;
+    int64_t mode = 0;
+    std::string uuid;
+    int64_t score = 0;
+};
+
+// What a clean-up changed: the entries it took off their boards and, when it removed the player
+// too, the name they had.
+struct CleanUp {
+    std::vector<Entry> entries;
+    std::optional<std::string> removedPlayer;
+};
+
+// One board's counts rebuilt from its scores: how many entries it has and how many of its
+// counts (per score, group or block) were wrong.
+struct Recount {
+    std::string kvs;
+    int64_t mode = 0;
+    int64_t entries = 0;
+    int64_t corrected = 0;
+};
+
 // Every method is safe to call from several threads at once. Every statement is prepared with
-// bound parameters. A method that could not reach its database answers nothing and, when asked,
-// sets `*unavailable` (the service then answers 503, not "no such player").
+// bound parameters. A method that could not reach its database, or whose change the database did
+// not commit, answers nothing and, when asked, sets `*unavailable` (the service then answers 503,
+// not "no such player", and acknowledges nothing).
 class RankingStore {
 public:
     // "postgresql://..." or "postgres://..." (a libpq connection URI) for a PostgreSQL database;
-    // anything else names a SQLite file, ":memory:" one that lives as long as the store. A durable
-    // store syncs every commit to stable storage before it returns, so what it acknowledged
-    // survives a power loss; otherwise (SQLite only) a power loss may take back the last commits.
-    // Submissions are filed under `clock`'s time (the system's when empty).
+    // anything else names a SQLite file, ":memory:" one that lives as long as the store.
     [[nodiscard]] static std::unique_ptr<RankingStore> open(const std::string& spec, std::string* error = nullptr,
-                                                            bool durable = true, PeriodKeeping keep = {},
-                                                            StoreClock clock = {});
+                                                            const StoreOptions& options = {});
+    [[nodiscard]] static std::unique_ptr<RankingStore> open(const std::string& spec, std::string* error, bool durable);
     [[nodiscard]] static bool isPostgresSpec(const std::string& spec);
 
     virtual ~RankingStore();
@@ -105,41 +149,68 @@ public:
     // The player's standing on the board, read in the transaction that checks the credentials:
     // nothing with `*matched` false when they do not match, nothing with `*matched` true when the
     // player has no score on the board. Without `counted`, only the score is read (rank and
-    // entries are 0).
+    // entries are 0). `outsideChanges`, when given, gets the count of outside changes read in the
+    // same transaction; it is left alone when the uuid or the password is empty (nothing is read).
     [[nodiscard]] std::optional<OwnRank> authenticatedRank(const Board& board, const std::string& uuid,
                                                            const std::string& password, bool* matched,
-                                                           bool* unavailable = nullptr, bool counted = true);
+                                                           bool* unavailable = nullptr, bool counted = true,
+                                                           int64_t* outsideChanges = nullptr);
 
     // Keeps the better of the stored and the given score, on the board and on its boards of the
-    // current week and day, and answers the player's standing after it (and, when asked, in the
-    // week's and the day's boards). Boards of periods past keeping are pruned once a day.
+    // current week and day, in one transaction, and answers the player's standing after it (and,
+    // when asked, in the week's and the day's boards) once that has committed. Boards of periods
+    // past keeping are pruned once a day.
     [[nodiscard]] std::optional<OwnRank> submit(const Board& board, const std::string& uuid, int64_t score,
                                                 bool* unavailable = nullptr, PeriodStandings* periods = nullptr);
     // Nothing when the player has no score on the board.
     [[nodiscard]] std::optional<OwnRank> ownRank(const Board& board, const std::string& uuid,
                                                  bool* unavailable = nullptr);
-    // The best `limit` rows; `uuid` (may be empty) marks the player's own row.
+    // The best `limit` rows; `uuid` (may be empty) marks the player's own row. `outsideChanges`,
+    // when given, gets the count of outside changes the rows were read at.
     [[nodiscard]] std::vector<RankRow> top(const Board& board, const std::string& uuid, int limit,
-                                           bool* unavailable = nullptr);
+                                           bool* unavailable = nullptr, int64_t* outsideChanges = nullptr);
     // Up to `limit` rows with the player's row near the middle; empty when the player has no score.
     [[nodiscard]] std::vector<RankRow> around(const Board& board, const std::string& uuid, int limit,
                                               bool* unavailable = nullptr);
 
     // The public reads. `limit` rows from place `offset` (0-based) in board order, each with its
     // player's public id; the place is found from the counts, so a late page costs no more than
-    // the first.
+    // the first. `outsideChanges`, when given, gets the count of outside changes the rows were
+    // read at.
     [[nodiscard]] std::optional<BoardPage> page(const Board& board, int64_t offset, int limit,
-                                                bool* unavailable = nullptr);
+                                                bool* unavailable = nullptr, int64_t* outsideChanges = nullptr);
     // Nothing when no player has that public id.
     [[nodiscard]] std::optional<PublicPlayer> publicPlayer(int64_t id, const std::vector<Board>& boards,
                                                            bool* unavailable = nullptr);
+    // The count of outside changes now, in one statement; nothing when the database failed.
+    [[nodiscard]] std::optional<int64_t> outsideChanges(bool* unavailable = nullptr);
+
+    // An operator's clean-up, on every board of the store, each in one transaction that keeps the
+    // counts exact and, when it changed anything, moves the count of outside changes on; nothing
+    // when the database failed. A service running on the same database sees the change at its
+    // next request.
+    // The player and their entries; an unknown player changes nothing.
+    [[nodiscard]] std::optional<CleanUp> removePlayer(const std::string& uuid);
+    // The player's entries; the player stays registered.
+    [[nodiscard]] std::optional<CleanUp> resetScore(const std::string& uuid);
+    // Every entry with exactly this score.
+    [[nodiscard]] std::optional<CleanUp> purgeScore(int64_t score);
+    // Every board's counts made again from its scores.
+    [[nodiscard]] std::optional<std::vector<Recount>> recount();
 
     // Bulk load for tests and benchmarks: `count` players "seed-<i>" (password "pw<i>", name
-    // "p<i>") with scores from `scoreOf`, added to what is there.
+    // "p<i>") with scores from `scoreOf`, added to what is there; an outside change. Not bound by
+    // the time-out.
     bool seed(const Board& board, int count, int64_t (*scoreOf)(int index));
 
 protected:
     RankingStore() = default;
+
+    using Clock = std::chrono::steady_clock;
+    // No bound at all (bulk loads).
+    static constexpr Clock::time_point kNoDeadline = Clock::time_point::max();
+    // Milliseconds left before `deadline`, at least 0 and at most a day.
+    static int millisecondsLeft(Clock::time_point deadline);
 
     struct Row {
         std::string uuid;
@@ -151,15 +222,27 @@ protected:
         int64_t score = 0;
         int64_t seq = 0;
     };
+    // The three levels of counts.
+    enum class Level { Score, Group, Block };
 
     // One connection for the length of one call. Every primitive returns false when the
-    // database failed (an error, or a lost connection); its out-parameters are then unspecified.
+    // database failed (an error, a lost connection, or the call's deadline passed); its
+    // out-parameters are then unspecified.
     class Session {
     public:
         virtual ~Session();
-        // A transaction: a writing one takes the write lock at once (so a read-modify-write
-        // cannot interleave with another); a reading one sees one snapshot.
+        // Every wait of the call that follows ends by this time.
+        void setDeadline(Clock::time_point deadline) { m_deadline = deadline; }
+        [[nodiscard]] Clock::time_point deadline() const { return m_deadline; }
+        // True when the last failure was a conflict with another transaction (a deadlock, or a
+        // serialisation failure) that the same transaction may well pass when it runs again.
+        [[nodiscard]] virtual bool retryable() const { return false; }
+
+        // A transaction: a writing one orders itself before any read-modify-write (SQLite takes
+        // the write lock at once, PostgreSQL the player's row lock); a reading one sees one
+        // snapshot.
         virtual bool begin(bool write) = 0;
+        // False when the transaction did not commit, whatever the reason.
         virtual bool commit() = 0;
         virtual void rollback() = 0;
 
@@ -168,14 +251,21 @@ protected:
         virtual bool putPlayer(const std::string& uuid, const std::string& password, const std::string& name) = 0;
         // The stored password and name, or nothing.
         virtual bool getPlayer(const std::string& uuid, std::optional<std::pair<std::string, std::string>>& out) = 0;
-        // Locks the player's row until the transaction ends (the player must exist).
+        // The same and the count of outside changes, in one snapshot (a store whose every
+        // statement is a round trip reads both in one).
+        virtual bool getPlayer(const std::string& uuid, std::optional<std::pair<std::string, std::string>>& out,
+                               int64_t& outsideChanges)
+        {
+            return getPlayer(uuid, out) && this->outsideChanges(outsideChanges);
+        }
+        // Locks the player's row until the transaction ends (nothing when there is none).
         virtual bool lockPlayer(const std::string& uuid) = 0;
         virtual bool getScore(const Board& board, const std::string& uuid, std::optional<Key>& out) = 0;
         // Sets the player's score, with their registered name and a new tie-break number from
         // the database; `seq` gets it.
         virtual bool putScore(const Board& board, const std::string& uuid, int64_t score, int64_t& seq) = 0;
-        // Adds `delta` to the counts of the score, of its group and of its block.
-        virtual bool addCount(const Board& board, int64_t score, int64_t delta) = 0;
+        // Adds `delta` to one count: of a score, a group or a block (by its number).
+        virtual bool addCount(const Board& board, Level level, int64_t key, int64_t delta) = 0;
         // Players with a strictly better score: the sum over `aheadOf(board, score)`.
         virtual bool countAhead(const Board& board, int64_t score, int64_t& out) = 0;
         // Players with exactly this score.
@@ -202,17 +292,53 @@ protected:
         // Deletes the board's rows and counts.
         virtual bool dropBoard(const Board& board) = 0;
         // Recounts the board's per-score and per-block counts from its scores (after a bulk load).
+
+        // The clean-up's primitives. The entries of a player, or with a score, on every board,
+        // locked (their players first) until the transaction ends.
+        virtual bool entriesOf(const std::string& uuid, std::vector<Entry>& out) = 0;
+        virtual bool entriesWithScore(int64_t score, std::vector<Entry>& out) = 0;
+        virtual bool deleteEntry(const Entry& entry) = 0;
+        virtual bool deletePlayer(const std::string& uuid) = 0;
+        // Every board that has scores or counts.
+        virtual bool boards(std::vector<Board>& out) = 0;
+        // Keeps every other writer of the counts waiting until the transaction ends; reads go on.
+        virtual bool lockCounts() = 0;
+        // How many of the board's counts differ from what its scores say.
+        virtual bool countsWrong(const Board& board, int64_t& out) = 0;
+        // Recounts the board's per-score, per-group and per-block counts from its scores.
         virtual bool recount(const Board& board) = 0;
+
+        // The count of outside changes, in a transaction or on its own (one statement sees one
+        // snapshot either way).
+        virtual bool outsideChanges(int64_t& out) = 0;
+        // Moves the count of outside changes on by one. Taken last in a transaction: its row
+        // lock then closes no circle with the players' and the counts' locks.
+        virtual bool countOutsideChange() = 0;
+
         // A bulk insert of seeded players, inside the caller's transaction.
         virtual bool seedRows(const Board& board, int count, int64_t (*scoreOf)(int index)) = 0;
         // Upkeep after a bulk load has committed, outside any transaction.
         virtual bool afterBulkLoad() { return true; }
+
+    protected:
+        Clock::time_point m_deadline = kNoDeadline;
     };
 
     // A session on a connection of its own, handed back to its pool when the pointer goes; null
-    // when the database cannot be reached.
+    // when the database cannot be reached, or no connection came free, by the deadline.
     using SessionPtr = std::unique_ptr<Session, std::function<void(Session*)>>;
-    [[nodiscard]] virtual SessionPtr session() = 0;
+    [[nodiscard]] virtual SessionPtr session(Clock::time_point deadline) = 0;
+
+    // What runs inside a transaction: false when the database failed.
+    using Work = std::function<bool(Session&)>;
+    // Runs `work` in a writing transaction and commits it; true only once it has committed. A
+    // transaction that conflicted with another is run again, a few times, while time is left.
+    // A store may commit several callers' work together.
+    virtual bool write(const Work& work, Clock::time_point deadline);
+    // Runs `work` in a transaction on `s` (already leased), with the same retries.
+    static bool transact(Session& s, bool write, const Work& work);
+
+    [[nodiscard]] Clock::time_point deadlineFromNow() const { return Clock::now() + m_timeout; }
 
     // The group of 32 score values and the block of 32 groups a score belongs to.
     static int64_t groupOf(int64_t score) { return score >> 5; }
@@ -228,14 +354,32 @@ protected:
     };
     static AheadRanges aheadOf(const Board& board, int64_t score);
 
+    std::chrono::milliseconds m_timeout{3000};
+
 private:
-    // Runs `work` in a transaction on the session. False, and `*unavailable` set, when the
-    // database failed; `work` returns false for that too.
-    template <class Work> static bool transact(SessionPtr s, bool write, bool* unavailable, Work work);
+    // A move of entries on a board: the counts of `score`, its group and its block change by
+    // `delta`.
+    struct CountMove {
+        Board board;
+        int64_t score = 0;
+        int64_t delta = 0;
+    };
+    // Runs `work` in a reading transaction, bounded by the time-out.
+    bool read(const Work& work, bool* unavailable);
+    // Runs `work` through write(), bounded by the time-out.
+    bool change(const Work& work, bool* unavailable);
+    // Moves the counts. The changes are summed per count first, so that what cancels out is not
+    // written, and written in one order over every board, by board (name, then mode), then level,
+    // then number, so that two writers never wait for each other's counts in a circle.
+    static bool moveCounts(Session& s, const std::vector<CountMove>& moves);
+    // Takes the entries off their boards, with their counts.
+    static bool removeEntries(Session& s, const std::vector<Entry>& entries);
     // The key of the row at `position` (0-based, below the board's count) in board order.
     bool keyAt(Session& s, const Board& board, int64_t position, std::optional<Key>& out);
-    // Keeps the better of the stored and the given score on the board.
-    static bool keepBetter(Session& s, const Board& board, const std::string& uuid, int64_t score);
+    // Keeps the better of the stored and the given score on the board; the counts it moves are
+    // added to `moves`, for the caller to write once every board's score row is in.
+    static bool keepBetter(Session& s, const Board& board, const std::string& uuid, int64_t score,
+                           std::vector<CountMove>& moves);
     // Prunes the period boards past keeping, when the day has changed since this store last did.
     void pruneIfDue(const Board& board, std::chrono::system_clock::time_point now);
     std::optional<OwnRank> standing(Session& s, const Board& board, const std::string& uuid, bool& failed);

@@ -72,13 +72,16 @@ public:
     // take the whole path of a real one, and count in the press-to-present figures.
     void postTap(Vec2 framePixel, uint32_t delayMs);
 
-private:
+protected:
+    // For a platform that runs the same window from another loop (the browser's frames).
     SdlWindowPlatform(const Options& options, std::unique_ptr<SdlRenderer> renderer);
+    void noteFramePresented(double dt);
+
+private:
     int fingerId(int64_t sdlFinger, bool allocate);
     void setBackground(bool background);
     void queueKey(int sdlKey, bool down, bool repeat);
     void notePress(uint32_t sdlTimestamp);
-    void noteFramePresented(double dt);
     // Tells the input method where the focused field is.
     void placeTextInput();
     // The first attached game controller, opened on first use; null when there is none.

@@ -45,13 +45,16 @@ Sound* loadCached(std::unordered_map<std::string, Sound*>& cache, const std::str
     return sound;
 }
 
+#ifndef __EMSCRIPTEN__
 void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+#endif
 
 // The ALSA library prints every step of a failed device search to standard error, a page of it on
 // a machine without a sound card. SDL loads the library at run time, so its error printer is
 // silenced through the same shared copy; our one log line says what happened instead.
 void silenceAlsaErrors()
 {
+#ifndef __EMSCRIPTEN__ // the browser's sound has no ALSA under it
     static bool done = false;
     if (done) {
         return;
@@ -68,6 +71,7 @@ void silenceAlsaErrors()
         set(&ignoreAlsaError);
     }
     // Kept open for the life of the process: SDL's copy is this one.
+#endif
 }
 
 class SdlAudioPlayer final : public AudioPlayer {

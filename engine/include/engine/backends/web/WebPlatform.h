@@ -1,0 +1,39 @@
+// The web edition's platform: the SDL window on the page's canvas, run by the browser's
+// animation frames instead of a loop of its own. Input, text entry and the renderer are the
+// desktop window's; the frame time is the time between two animation frames.
+#pragma once
+
+#include "engine/backends/sdl/SdlWindowPlatform.h"
+
+#include <functional>
+
+namespace zen {
+
+class WebPlatform : public SdlWindowPlatform {
+public:
+    // Null (logged) when the canvas gives no renderer.
+    [[nodiscard]] static std::unique_ptr<WebPlatform> create(const Options& options);
+
+    [[nodiscard]] const char* getName() const override { return "web"; }
+
+    // Launches the application and hands the frames to the browser; returns at once, and the
+    // page goes on running frames until requestQuit().
+    int run(Application& app) override;
+
+    // Runs once after each frame, on the page's thread (the page's own figures, its tests).
+    void setAfterFrame(std::function<void()> afterFrame) { m_afterFrame = std::move(afterFrame); }
+    // The time the last frame's step took, from input to present, in seconds.
+    [[nodiscard]] double lastStepSeconds() const { return m_lastStep; }
+
+private:
+    WebPlatform(const Options& options, std::unique_ptr<SdlRenderer> renderer)
+        : SdlWindowPlatform(options, std::move(renderer)) {}
+    static void frame(void* self);
+    void runFrame();
+
+    double m_lastFrameMs = 0;
+    double m_lastStep = 0;
+    std::function<void()> m_afterFrame;
+};
+
+} // namespace zen

@@ -1,0 +1,90 @@
+#include "engine/backends/web/WebPlatform.h"
+
+#include "backends/sdl/SdlVideo.h"
+
+#include "engine/Log.h"
+#include "engine/Stage.h"
+
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <algorithm>
+
+namespace zen {
+
+std::unique_ptr<WebPlatform> WebPlatform::create(const Options& options)
+{
+    SdlWindowConfig config;
+    config.title = options.title;
+    config.width = static_cast<int>(options.frame.width);
+    config.height = static_cast<int>(options.frame.height);
+    config.accelerated = options.accelerated;
+    config.resizable = false; // the page sizes the canvas
+    config.highDpi = false;
+    config.vsync = false; // the animation frame is the pacing
+    // The renderer draws in two dimensions: a canvas context without depth, stencil or alpha
+    // costs the browser the least to present.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    auto renderer = SdlRenderer::createWindow(config);
+    if (!renderer && options.accelerated) {
+        log("WEB: no accelerated canvas; drawing in software");
+        config.accelerated = false;
+        renderer = SdlRenderer::createWindow(config);
+    }
+    if (!renderer || !sdl::acquireVideo()) {
+        return nullptr;
+    }
+    // The window was fitted to the browser's window; the canvas keeps every pixel of the frame
+    // and the page scales it.
+    renderer->setWindowSize(config.width, config.height);
+    return std::unique_ptr<WebPlatform>(new WebPlatform(options, std::move(renderer)));
+}
+
+int WebPlatform::run(Application& app)
+{
+    if (!launchApplication(app)) {
+        return 1;
+    }
+    log("WEB: %s renderer, paced by the browser's animation frames", getSdlRenderer().deviceName().c_str());
+    m_lastFrameMs = emscripten_get_now();
+    // 0 frames a second: requestAnimationFrame. Not simulating an endless loop: run() returns and
+    // main's objects must outlive it (the page's main keeps them).
+    emscripten_set_main_loop_arg(&WebPlatform::frame, this, 0, 0);
+    return 0;
+}
+
+void WebPlatform::frame(void* self)
+{
+    static_cast<WebPlatform*>(self)->runFrame();
+}
+
+void WebPlatform::runFrame()
+{
+    if (isQuitRequested()) {
+        emscripten_cancel_main_loop();
+        log("WEB: the game has ended");
+        EM_ASM({ if (Module.onGameEnded) Module.onGameEnded(); });
+        return;
+    }
+    const double now = emscripten_get_now();
+    // A tab in the background gets no frames; the first one back must not jump the game ahead.
+    const double dt = std::clamp((now - m_lastFrameMs) / 1000.0, 1.0 / 240.0, 0.25);
+    m_lastFrameMs = now;
+    if (!pumpEvents()) {
+        requestQuit();
+        return;
+    }
+    if (!hasFrameToRun()) {
+        return;
+    }
+    stage()->runFrame(static_cast<float>(dt));
+    m_lastStep = (emscripten_get_now() - now) / 1000.0;
+    noteFramePresented(dt);
+    if (m_afterFrame) {
+        m_afterFrame();
+    }
+}
+
+} // namespace zen

@@ -1,0 +1,182 @@
+#!/usr/bin/python3
+"""The web edition in headless Chromium, served by the reference ranking service.
+
+The page loads from the service below /play/; the scripted player registers, plays a game and
+submits it; the service then holds the time the page showed. A reload of the same browser
+profile goes straight to the title under the same name (the saves and the device identifier
+survived), and pictures of the title and of the game are written to --shots.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+import urllib.request
+import xml.etree.ElementTree as ET
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+
+PLAY_BOUND_S = 240  # the whole round: registration, tutorial, 100 targets, result, ranking
+NAME = "WEBPLAY"
+AUDIO_STATE = "return Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
+
+
+def fail(message, log=None):
+    print("FAIL: " + message)
+    if log:
+        print("--- the page's log (last 60 lines) ---")
+        print("\n".join(log[-60:]))
+    sys.exit(1)
+
+
+def start_service(server, page, houseads, work):
+    args = [server, "--port", "0", "--db", os.path.join(work, "ranking.db"), "--web-edition", page]
+    if houseads:
+        args += ["--house-ads", houseads]
+    proc = subprocess.Popen(args, stdout=subprocess.PIPE, text=True)
+    line = proc.stdout.readline().strip()
+    if not line.isdigit():
+        proc.kill()
+        fail("the service printed no port: %r" % line)
+    return proc, int(line)
+
+
+def get(url, gzip=False):
+    request = urllib.request.Request(url, headers={"Accept-Encoding": "gzip"} if gzip else {})
+    try:
+        with urllib.request.urlopen(request, timeout=10) as reply:
+            return reply.status, dict(reply.headers), reply.read()
+    except urllib.error.HTTPError as error:
+        return error.code, dict(error.headers), b""
+
+
+def top_list(base):
+    form = urllib.parse.urlencode({"kvs": "Zindrel", "mode": "0"}).encode()
+    with urllib.request.urlopen(base + "/dravik/kvs_top100_2_2.php", data=form, timeout=10) as reply:
+        root = ET.fromstring(reply.read())
+    return [(item.findtext("name"), int(item.findtext("score"))) for item in root.iter("item")]
+
+
+def browser(profile):
+    options = webdriver.ChromeOptions()
+    for flag in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--window-size=480,860", "--user-data-dir=" + profile):
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
+    return webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"),
+                            options=options)
+
+
+def page_log(driver):
+    return driver.execute_script("return window.zindrelLog || []")
+
+
+def wait_for(driver, condition, bound_s, what):
+    deadline = time.monotonic() + bound_s
+    while time.monotonic() < deadline:
+        log = page_log(driver)
+        if condition(log):
+            return log
+        time.sleep(0.1)
+    fail("no %s within %d s" % (what, bound_s), page_log(driver))
+
+
+def has(log, text):
+    return any(text in line for line in log)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--server", required=True)
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--houseads", default="")
+    parser.add_argument("--shots", required=True)
+    args = parser.parse_args()
+    os.makedirs(args.shots, exist_ok=True)
+
+    work = tempfile.mkdtemp(prefix="zindrel-web-")
+    service, port = start_service(args.server, args.page, args.houseads, work)
+    base = "http://127.0.0.1:%d" % port
+    driver = None
+    try:
+        # The route: the page, its types, the compressed copy, and nothing outside the folder.
+        status, headers, _ = get(base + "/play")
+        if status != 200 or "text/html" not in headers.get("Content-Type", ""):
+            fail("/play does not lead to the page: %d %s" % (status, headers))
+        status, headers, body = get(base + "/play/zindrel.wasm", gzip=True)
+        if status != 200 or headers.get("Content-Type") != "application/wasm" or \
+                headers.get("Content-Encoding") != "gzip" or body[:2] != b"\x1f\x8b":
+            fail("the wasm is not sent compressed with its type: %d %s" % (status, headers))
+        for bad in ("/play/../main.cpp", "/play/%2e%2e/x", "/play/.hidden", "/play/missing.js"):
+            if get(base + bad)[0] != 404:
+                fail("%s is served" % bad)
+
+        profile = tempfile.mkdtemp(prefix="zindrel-chromium-")
+        driver = browser(profile)
+        driver.get(base + "/play/?autoplay=1&seed=19&name=" + NAME)
+        log = wait_for(driver, lambda l: has(l, "autoplay: game"), 60, "game")
+        time.sleep(3.0)
+        driver.save_screenshot(os.path.join(args.shots, "game.png"))
+        log = wait_for(driver, lambda l: has(l, "autoplay: ranking list"), PLAY_BOUND_S, "ranking list")
+        for phase in ("autoplay: register", "autoplay: tutorial", "autoplay: result new record"):
+            if not has(log, phase):
+                fail("the round never reached '%s'" % phase, log)
+        shown = [m.group(1) for m in (re.search(r"autoplay: the result shows (\d+(?:\.\d+)?)", l) for l in log) if m]
+        if not shown:
+            fail("the page showed no result time", log)
+        shown_ms = round(float(shown[-1]) * 1000)
+        rows = top_list(base)
+        if (NAME, shown_ms) not in rows:
+            fail("the service holds %r, not %s at %d ms" % (rows, NAME, shown_ms), log)
+        uuid = driver.execute_script("return localStorage.getItem('zindrel.uuid')")
+        # Every save is in IndexedDB before the page goes.
+        deadline = time.monotonic() + 10
+        while driver.execute_script("return window.zindrelSavesFlushing()") and time.monotonic() < deadline:
+            time.sleep(0.1)
+
+        # The same browser again: straight to the title, the same player. The player takes its
+        # time now, so that the title stands still for its picture.
+        driver.get(base + "/play/?autoplay=1&seed=19&interval=4000")
+        log = wait_for(driver, lambda l: has(l, "autoplay: title"), 60, "title after the reload")
+        time.sleep(1.5)
+        driver.save_screenshot(os.path.join(args.shots, "title.png"))
+        log = page_log(driver)
+        if has(log, "autoplay: register") or has(log, "RegisterWebAPI"):
+            fail("the reload registered again", log)
+        if driver.execute_script("return localStorage.getItem('zindrel.uuid')") != uuid:
+            fail("the device identifier changed across the reload", log)
+        if not has(log, "LoginWebAPI"):
+            fail("the reload did not log in as the saved player", log)
+
+        # The sound starts with the first touch (the browser allows it no sooner): a click on the
+        # title's empty upper part.
+        canvas = driver.find_element(By.ID, "canvas")
+        ActionChains(driver).move_to_element_with_offset(canvas, 0, -int(canvas.size["height"] * 0.3)).click().perform()
+        deadline = time.monotonic() + 5
+        while driver.execute_script(AUDIO_STATE) != "running" and time.monotonic() < deadline:
+            time.sleep(0.1)
+        if driver.execute_script(AUDIO_STATE) != "running":
+            fail("no sound after the first touch: %s" % driver.execute_script(AUDIO_STATE), page_log(driver))
+        print("web page: registered, played %d ms, ranked, reloaded to the title" % shown_ms)
+    finally:
+        if driver is not None:
+            driver.quit()
+        service.terminate()
+        try:
+            service.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            service.kill()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
