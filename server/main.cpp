@@ -9,11 +9,37 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
 
 #include <pthread.h>
+
+namespace {
+
+// "N" (as many weeks as days) or "WEEKS,DAYS", each from 1 to 10000.
+bool parseKeep(const std::string& text, zsrv::PeriodKeeping& out)
+{
+    const char* start = text.c_str();
+    char* end = nullptr;
+    const long weeks = std::strtol(start, &end, 10);
+    long days = weeks;
+    if (*end == ',') {
+        const char* rest = end + 1;
+        days = std::strtol(rest, &end, 10);
+        if (end == rest) {
+            return false;
+        }
+    }
+    if (end == start || *end != '\0' || weeks < 1 || days < 1 || weeks > 10000 || days > 10000) {
+        return false;
+    }
+    out = {static_cast<int>(weeks), static_cast<int>(days)};
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -85,6 +111,16 @@ int main(int argc, char** argv)
                    "a proxy (address or CIDR range) whose X-Forwarded-For names the player; give it again "
                    "for more than one")
         ->type_name("CIDR");
+    app.add_option_function<std::string>(
+           "--keep-periods",
+           [&options](const std::string& text) {
+               if (!parseKeep(text, options.keepPeriods)) {
+                   throw CLI::ValidationError("--keep-periods", "N, or WEEKS,DAYS, each from 1 to 10000");
+               }
+           },
+           "the weekly and daily boards kept, the current ones among them (N of each, or WEEKS,DAYS; "
+           "default 12,14); older ones are pruned")
+        ->type_name("N|WEEKS,DAYS");
     app.add_option("--web-edition", options.webEditionDir,
                    "the web edition's built page (build-web/page of scripts/build-web), served below /play/")
         ->type_name("DIR");

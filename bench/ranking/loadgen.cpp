@@ -1,15 +1,17 @@
 // Load generator for the ranking service, run as its own process: several threads, each with one
 // kept-alive connection to one of the given service addresses (thread t talks to address t mod n),
 // sending the six requests of the game in the given percentages for seeded players ("seed-<i>",
-// password "pw<i>"). It stops after the given number of requests or when the time is up, whichever
-// comes first.
+// password "pw<i>"), or the public reads: the leaderboard page, the API's top 100, a seeded
+// player's page (public ids 1 to N), and "fixed", a GET of /fixed for a reference server. It
+// stops after the given number of requests or when the time is up, whichever comes first.
 //
 // "submit" sends a random time, which often is no new best; "best" sends a new best every time
 // (below every seeded time, and lower than the player's last), so that each one writes: thread t
 // takes turns over players t, t + T, t + 2T, ..., so no two threads submit for one player.
 //
 //   ranking-loadgen --urls URL[,URL...] --players N [--threads T] [--requests N] [--seconds S]
-//                   [--mix login=P,register=P,top=P,around=P,submit=P,rank=P,best=P] [--addend A]
+//                   [--mix login=P,register=P,top=P,around=P,submit=P,rank=P,best=P,page=P,api=P,player=P,fixed=P]
+//                   [--addend A]
 //
 // Prints one "key value" pair a line: requests, errors, seconds, req_per_s, p50_us and p99_us for
 // the whole load, then the same with an "<operation>." prefix for each operation sent. An
@@ -37,9 +39,9 @@
 
 namespace {
 
-enum Operation { kLogin, kRegister, kTop, kAround, kSubmit, kRank, kBest, kOperationCount };
-constexpr std::array<const char*, kOperationCount> kOperationNames = {"login",  "register", "top", "around",
-                                                                      "submit", "rank",     "best"};
+enum Operation { kLogin, kRegister, kTop, kAround, kSubmit, kRank, kBest, kPage, kApi, kPlayer, kFixed, kOperationCount };
+constexpr std::array<const char*, kOperationCount> kOperationNames = {
+    "login", "register", "top", "around", "submit", "rank", "best", "page", "api", "player", "fixed"};
 
 struct Options {
     std::vector<std::string> urls;
@@ -139,7 +141,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error)
     } else if (o.threads < 1 || o.threads > 256 || o.requests < 1 || o.seconds <= 0) {
         error = "--threads must be 1 to 256, --requests and --seconds above 0";
     } else if (!mixGiven) {
-        o.mix = {0, 0, 25, 25, 25, 25, 0};
+        o.mix = {0, 0, 25, 25, 25, 25, 0, 0, 0, 0, 0};
     }
     return error.empty();
 }
@@ -155,7 +157,7 @@ void worker(const Options& o, const std::string& base, int thread, unsigned seed
     const std::array<std::string, kOperationCount> urls = {
         base + zsrv::kLoginPath,  base + zsrv::kRegisterPath, base + zsrv::kTop100Path,
         base + zsrv::kMyTop100Path, base + zsrv::kScorePath,  base + zsrv::kOnlyRankPath,
-        base + zsrv::kScorePath};
+        base + zsrv::kScorePath, base + "/leaderboard?lang=en", base + "/api/v1/leaderboard", base + "/leaderboard/players/", base + "/fixed"};
     CURL* easy = curl_easy_init();
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
@@ -195,8 +197,15 @@ void worker(const Options& o, const std::string& base, int thread, unsigned seed
         }
         default: break;
         }
-        curl_easy_setopt(easy, CURLOPT_URL, urls[op].c_str());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
+        if (op >= kPage) {
+            const std::string url = op == kPlayer ? urls[op] + std::to_string(1 + random() % static_cast<unsigned>(o.players))
+                                                  : urls[op];
+            curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        } else {
+            curl_easy_setopt(easy, CURLOPT_URL, urls[op].c_str());
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
+        }
         auto start = std::chrono::steady_clock::now();
         CURLcode code = curl_easy_perform(easy);
         auto end = std::chrono::steady_clock::now();
@@ -244,7 +253,8 @@ int main(int argc, char** argv)
     if (!parseOptions(argc, argv, o, error)) {
         std::fprintf(stderr,
                      "%s: %s\nusage: %s --urls URL[,URL...] --players N [--threads T] [--requests N] [--seconds S]\n"
-                     "       [--mix login=P,register=P,top=P,around=P,submit=P,rank=P,best=P] [--addend A]\n",
+                     "       [--mix login=P,register=P,top=P,around=P,submit=P,rank=P,best=P,page=P,api=P,player=P,fixed=P]\n"
+                     "       [--addend A]\n",
                      argv[0], error.c_str(), argv[0]);
         return 2;
     }

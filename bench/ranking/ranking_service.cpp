@@ -9,6 +9,7 @@
 //
 //   bench_ranking_service --benchmark_filter=Scaling
 #include "server/RankingServer.h"
+#include "LoadGenerator.h"
 #include "SeededStores.h"
 
 #include <benchmark/benchmark.h>
@@ -29,39 +30,18 @@
 namespace {
 
 using benchranking::cluster;
+using benchranking::Figures;
+using benchranking::runLoad;
 using benchranking::seededScore;
 using benchranking::TempDir;
-
-using Figures = std::map<std::string, double>;
 
 // The scaling load: a few thousand requests of the four ranking operations, bounded in time too,
 // after a shorter one that warms the connections, their prepared plans and the caches.
 constexpr int kLoadThreads = 8;
 constexpr int kLoadRequests = 8000;
 constexpr int kWarmUpRequests = 1000;
-constexpr int kLoadSeconds = 60;
 constexpr const char* kScalingMix = "top=25,around=25,submit=25,rank=25";
 constexpr const char* kScalingOperations[] = {"top", "around", "submit", "rank"};
-
-Figures runLoad(const std::string& urls, int players, int threads, int requests, const std::string& mix)
-{
-    std::string command = std::string(ZINDREL_LOADGEN_EXE) + " --urls " + urls + " --players " +
-                          std::to_string(players) + " --threads " + std::to_string(threads) + " --requests " +
-                          std::to_string(requests) + " --seconds " + std::to_string(kLoadSeconds) + " --mix " + mix +
-                          " --addend " + std::to_string(settings::kSubmitKeyAddend);
-    Figures figures;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        return figures;
-    }
-    char key[64];
-    double value = 0;
-    while (std::fscanf(pipe, "%63s %lf", key, &value) == 2) {
-        figures[key] = value;
-    }
-    pclose(pipe);
-    return figures;
-}
 
 // One load's time and its overall figures, as the benchmark's.
 void showLoad(benchmark::State& state, Figures& f)

@@ -1,6 +1,7 @@
 #include "Admin.h"
 
 #include "server/FormCodec.h"
+#include "server/Periods.h"
 #include "server/RankingStore.h"
 
 #include <filesystem>
@@ -33,8 +34,8 @@ int usage(std::FILE* err)
 void printEntries(std::FILE* out, const std::vector<Entry>& entries)
 {
     for (const Entry& e : entries) {
-        std::fprintf(out, "removed the entry of %s on %s mode %lld: score %lld\n", e.uuid.c_str(), e.kvs.c_str(),
-                     static_cast<long long>(e.mode), static_cast<long long>(e.score));
+        std::fprintf(out, "removed the entry of %s on %s mode %lld: score %lld\n", e.uuid.c_str(),
+                     boardLabel(e.kvs).c_str(), static_cast<long long>(e.mode), static_cast<long long>(e.score));
     }
 }
 
@@ -107,8 +108,8 @@ int runAdmin(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
             return failed();
         }
         for (const Recount& r : *done) {
-            std::fprintf(out, "%s mode %lld: %lld entries, ", r.kvs.c_str(), static_cast<long long>(r.mode),
-                         static_cast<long long>(r.entries));
+            std::fprintf(out, "%s mode %lld: %lld entries, ", boardLabel(r.kvs).c_str(),
+                         static_cast<long long>(r.mode), static_cast<long long>(r.entries));
             if (r.corrected == 0) {
                 std::fputs("the counts were right\n", out);
             } else {

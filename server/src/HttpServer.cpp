@@ -57,6 +57,7 @@ const char* reason(int status)
     case 100: return "Continue";
     case 200: return "OK";
     case 301: return "Moved Permanently";
+    case 304: return "Not Modified";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
@@ -95,6 +96,12 @@ void writeHead(std::string& out, int status, const std::string& type, size_t len
     if (!type.empty()) {
         out += "Content-Type: ";
         out += type;
+        out += "\r\n";
+    }
+    for (const auto& [name, value] : headers) {
+        out += name;
+        out += ": ";
+        out += value;
         out += "\r\n";
     }
     out += "Content-Length: ";
@@ -445,10 +452,10 @@ private:
         m_response = HttpResponse();
         m_server.answer(m_request, m_response);
         const bool close = !result.keepAlive || m_response.dropBody || m_server.stopping;
-        writeHead(m_head, m_response.status, m_response.contentType, m_response.body.size(), !close,
-                  m_response.headers);
+        const std::string_view body = m_response.sharedBody ? *m_response.sharedBody : m_response.body;
+        writeHead(m_head, m_response.status, m_response.contentType, body.size(), !close, m_response.headers);
         arm(m_server.limits.requestTimeout);
-        send(m_head, m_response.dropBody ? std::string_view() : std::string_view(m_response.body), close,
+        send(m_head, m_response.dropBody ? std::string_view() : body, close,
              [](Connection& c) { c.nextRequest(); });
     }
 

@@ -35,7 +35,9 @@ struct HttpResponse {
     int status = 200;
     std::string contentType;
     std::string body;
-    // More header lines of the reply, after its type and length.
+    // A body kept elsewhere and shared between replies, sent instead of `body` when set.
+    std::shared_ptr<const std::string> sharedBody;
+    // Further header lines, each name with its value.
     std::vector<std::pair<std::string, std::string>> headers;
     // Promise the body's length, then close without sending it (a fault for tests).
     bool dropBody = false;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include <poll.h>
 
@@ -32,6 +33,16 @@ CREATE TABLE IF NOT EXISTS players (
     password TEXT NOT NULL,
     name TEXT NOT NULL
 );
+-- The public player numbers; an earlier database's players get theirs here, once.
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM information_schema.columns
+                   WHERE table_schema = current_schema() AND table_name = 'players' AND column_name = 'id') THEN
+        ALTER TABLE players ADD COLUMN id BIGSERIAL;
+        CREATE UNIQUE INDEX players_id ON players (id);
+    END IF;
+END
+$$;
 CREATE TABLE IF NOT EXISTS scores (
     kvs TEXT NOT NULL,
     mode BIGINT NOT NULL,
@@ -146,6 +157,26 @@ const Prepared kStatements[] = {
     {"rows_before_r", "SELECT uuid, name, score, seq FROM scores "
                       "WHERE kvs = $1 AND mode = $2 AND (score > $3 OR (score = $3 AND seq < $4)) "
                       "ORDER BY score ASC, seq DESC LIMIT $5"},
+    {"player_ids", "SELECT uuid, id FROM players WHERE uuid = ANY($1::text[])"},
+    {"player_by_id", "SELECT uuid, name FROM players WHERE id = $1"},
+    {"level_counts_0", "SELECT score, n FROM score_counts WHERE kvs = $1 AND mode = $2 AND score >= $3 AND score < $4 "
+                       "AND n > 0 ORDER BY score ASC"},
+    {"level_counts_0_r", "SELECT score, n FROM score_counts WHERE kvs = $1 AND mode = $2 AND score >= $3 AND score < $4 "
+                         "AND n > 0 ORDER BY score DESC"},
+    {"level_counts_1", "SELECT grp, n FROM group_counts WHERE kvs = $1 AND mode = $2 AND grp >= $3 AND grp < $4 "
+                       "AND n > 0 ORDER BY grp ASC"},
+    {"level_counts_1_r", "SELECT grp, n FROM group_counts WHERE kvs = $1 AND mode = $2 AND grp >= $3 AND grp < $4 "
+                         "AND n > 0 ORDER BY grp DESC"},
+    {"level_counts_2", "SELECT block, n FROM block_counts WHERE kvs = $1 AND mode = $2 AND block >= $3 AND block < $4 "
+                       "AND n > 0 ORDER BY block ASC"},
+    {"level_counts_2_r", "SELECT block, n FROM block_counts WHERE kvs = $1 AND mode = $2 AND block >= $3 "
+                         "AND block < $4 AND n > 0 ORDER BY block DESC"},
+    {"nth_of_score", "SELECT seq FROM scores WHERE kvs = $1 AND mode = $2 AND score = $3 ORDER BY seq LIMIT 1 OFFSET $4"},
+    {"board_names", "SELECT DISTINCT kvs FROM block_counts WHERE mode = $1 AND substr(kvs, 1, $2) = $3"},
+    {"drop_scores", "DELETE FROM scores WHERE kvs = $1 AND mode = $2"},
+    {"drop_score_counts", "DELETE FROM score_counts WHERE kvs = $1 AND mode = $2"},
+    {"drop_group_counts", "DELETE FROM group_counts WHERE kvs = $1 AND mode = $2"},
+    {"drop_block_counts", "DELETE FROM block_counts WHERE kvs = $1 AND mode = $2"},
     {"clear_score_counts", "DELETE FROM score_counts WHERE kvs = $1 AND mode = $2"},
     {"clear_group_counts", "DELETE FROM group_counts WHERE kvs = $1 AND mode = $2"},
     {"clear_block_counts", "DELETE FROM block_counts WHERE kvs = $1 AND mode = $2"},
@@ -397,6 +428,86 @@ public:
         }
         for (int i = 0; i < r.rows(); ++i) {
             out.push_back({r.text(i, 0), r.text(i, 1), r.integer(i, 2), r.integer(i, 3)});
+        }
+        return true;
+    }
+    bool playerIds(const std::vector<Row>& rows, std::vector<int64_t>& out) override
+    {
+        out.clear();
+        if (rows.empty()) {
+            return true;
+        }
+        // One query for the whole list, its identifiers as an array literal.
+        std::string array = "{";
+        for (const Row& row : rows) {
+            array += array.size() > 1 ? ",\"" : "\"";
+            for (char ch : row.uuid) {
+                if (ch == '"' || ch == '\\') {
+                    array += '\\';
+                }
+                array += ch;
+            }
+            array += '"';
+        }
+        array += '}';
+        Result r(run("player_ids", Params().text(array)));
+        if (!r.ok()) {
+            return false;
+        }
+        std::map<std::string, int64_t> ids;
+        for (int i = 0; i < r.rows(); ++i) {
+            ids[r.text(i, 0)] = r.integer(i, 1);
+        }
+        for (const Row& row : rows) {
+            auto it = ids.find(row.uuid);
+            out.push_back(it == ids.end() ? 0 : it->second);
+        }
+        return true;
+    }
+    bool playerById(int64_t id, std::optional<std::pair<std::string, std::string>>& out) override
+    {
+        Result r(run("player_by_id", Params().integer(id)));
+        out.reset();
+        if (r.ok() && r.rows() > 0) {
+            out.emplace(r.text(0, 0), r.text(0, 1));
+        }
+        return r.ok();
+    }
+    bool levelCounts(const Board& board, int level, int64_t from, int64_t to,
+                     std::vector<std::pair<int64_t, int64_t>>& out) override
+    {
+        out.clear();
+        const std::string name = "level_counts_" + std::to_string(level) + (board.reverse ? "_r" : "");
+        Result r(run(name.c_str(), Params().board(board).integer(from).integer(to)));
+        for (int i = 0; r.ok() && i < r.rows(); ++i) {
+            out.emplace_back(r.integer(i, 0), r.integer(i, 1));
+        }
+        return r.ok();
+    }
+    bool nthOfScore(const Board& board, int64_t score, int64_t skip, std::optional<Key>& out) override
+    {
+        Result r(run("nth_of_score", Params().board(board).integer(score).integer(skip)));
+        out.reset();
+        if (r.ok() && r.rows() > 0) {
+            out = Key{score, r.integer(0, 0)};
+        }
+        return r.ok();
+    }
+    bool boardNames(const Board& board, const std::string& prefix, std::vector<std::string>& out) override
+    {
+        out.clear();
+        Result r(run("board_names", Params().integer(board.mode).integer(static_cast<int64_t>(prefix.size())).text(prefix)));
+        for (int i = 0; r.ok() && i < r.rows(); ++i) {
+            out.push_back(r.text(i, 0));
+        }
+        return r.ok();
+    }
+    bool dropBoard(const Board& board) override
+    {
+        for (const char* step : {"drop_scores", "drop_score_counts", "drop_group_counts", "drop_block_counts"}) {
+            if (!Result(run(step, Params().board(board))).ok()) {
+                return false;
+            }
         }
         return true;
     }

@@ -6,6 +6,7 @@
 #include "HttpServer.h"
 #include "Metrics.h"
 #include "PlayerName.h"
+#include "PublicBoards.h"
 #include "WebEditionFiles.h"
 #include "server/FormCodec.h"
 #include "server/InstallPaths.h"
@@ -190,6 +191,7 @@ struct RankingServer::Impl {
     ServerOptions options;
     std::unique_ptr<RankingStore> store;
     std::unique_ptr<HttpServer> http;
+    std::unique_ptr<PublicBoards> publicBoards;
     std::unique_ptr<TopListCache> topLists;
     int port = 0;
     bool started = false;
@@ -253,7 +255,8 @@ HttpHandler RankingServer::Impl::observed(std::string name, HttpHandler handler)
             metrics.submission(res.status == 200);
         }
         if (logging) {
-            log.write({wall, req.remoteAddress, req.method, req.path, res.status, res.dropBody ? 0 : res.body.size(),
+            const size_t bytes = res.sharedBody ? res.sharedBody->size() : res.body.size();
+            log.write({wall, req.remoteAddress, req.method, req.path, res.status, res.dropBody ? 0 : bytes,
                        static_cast<int64_t>(taken.count())});
         }
     };
@@ -459,6 +462,7 @@ void RankingServer::Impl::routes()
         }
         // A new name may stand on a list.
         topLists->clear();
+        publicBoards->changed();
         reply(res, 200, document("power", *password));
     });
 
@@ -536,6 +540,7 @@ void RankingServer::Impl::routes()
         if (own->rank <= kListLimit || own->entries <= kListLimit) {
             topLists->clear(); // the score is on the list now
         }
+        publicBoards->submitted(*score);
         reply(res, 200, ownRankXml(*own));
     });
 
@@ -548,6 +553,13 @@ void RankingServer::Impl::routes()
             return;
         }
         reply(res, 200, ownRankXml(*own));
+    });
+
+    // The public leaderboard shows the service's first board.
+    publicBoards = std::make_unique<PublicBoards>(*store, options.boards.empty() ? Board{} : options.boards.front(),
+                                                  options.clock);
+    publicBoards->routes([this](bool prefix, const std::string& path, HttpHandler handler) {
+        prefix ? routePrefix("GET", path, std::move(handler)) : route("GET", path, std::move(handler));
     });
 
     if (!options.webEditionDir.empty()) {
@@ -657,6 +669,8 @@ bool RankingServer::start(std::string* error)
     storeOptions.durable = d.options.durable;
     storeOptions.timeoutMs = d.options.storeTimeoutMs;
     storeOptions.groupCommit = d.options.groupCommit;
+    storeOptions.keep = d.options.keepPeriods;
+    storeOptions.clock = d.options.clock;
     d.store = RankingStore::open(d.options.dbPath, error, storeOptions);
     if (!d.store) {
         return false;
@@ -733,6 +747,9 @@ RankingStore& RankingServer::store()
     // Whoever holds the store may change it behind the service's back.
     if (m_impl->topLists) {
         m_impl->topLists->clear();
+    }
+    if (m_impl->publicBoards) {
+        m_impl->publicBoards->changed();
     }
     return *m_impl->store;
 }

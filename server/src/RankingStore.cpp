@@ -2,12 +2,14 @@
 
 #include "PostgresStore.h"
 #include "SqliteStore.h"
+#include "server/Periods.h"
 
 #include <openssl/rand.h>
 
 #include <algorithm>
 #include <map>
 #include <random>
+#include <tuple>
 #include <thread>
 
 namespace zsrv {
@@ -107,16 +109,20 @@ bool RankingStore::change(const Work& work, bool* unavailable)
     return ok;
 }
 
-bool RankingStore::moveCounts(Session& s, const Board& board, const std::vector<std::pair<int64_t, int64_t>>& changes)
+bool RankingStore::moveCounts(Session& s, const std::vector<CountMove>& moves)
 {
-    std::map<std::pair<Level, int64_t>, int64_t> sums;
-    for (const auto& [score, delta] : changes) {
-        sums[{Level::Score, score}] += delta;
-        sums[{Level::Group, groupOf(score)}] += delta;
-        sums[{Level::Block, blockOf(score)}] += delta;
+    // Keyed by board name, mode, level and number: the map's order is the one lock order.
+    std::map<std::tuple<std::string, int64_t, Level, int64_t>, std::pair<const Board*, int64_t>> sums;
+    for (const CountMove& m : moves) {
+        for (const auto& [level, key] : {std::pair(Level::Score, m.score), std::pair(Level::Group, groupOf(m.score)),
+                                         std::pair(Level::Block, blockOf(m.score))}) {
+            auto& sum = sums[{m.board.kvs, m.board.mode, level, key}];
+            sum.first = &m.board;
+            sum.second += m.delta;
+        }
     }
-    for (const auto& [count, delta] : sums) {
-        if (delta != 0 && !s.addCount(board, count.first, count.second, delta)) {
+    for (const auto& [count, sum] : sums) {
+        if (sum.second != 0 && !s.addCount(*sum.first, std::get<2>(count), std::get<3>(count), sum.second)) {
             return false;
         }
     }
@@ -147,6 +153,8 @@ std::unique_ptr<RankingStore> RankingStore::open(const std::string& spec, std::s
         isPostgresSpec(spec) ? PostgresStore::open(spec, error, options) : SqliteStore::open(spec, error, options);
     if (store) {
         store->m_timeout = std::chrono::milliseconds(std::max(1, options.timeoutMs));
+        store->m_keep = {std::max(1, options.keep.weeks), std::max(1, options.keep.days)};
+        store->m_clock = options.clock ? options.clock : [] { return std::chrono::system_clock::now(); };
     }
     return store;
 }
@@ -243,35 +251,105 @@ std::optional<OwnRank> RankingStore::authenticatedRank(const Board& board, const
     return own;
 }
 
-std::optional<OwnRank> RankingStore::submit(const Board& board, const std::string& uuid, int64_t score,
-                                            bool* unavailable)
+bool RankingStore::keepBetter(Session& s, const Board& board, const std::string& uuid, int64_t score,
+                              std::vector<CountMove>& moves)
 {
+    std::optional<Key> stored;
+    if (!s.getScore(board, uuid, stored)) {
+        return false;
+    }
+    if (stored && !better(board, score, stored->score)) {
+        return true;
+    }
+    int64_t seq = 0;
+    if (!s.putScore(board, uuid, score, seq)) {
+        return false;
+    }
+    moves.push_back({board, score, 1});
+    if (stored) {
+        moves.push_back({board, stored->score, -1});
+    }
+    return true;
+}
+
+void RankingStore::pruneIfDue(const Board& board, std::chrono::system_clock::time_point now)
+{
+    const std::string due = periodAt(Period::Day, now).key + '\x1f' + board.kvs + '\x1f' + std::to_string(board.mode);
+    std::lock_guard lock(m_pruneMutex);
+    if (m_prunedOn == due) {
+        return;
+    }
+    // Every board of a kind whose period began before the oldest one kept.
+    const auto weeks = periodBoardsBefore(board, Period::Week, periodAt(Period::Week, now, m_keep.weeks - 1).key);
+    const auto days = periodBoardsBefore(board, Period::Day, periodAt(Period::Day, now, m_keep.days - 1).key);
+    if (change([&](Session& s) {
+            bool dropped = false;
+            for (const auto& range : {weeks, days}) {
+                std::vector<std::string> names;
+                if (!s.boardNames(board, range.first, names)) {
+                    return false;
+                }
+                for (const std::string& name : names) {
+                    Board old = board;
+                    old.kvs = name;
+                    // Names compare as bytes: a period's key sorts as its time does.
+                    if (name < range.last) {
+                        if (!s.dropBoard(old)) {
+                            return false;
+                        }
+                        dropped = true;
+                    }
+                }
+            }
+            // Pages of the periods dropped may be kept by a cache.
+            return !dropped || s.countOutsideChange();
+        }, nullptr)) {
+        m_prunedOn = due;
+    }
+}
+
+std::optional<OwnRank> RankingStore::submit(const Board& board, const std::string& uuid, int64_t score,
+                                            bool* unavailable, PeriodStandings* periods)
+{
+    const auto now = m_clock();
+    pruneIfDue(board, now);
+    const Board week = periodBoard(board, periodAt(Period::Week, now));
+    const Board day = periodBoard(board, periodAt(Period::Day, now));
     std::optional<OwnRank> own;
+    PeriodStandings standings;
     const bool committed = change(
         [&](Session& s) {
             // The player's row lock orders submissions of one player across every service
-            // instance, so the counts move exactly once per change of best.
-            std::optional<Key> stored;
-            if (!s.lockPlayer(uuid) || !s.getScore(board, uuid, stored)) {
+            // instance, so the counts move exactly once per change of best. Then the score rows
+            // of the three boards, and only then their counts, in the one order every writer
+            // takes them in.
+            std::vector<CountMove> moves;
+            if (!s.lockPlayer(uuid) || !keepBetter(s, board, uuid, score, moves) ||
+                !keepBetter(s, week, uuid, score, moves) || !keepBetter(s, day, uuid, score, moves) ||
+                !moveCounts(s, moves)) {
                 return false;
             }
-            if (!stored || better(board, score, stored->score)) {
-                int64_t seq = 0;
-                std::vector<std::pair<int64_t, int64_t>> moves{{score, 1}};
-                if (stored) {
-                    moves.emplace_back(stored->score, -1);
-                }
-                if (!s.putScore(board, uuid, score, seq) || !moveCounts(s, board, moves)) {
+            bool failed = false;
+            if (periods) {
+                auto inWeek = standing(s, week, uuid, failed);
+                auto inDay = failed ? std::nullopt : standing(s, day, uuid, failed);
+                if (failed || !inWeek || !inDay) {
                     return false;
                 }
+                standings = {*inWeek, *inDay};
             }
-            bool failed = false;
             own = standing(s, board, uuid, failed);
             return !failed;
         },
         unavailable);
-    // The standing was read inside the transaction: it stands only once that has committed.
-    return committed ? own : std::nullopt;
+    // The standings were read inside the transaction: they stand only once that has committed.
+    if (!committed) {
+        return std::nullopt;
+    }
+    if (periods) {
+        *periods = standings;
+    }
+    return own;
 }
 
 std::optional<OwnRank> RankingStore::ownRank(const Board& board, const std::string& uuid, bool* unavailable)
@@ -381,6 +459,92 @@ std::vector<RankRow> RankingStore::around(const Board& board, const std::string&
     return out;
 }
 
+bool RankingStore::keyAt(Session& s, const Board& board, int64_t position, std::optional<Key>& out)
+{
+    // Down the three levels of counts: the block that holds the place, its group, its score;
+    // then the place among that score's players.
+    out.reset();
+    int64_t from = INT64_MIN, to = INT64_MAX, key = 0;
+    std::vector<std::pair<int64_t, int64_t>> counts;
+    for (int level = 2; level >= 0; --level) {
+        if (!s.levelCounts(board, level, from, to, counts)) {
+            return false;
+        }
+        auto it = counts.begin();
+        for (; it != counts.end() && position >= it->second; ++it) {
+            position -= it->second;
+        }
+        if (it == counts.end()) {
+            return true; // past the board's end
+        }
+        key = it->first;
+        from = key << 5;
+        to = (key + 1) << 5;
+    }
+    return s.nthOfScore(board, key, position, out);
+}
+
+std::optional<BoardPage> RankingStore::page(const Board& board, int64_t offset, int limit, bool* unavailable,
+                                            int64_t* outsideChanges)
+{
+    BoardPage page;
+    const bool ok = read([&](Session& s) {
+        page.rows.clear();
+        if ((outsideChanges && !s.outsideChanges(*outsideChanges)) || !s.countAll(board, page.entrants)) {
+            return false;
+        }
+        if (offset >= page.entrants || limit <= 0) {
+            return true;
+        }
+        std::optional<Key> first;
+        if (offset > 0 && (!keyAt(s, board, offset, first) || !first)) {
+            return false; // the counts and the rows disagree
+        }
+        std::vector<Row> rows;
+        std::vector<int64_t> ids;
+        if (!s.rows(board, first, false, limit, rows) || !s.playerIds(rows, ids) || ids.size() != rows.size()) {
+            return false;
+        }
+        if (!rank(s, board, rows, offset, std::nullopt, std::string(), page.rows)) {
+            return false;
+        }
+        for (size_t i = 0; i < page.rows.size(); ++i) {
+            page.rows[i].player = ids[i];
+        }
+        return true;
+    }, unavailable);
+    return ok ? std::optional<BoardPage>(std::move(page)) : std::nullopt;
+}
+
+std::optional<PublicPlayer> RankingStore::publicPlayer(int64_t id, const std::vector<Board>& boards,
+                                                       bool* unavailable)
+{
+    std::optional<PublicPlayer> out;
+    const bool ok = read([&](Session& s) {
+        out.reset();
+        std::optional<std::pair<std::string, std::string>> player;
+        if (!s.playerById(id, player)) {
+            return false;
+        }
+        if (!player) {
+            return true;
+        }
+        PublicPlayer found;
+        found.id = id;
+        found.name = player->second;
+        for (const Board& board : boards) {
+            bool failed = false;
+            found.standings.push_back(standing(s, board, player->first, failed));
+            if (failed) {
+                return false;
+            }
+        }
+        out = std::move(found);
+        return true;
+    }, unavailable);
+    return ok ? std::move(out) : std::nullopt;
+}
+
 std::optional<int64_t> RankingStore::outsideChanges(bool* unavailable)
 {
     // No transaction around the one statement: over PostgreSQL that is one round trip, not three.
@@ -397,23 +561,18 @@ std::optional<int64_t> RankingStore::outsideChanges(bool* unavailable)
 
 bool RankingStore::removeEntries(Session& s, const std::vector<Entry>& entries)
 {
-    // Per board, in the order the entries came (their players' order).
-    std::map<std::pair<std::string, int64_t>, std::vector<std::pair<int64_t, int64_t>>> moves;
+    // The score rows in the order the entries came (their players' order), then the counts.
+    std::vector<CountMove> moves;
     for (const Entry& e : entries) {
         if (!s.deleteEntry(e)) {
             return false;
         }
-        moves[{e.kvs, e.mode}].emplace_back(e.score, -1);
-    }
-    for (const auto& [key, changes] : moves) {
         Board board;
-        board.kvs = key.first;
-        board.mode = key.second;
-        if (!moveCounts(s, board, changes)) {
-            return false;
-        }
+        board.kvs = e.kvs;
+        board.mode = e.mode;
+        moves.push_back({std::move(board), e.score, -1});
     }
-    return true;
+    return moveCounts(s, moves);
 }
 
 std::optional<CleanUp> RankingStore::removePlayer(const std::string& uuid)

@@ -29,8 +29,9 @@ constexpr int kCheckpointPages = 1000;
 constexpr const char* kMapSize = "PRAGMA mmap_size = 1073741824";
 
 // The layout's number, kept in the file's user_version. 0 is a new file or the first layout
-// (rowid tables, names only with the players, one level of block counts), which is rebuilt.
-constexpr int kLayout = 2;
+// (rowid tables, names only with the players, one level of block counts), which is rebuilt; 2
+// had no public player numbers, which are given in the order of the identifiers.
+constexpr int kLayout = 3;
 
 // Every table is keyed by what it is searched by, without a rowid, so a look-up is one B-tree
 // descent. scores_board holds each board row whole, so a list is one range of one index.
@@ -38,8 +39,10 @@ const char* kSchema = R"sql(
 CREATE TABLE players (
     uuid TEXT PRIMARY KEY,
     password TEXT NOT NULL,
-    name TEXT NOT NULL
+    name TEXT NOT NULL,
+    id INTEGER NOT NULL
 ) WITHOUT ROWID;
+CREATE UNIQUE INDEX players_id ON players (id);
 CREATE TABLE scores (
     kvs TEXT NOT NULL,
     mode INTEGER NOT NULL,
@@ -87,7 +90,8 @@ DROP TABLE IF EXISTS score_counts;
 DROP TABLE IF EXISTS block_counts;
 )sql";
 const char* kCopyFirstLayout = R"sql(
-INSERT INTO players (uuid, password, name) SELECT uuid, password, name FROM players_first;
+INSERT INTO players (uuid, password, name, id)
+    SELECT uuid, password, name, row_number() OVER (ORDER BY uuid) FROM players_first;
 INSERT INTO scores (kvs, mode, uuid, score, seq, name)
     SELECT s.kvs, s.mode, s.uuid, s.score, s.seq, COALESCE(p.name, '')
     FROM scores_first s LEFT JOIN players_first p ON p.uuid = s.uuid;
@@ -98,6 +102,13 @@ INSERT INTO group_counts (kvs, mode, grp, n)
     SELECT kvs, mode, score >> 5, SUM(n) FROM score_counts GROUP BY kvs, mode, score >> 5;
 INSERT INTO block_counts (kvs, mode, block, n)
     SELECT kvs, mode, grp >> 5, SUM(n) FROM group_counts GROUP BY kvs, mode, grp >> 5;
+)sql";
+const char* kFromSecondLayout = R"sql(
+ALTER TABLE players ADD COLUMN id INTEGER NOT NULL DEFAULT 0;
+UPDATE players SET id = numbered.n
+    FROM (SELECT uuid, row_number() OVER (ORDER BY uuid) AS n FROM players) AS numbered
+    WHERE numbered.uuid = players.uuid;
+CREATE UNIQUE INDEX players_id ON players (id);
 )sql";
 const char* kSeqCounter =
     "INSERT OR IGNORE INTO counters (name, value) SELECT 'seq', COALESCE(MAX(seq), 0) FROM scores";
@@ -195,6 +206,17 @@ constexpr const char* kRowsBefore[2] = {
     "SELECT uuid, name, score, seq FROM scores INDEXED BY scores_board WHERE kvs = ?1 AND mode = ?2 "
     "AND (score > ?3 OR (score = ?3 AND seq < ?4)) ORDER BY score ASC, seq DESC LIMIT ?5",
 };
+
+// The counts of one level in board order: [level][reverse]; parameters kvs, mode, from, to.
+#define ZINDREL_LEVEL_COUNTS(table, key)                                                                           \
+    {"SELECT " key ", n FROM " table " WHERE kvs = ?1 AND mode = ?2 AND " key " >= ?3 AND " key " < ?4 AND n > 0 " \
+     "ORDER BY " key " ASC",                                                                                       \
+     "SELECT " key ", n FROM " table " WHERE kvs = ?1 AND mode = ?2 AND " key " >= ?3 AND " key " < ?4 AND n > 0 " \
+     "ORDER BY " key " DESC"}
+constexpr const char* kLevelCounts[3][2] = {ZINDREL_LEVEL_COUNTS("score_counts", "score"),
+                                           ZINDREL_LEVEL_COUNTS("group_counts", "grp"),
+                                           ZINDREL_LEVEL_COUNTS("block_counts", "block")};
+#undef ZINDREL_LEVEL_COUNTS
 
 } // namespace
 
@@ -341,9 +363,13 @@ public:
             return fail("the database was written by a newer service (table layout " + std::to_string(layout) +
                             ", this one knows " + std::to_string(kLayout) + ")", false);
         }
-        if (layout < kLayout) {
+        const std::string mark = "PRAGMA user_version = " + std::to_string(kLayout);
+        if (layout == 2) {
+            if (!exec(kFromSecondLayout) || !exec(mark.c_str())) {
+                return fail("cannot number the players");
+            }
+        } else if (layout < kLayout) {
             const bool earlier = tables > 0;
-            const std::string mark = "PRAGMA user_version = " + std::to_string(kLayout);
             if ((earlier && !exec(kFromFirstLayout)) || !exec(kSchema) || (earlier && !exec(kCopyFirstLayout)) ||
                 !exec(kSeqCounter) || !exec(mark.c_str())) {
                 return fail(earlier ? "cannot rebuild the tables" : "cannot create the tables");
@@ -469,6 +495,71 @@ public:
         }
         return rc == SQLITE_DONE;
     }
+    bool playerIds(const std::vector<Row>& rows, std::vector<int64_t>& out) override
+    {
+        out.clear();
+        for (const Row& row : rows) {
+            Use use(m_st->playerId);
+            const int rc = use.text(row.uuid).step();
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+                return false;
+            }
+            out.push_back(rc == SQLITE_ROW ? use.column(0) : 0);
+        }
+        return true;
+    }
+    bool playerById(int64_t id, std::optional<std::pair<std::string, std::string>>& out) override
+    {
+        Use use(m_st->playerById);
+        const int rc = use.integer(id).step();
+        out.reset();
+        if (rc == SQLITE_ROW) {
+            out.emplace(use.columnText(0), use.columnText(1));
+        }
+        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    }
+    bool levelCounts(const Board& board, int level, int64_t from, int64_t to,
+                     std::vector<std::pair<int64_t, int64_t>>& out) override
+    {
+        out.clear();
+        Use use(m_st->levelCounts[level][board.reverse]);
+        use.board(board).integer(from).integer(to);
+        int rc;
+        while ((rc = use.step()) == SQLITE_ROW) {
+            out.emplace_back(use.column(0), use.column(1));
+        }
+        return rc == SQLITE_DONE;
+    }
+    bool nthOfScore(const Board& board, int64_t score, int64_t skip, std::optional<Key>& out) override
+    {
+        Use use(m_st->nthOfScore);
+        const int rc = use.board(board).integer(score).integer(skip).step();
+        out.reset();
+        if (rc == SQLITE_ROW) {
+            out = Key{score, use.column(0)};
+        }
+        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    }
+    bool boardNames(const Board& board, const std::string& prefix, std::vector<std::string>& out) override
+    {
+        out.clear();
+        Use use(m_st->boardNames);
+        use.integer(board.mode).integer(static_cast<int64_t>(prefix.size())).text(prefix);
+        int rc;
+        while ((rc = use.step()) == SQLITE_ROW) {
+            out.push_back(use.columnText(0));
+        }
+        return rc == SQLITE_DONE;
+    }
+    bool dropBoard(const Board& board) override
+    {
+        for (Statement* step : {&m_st->dropScores, &m_st->dropScoreCounts, &m_st->dropGroupCounts, &m_st->dropBlockCounts}) {
+            if (!Use(*step).board(board).run()) {
+                return false;
+            }
+        }
+        return true;
+    }
     bool entriesOf(const std::string& uuid, std::vector<Entry>& out) override
     {
         Use use(m_st->entriesOf);
@@ -554,7 +645,8 @@ private:
             : beginRead(db, "BEGIN DEFERRED"), beginWrite(db, "BEGIN IMMEDIATE"), commit(db, "COMMIT"),
               rollback(db, "ROLLBACK"), savepoint(db, "SAVEPOINT one"), release(db, "RELEASE one"),
               undo(db, "ROLLBACK TO one"),
-              putPlayer(db, "INSERT INTO players (uuid, password, name) VALUES (?, ?, ?) "
+              putPlayer(db, "INSERT INTO players (uuid, password, name, id) "
+                            "VALUES (?, ?, ?, (SELECT COALESCE(MAX(id), 0) + 1 FROM players)) "
                             "ON CONFLICT (uuid) DO UPDATE SET password = excluded.password, name = excluded.name"),
               getPlayer(db, "SELECT password, name FROM players WHERE uuid = ?"),
               getScore(db, "SELECT score, seq FROM scores WHERE kvs = ? AND mode = ? AND uuid = ?"),
@@ -586,6 +678,18 @@ private:
                                   "SUM(n) FROM score_counts WHERE kvs = ?1 AND mode = ?2 GROUP BY score >> 5"),
               fillBlockCounts(db, "INSERT INTO block_counts (kvs, mode, block, n) SELECT kvs, mode, grp >> 5, "
                                   "SUM(n) FROM group_counts WHERE kvs = ?1 AND mode = ?2 GROUP BY grp >> 5"),
+              playerId(db, "SELECT id FROM players WHERE uuid = ?"),
+              playerById(db, "SELECT uuid, name FROM players INDEXED BY players_id WHERE id = ?"),
+              levelCounts{{{db, kLevelCounts[0][0]}, {db, kLevelCounts[0][1]}},
+                          {{db, kLevelCounts[1][0]}, {db, kLevelCounts[1][1]}},
+                          {{db, kLevelCounts[2][0]}, {db, kLevelCounts[2][1]}}},
+              nthOfScore(db, "SELECT seq FROM scores INDEXED BY scores_board WHERE kvs = ? AND mode = ? AND score = ? "
+                             "ORDER BY seq LIMIT 1 OFFSET ?"),
+              boardNames(db, "SELECT DISTINCT kvs FROM block_counts WHERE mode = ?1 AND substr(kvs, 1, ?2) = ?3"),
+              dropScores(db, "DELETE FROM scores WHERE kvs = ? AND mode = ?"),
+              dropScoreCounts(db, "DELETE FROM score_counts WHERE kvs = ? AND mode = ?"),
+              dropGroupCounts(db, "DELETE FROM group_counts WHERE kvs = ? AND mode = ?"),
+              dropBlockCounts(db, "DELETE FROM block_counts WHERE kvs = ? AND mode = ?"),
               entriesOf(db, "SELECT kvs, mode, uuid, score FROM scores WHERE uuid = ? ORDER BY kvs, mode"),
               entriesWithScore(db, "SELECT kvs, mode, uuid, score FROM scores WHERE score = ? ORDER BY uuid, kvs, mode"),
               deleteEntry(db, "DELETE FROM scores WHERE kvs = ? AND mode = ? AND uuid = ?"),
@@ -604,7 +708,10 @@ private:
                                        &addGroupCount, &addBlockCount, &ahead[0], &ahead[1], &tiesBefore, &countScore, &countAll,
                                        &rowsFirst[0], &rowsFirst[1], &rowsFrom[0], &rowsFrom[1], &rowsBefore[0],
                                        &rowsBefore[1], &clearScoreCounts, &clearGroupCounts, &clearBlockCounts,
-                                       &fillScoreCounts, &fillGroupCounts, &fillBlockCounts}) {
+                                       &fillScoreCounts, &fillGroupCounts, &fillBlockCounts, &playerId,
+                                       &playerById, &levelCounts[0][0], &levelCounts[0][1], &levelCounts[1][0],
+                                       &levelCounts[1][1], &levelCounts[2][0], &levelCounts[2][1], &nthOfScore,
+                                       &boardNames, &dropScores, &dropScoreCounts, &dropGroupCounts, &dropBlockCounts}) {
                 if (!s->ok()) {
                     return false;
                 }
@@ -620,6 +727,10 @@ private:
         Statement rowsFirst[2], rowsFrom[2], rowsBefore[2];
         Statement clearScoreCounts, clearGroupCounts, clearBlockCounts;
         Statement fillScoreCounts, fillGroupCounts, fillBlockCounts;
+        Statement playerId, playerById;
+        Statement levelCounts[3][2];
+        Statement nthOfScore;
+        Statement boardNames, dropScores, dropScoreCounts, dropGroupCounts, dropBlockCounts;
         Statement entriesOf, entriesWithScore, deleteEntry, deletePlayer, boards, countsWrong;
         Statement outsideChanges, countOutsideChange;
     };

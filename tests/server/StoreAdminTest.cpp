@@ -1,14 +1,18 @@
 // The operator's clean-up as the program runs it, "zindrel-ranking-server admin", against the
 // database of a service that keeps running: each command says what it changed, and the service's
-// next answers show it. On a SQLite file and on PostgreSQL.
+// next answers show it, on the game's top list and on the public leaderboard of every period. On a
+// SQLite file and on PostgreSQL.
 #include "server/RankingServer.h"
 #include "PostgresDatabase.h"
 #include "StoreClient.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -56,6 +60,10 @@ protected:
         }
         zsrv::ServerOptions options;
         options.dbPath = m_db;
+        // Every submission in the week and on the day the outputs name.
+        options.clock = [] {
+            return std::chrono::sys_days{std::chrono::year{2026} / 12 / 23} + std::chrono::hours(12);
+        };
         options.submitKeyAddend = kAddend;
         m_server = std::make_unique<zsrv::RankingServer>(options);
         std::string error;
@@ -71,6 +79,30 @@ protected:
         std::string out;
         for (size_t at = body.find("<name>"); at != std::string::npos; at = body.find("<name>", at + 1)) {
             out += (out.empty() ? "" : ",") + body.substr(at + 6, body.find('<', at + 6) - at - 6);
+        }
+        return out;
+    }
+
+    // The names on the public leaderboard of each period (all, week, day), each list in order;
+    // the JSON top and the page are the same cached read.
+    std::string boardNames()
+    {
+        httplib::Client http("127.0.0.1", m_server->port());
+        std::string out;
+        for (const char* period : {"all", "week", "day"}) {
+            if (std::string(period) != "all") {
+                out += '|';
+            }
+            auto res = http.Get(std::string("/api/v1/leaderboard?period=") + period);
+            if (!res || res->status != 200) {
+                return "no reply";
+            }
+            std::string names;
+            const nlohmann::json reply = nlohmann::json::parse(res->body);
+            for (const auto& entry : reply.at("entries")) {
+                names += (names.empty() ? "" : ",") + entry.at("name").get<std::string>();
+            }
+            out += names;
         }
         return out;
     }
@@ -94,12 +126,18 @@ TEST_P(StoreAdminTest, EachCommandSaysWhatItChangedAndTheRunningServiceShowsIt)
     const std::string watcher = "&uuid=eve&password=" + client.join("eve", "Eve");
     ASSERT_EQ(names(), "Ann,Di,Bo,Cy");
     ASSERT_EQ(names(watcher), "Ann,Di,Bo,Cy");
+    ASSERT_EQ(boardNames(), "Ann,Di,Bo,Cy|Ann,Di,Bo,Cy|Ann,Di,Bo,Cy");
 
     AdminRun purged = admin(m_db, "purge-score 99999");
     EXPECT_EQ(purged.status, 0) << purged.output;
     EXPECT_EQ(purged.output, "removed the entry of bo on Zindrel mode 0: score 99999\n"
+                             "removed the entry of bo on Zindrel day 2026-12-23 mode 0: score 99999\n"
+                             "removed the entry of bo on Zindrel week 2026-W52 mode 0: score 99999\n"
                              "removed the entry of cy on Zindrel mode 0: score 99999\n"
-                             "2 entries removed\n");
+                             "removed the entry of cy on Zindrel day 2026-12-23 mode 0: score 99999\n"
+                             "removed the entry of cy on Zindrel week 2026-W52 mode 0: score 99999\n"
+                             "6 entries removed\n");
+    EXPECT_EQ(boardNames(), "Ann,Di|Ann,Di|Ann,Di");
     // The first request after each change is the one that shows whether a stale reply is sent:
     // one with credentials here, an anonymous one after the next change.
     EXPECT_EQ(names(watcher), "Ann,Di");
@@ -109,7 +147,11 @@ TEST_P(StoreAdminTest, EachCommandSaysWhatItChangedAndTheRunningServiceShowsIt)
 
     AdminRun reset = admin(m_db, "reset-score di");
     EXPECT_EQ(reset.status, 0) << reset.output;
-    EXPECT_EQ(reset.output, "removed the entry of di on Zindrel mode 0: score 20000\n1 entry removed\n");
+    EXPECT_EQ(reset.output, "removed the entry of di on Zindrel mode 0: score 20000\n"
+                            "removed the entry of di on Zindrel day 2026-12-23 mode 0: score 20000\n"
+                            "removed the entry of di on Zindrel week 2026-W52 mode 0: score 20000\n"
+                            "3 entries removed\n");
+    EXPECT_EQ(boardNames(), "Ann|Ann|Ann");
     EXPECT_EQ(names(), "Ann");
     EXPECT_EQ(names(watcher), "Ann");
     EXPECT_EQ(client.login("di", pw["di"]).text("name"), "Di");
@@ -117,7 +159,10 @@ TEST_P(StoreAdminTest, EachCommandSaysWhatItChangedAndTheRunningServiceShowsIt)
     AdminRun removed = admin(m_db, "remove-player ann");
     EXPECT_EQ(removed.status, 0) << removed.output;
     EXPECT_EQ(removed.output, "removed the entry of ann on Zindrel mode 0: score 17000\n"
+                              "removed the entry of ann on Zindrel day 2026-12-23 mode 0: score 17000\n"
+                              "removed the entry of ann on Zindrel week 2026-W52 mode 0: score 17000\n"
                               "removed the player ann (Ann)\n");
+    EXPECT_EQ(boardNames(), "||");
     EXPECT_EQ(names(), "");
     EXPECT_EQ(client.login("ann", pw["ann"]).status, 401);
 
@@ -129,7 +174,10 @@ TEST_P(StoreAdminTest, EachCommandSaysWhatItChangedAndTheRunningServiceShowsIt)
         {"remove-player ann", 1, "zindrel-ranking-server admin: no player ann\n"},
         {"reset-score di", 0, "nothing changed: di has no entry\n"},
         {"purge-score 99999", 0, "nothing changed: no entry has the score 99999\n"},
-        {"recount", 0, "Zindrel mode 0: 0 entries, the counts were right\n"},
+        {"recount", 0,
+         "Zindrel mode 0: 0 entries, the counts were right\n"
+         "Zindrel day 2026-12-23 mode 0: 0 entries, the counts were right\n"
+         "Zindrel week 2026-W52 mode 0: 0 entries, the counts were right\n"},
         {"purge-score -5", 2, "zindrel-ranking-server admin: '-5' is not a score\n"},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 // Players whose scores neighbour each other, improving at once through two service instances on
-// one PostgreSQL database: their submissions lock the same counts. None may wait for another in
+// one PostgreSQL database: their submissions lock the same counts, on the all-time board and on
+// the week's and the day's. None may wait for another in
 // a circle (a deadlock costs one of them a 503), and the counts stay exactly what the scores say.
 #include "server/RankingServer.h"
 #include "PostgresDatabase.h"
@@ -103,6 +104,12 @@ TEST(StoreContentionTest, NeighbouringPlayersImprovingOnTwoInstancesNeverDeadloc
                   std::to_string(lastScore[static_cast<size_t>(i)]));
     }
     PGconn* db = PQconnectdb(uri.c_str());
+    // The check covers the week's and the day's boards too (more of them if the run crossed a
+    // day).
+    PGresult* boards = PQexec(db, "SELECT COUNT(DISTINCT kvs) FROM scores");
+    ASSERT_EQ(PQresultStatus(boards), PGRES_TUPLES_OK) << PQerrorMessage(db);
+    EXPECT_GE(std::atoi(PQgetvalue(boards, 0, 0)), 3) << "boards with scores";
+    PQclear(boards);
     PGresult* r = PQexec(db, kCountsAgainstScores);
     ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(db);
     EXPECT_STREQ(PQgetvalue(r, 0, 0), "0") << "counts that differ from a recount";

@@ -1,6 +1,7 @@
 // The same behaviour from every kind of store: SQLite in memory, a SQLite file (several
 // connections) and a real PostgreSQL server of the test's own. Ranks and windows are checked
 // against a plain model of the board after random play.
+#include "server/Periods.h"
 #include "server/RankingServer.h"
 #include "server/RankingStore.h"
 #include "server/SubmitKeyCheck.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <csignal>
@@ -97,6 +99,18 @@ protected:
         m_store = RankingStore::open(spec, &error);
         ASSERT_TRUE(m_store) << error;
         m_spec = spec;
+    }
+
+    // The store again (a fresh one in memory), keeping that many periods by the given clock.
+    void reopen(zsrv::PeriodKeeping keep, zsrv::StoreClock clock)
+    {
+        m_store.reset();
+        std::string error;
+        zsrv::StoreOptions options;
+        options.keep = keep;
+        options.clock = std::move(clock);
+        m_store = RankingStore::open(m_spec, &error, options);
+        ASSERT_TRUE(m_store) << error;
     }
 
     // Runs SQL on the store's database behind its back (not for the store in memory).
@@ -249,10 +263,80 @@ TEST_P(StoreTest, SeededPlayersAreCountedLikeSubmittedOnes)
     EXPECT_EQ(std::count_if(near.begin(), near.end(), [](const zsrv::RankRow& r) { return r.mine; }), 1);
 }
 
-// An operator's clean-up on two boards: after each command every rank, window and standing equals
-// the model's, and the command reports exactly what it took away.
+// The week's and the day's boards beside the all-time one, against a model of every period, as
+// the clock crosses days, the turn of a year (whose first day is in the old year's 53rd week) and
+// two ISO weeks. One week and three days are kept: the boards before them are pruned, and the
+// days that have ended but are kept still read as they were left.
+TEST_P(StoreTest, PeriodBoardsFollowTheClockAcrossDaysAndWeeks)
+{
+    using namespace std::chrono;
+    sys_time<seconds> now = sys_days{year{2026} / 12 / 26} + hours(20); // a Saturday in 2026-W52
+    reopen({1, 3}, [&now] { return now; });
+    constexpr int kPlayers = 40;
+    for (int i = 0; i < kPlayers; ++i) {
+        ASSERT_TRUE(m_store->registerPlayer("u" + std::to_string(i), "n" + std::to_string(i)));
+    }
+    Model all;
+    std::map<std::string, Model> weeks, days;
+    std::mt19937 random(20261226);
+    for (int round = 0; round < 700; ++round) {
+        now += minutes(random() % 40);
+        const std::string uuid = "u" + std::to_string(random() % kPlayers);
+        const int64_t score = 900 + static_cast<int64_t>(random() % 200);
+        const std::string week = zsrv::periodAt(zsrv::Period::Week, now).key;
+        const std::string day = zsrv::periodAt(zsrv::Period::Day, now).key;
+        zsrv::PeriodStandings periods;
+        auto own = m_store->submit(m_board, uuid, score, nullptr, &periods);
+        ASSERT_TRUE(own);
+        for (auto [model, standing] : {std::pair{&all, &*own}, std::pair{&weeks[week], &periods.week},
+                                       std::pair{&days[day], &periods.day}}) {
+            model->submit(uuid, score);
+            ASSERT_EQ(standing->score, model->best[uuid].score) << "round " << round;
+            ASSERT_EQ(standing->rank, model->rankOf(standing->score)) << "round " << round;
+            ASSERT_EQ(standing->entries, static_cast<int64_t>(model->best.size())) << "round " << round;
+        }
+    }
+    // The play ran past the turn of the year into the next week.
+    ASSERT_EQ(zsrv::periodAt(zsrv::Period::Day, now).key, "2027-01-05");
+    ASSERT_TRUE(weeks.count("2026-W52") && weeks.count("2026-W53") && weeks.count("2027-W01") && days.count("2027-01-01"));
+
+    auto expectBoard = [&](zsrv::Period period, const std::string& key, const Model& model, bool kept) {
+        SCOPED_TRACE(key);
+        zsrv::PeriodSpan span;
+        span.period = period;
+        span.key = key;
+        auto page = m_store->page(zsrv::periodBoard(m_board, span), 0, kPlayers);
+        ASSERT_TRUE(page);
+        if (!kept) {
+            EXPECT_EQ(page->entrants, 0);
+            EXPECT_TRUE(page->rows.empty());
+            return;
+        }
+        const auto ordered = model.ordered();
+        ASSERT_EQ(page->rows.size(), ordered.size());
+        EXPECT_EQ(page->entrants, static_cast<int64_t>(ordered.size()));
+        for (size_t i = 0; i < ordered.size(); ++i) {
+            EXPECT_EQ(page->rows[i].score, ordered[i].score) << i;
+            EXPECT_EQ(page->rows[i].rank, model.rankOf(ordered[i].score)) << i;
+            EXPECT_EQ(page->rows[i].name, "n" + ordered[i].uuid.substr(1)) << i;
+        }
+    };
+    expectBoard(zsrv::Period::All, "", all, true);
+    for (const auto& [key, model] : weeks) {
+        expectBoard(zsrv::Period::Week, key, model, key == "2027-W01");
+    }
+    for (const auto& [key, model] : days) {
+        expectBoard(zsrv::Period::Day, key, model, key >= "2027-01-03");
+    }
+}
+
+// An operator's clean-up on two boards and their week's and day's boards: after each command every
+// rank, window and standing equals the model's, and the command reports exactly what it took away.
 TEST_P(StoreTest, CleanUpsKeepEveryRankAndWindowExact)
 {
+    // One week and one day for the whole play, so each period board holds what its board does.
+    const auto now = std::chrono::sys_days{std::chrono::year{2026} / 12 / 23} + std::chrono::hours(12);
+    reopen({}, [now] { return now; });
     constexpr int kPlayers = 150;
     std::map<std::string, std::string> passwords;
     for (int i = 0; i < kPlayers; ++i) {
@@ -261,12 +345,23 @@ TEST_P(StoreTest, CleanUpsKeepEveryRankAndWindowExact)
         ASSERT_TRUE(pw);
         passwords[uuid] = *pw;
     }
-    Board boards[2] = {m_board, m_board};
+    // The two boards (modes 0 and 1), then their weeks' and their days' boards.
+    constexpr int kBoards = 6;
+    Board boards[kBoards] = {m_board, m_board};
     boards[1].mode = 1;
-    Model models[2];
+    for (int b = 0; b < 2; ++b) {
+        boards[b + 2] = zsrv::periodBoard(boards[b], zsrv::periodAt(zsrv::Period::Week, now));
+        boards[b + 4] = zsrv::periodBoard(boards[b], zsrv::periodAt(zsrv::Period::Day, now));
+    }
+    Model models[kBoards];
     auto submit = [&](int b, const std::string& uuid, int64_t score) {
         ASSERT_TRUE(m_store->submit(boards[b], uuid, score));
-        models[b].submit(uuid, score);
+        for (int period : {b, b + 2, b + 4}) {
+            models[period].submit(uuid, score);
+        }
+    };
+    auto byEntry = [](const zsrv::Entry& a, const zsrv::Entry& b) {
+        return std::tie(a.kvs, a.mode, a.uuid) < std::tie(b.kvs, b.mode, b.uuid);
     };
     // A few players who never finished a game and sent the "no result yet" time, the others
     // narrow times (ties, and the edges of groups and blocks).
@@ -282,15 +377,18 @@ TEST_P(StoreTest, CleanUpsKeepEveryRankAndWindowExact)
     submit(1, "u40", 1100);
     auto expectBoth = [&](const std::string& after) {
         SCOPED_TRACE(after);
-        for (int b = 0; b < 2; ++b) {
-            SCOPED_TRACE("mode " + std::to_string(b));
+        for (int b = 0; b < kBoards; ++b) {
+            SCOPED_TRACE("board " + std::to_string(b));
             expectBoardMatches(boards[b], models[b]);
         }
     };
     // What the model holds of a cleaned-up entry: its board and score.
-    auto expectTaken = [&](const std::optional<zsrv::CleanUp>& done, const std::vector<zsrv::Entry>& expected) {
+    auto expectTaken = [&](std::optional<zsrv::CleanUp> done, std::vector<zsrv::Entry> expected) {
         ASSERT_TRUE(done);
         ASSERT_EQ(done->entries.size(), expected.size());
+        // Board names order differently in each database's collation.
+        std::sort(done->entries.begin(), done->entries.end(), byEntry);
+        std::sort(expected.begin(), expected.end(), byEntry);
         for (size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(done->entries[i].kvs, expected[i].kvs);
             EXPECT_EQ(done->entries[i].mode, expected[i].mode);
@@ -300,7 +398,7 @@ TEST_P(StoreTest, CleanUpsKeepEveryRankAndWindowExact)
     };
     auto entriesOf = [&](const std::string& uuid) {
         std::vector<zsrv::Entry> out;
-        for (int b = 0; b < 2; ++b) {
+        for (int b = 0; b < kBoards; ++b) {
             if (models[b].best.count(uuid)) {
                 out.push_back({boards[b].kvs, boards[b].mode, uuid, models[b].best.at(uuid).score});
                 models[b].best.erase(uuid);
@@ -309,8 +407,8 @@ TEST_P(StoreTest, CleanUpsKeepEveryRankAndWindowExact)
         return out;
     };
     auto entriesWith = [&](int64_t score) {
-        std::vector<std::pair<std::string, int>> found; // ordered by player, then board
-        for (int b = 0; b < 2; ++b) {
+        std::vector<std::pair<std::string, int>> found;
+        for (int b = 0; b < kBoards; ++b) {
             for (const auto& [uuid, e] : models[b].best) {
                 if (e.score == score) {
                     found.emplace_back(uuid, b);
@@ -341,7 +439,7 @@ TEST_P(StoreTest, CleanUpsKeepEveryRankAndWindowExact)
     expectBoth("reset-score u20, then a new time");
 
     const std::vector<zsrv::Entry> unfinished = entriesWith(99999);
-    EXPECT_EQ(unfinished.size(), 12u);
+    EXPECT_EQ(unfinished.size(), 36u);
     expectTaken(m_store->purgeScore(99999), unfinished);
     expectBoth("purge-score 99999");
     const int64_t tied = models[0].ordered()[10].score;
@@ -353,13 +451,13 @@ TEST_P(StoreTest, CleanUpsKeepEveryRankAndWindowExact)
     EXPECT_FALSE(nobody->removedPlayer);
 
     // Counts gone wrong behind the store's back (not in memory): one too large, one missing and
-    // one with no scores behind it, all on the first board.
+    // one with no scores behind it, all on the first all-time board.
     const bool corrupt = GetParam() != Kind::Memory;
     if (corrupt) {
-        execRaw("UPDATE score_counts SET n = n + 3 WHERE mode = 0 AND score = "
-                "(SELECT MIN(score) FROM score_counts WHERE mode = 0 AND n > 0)");
-        execRaw("DELETE FROM group_counts WHERE mode = 0 AND grp = "
-                "(SELECT MAX(grp) FROM group_counts WHERE mode = 0 AND n > 0)");
+        execRaw("UPDATE score_counts SET n = n + 3 WHERE kvs = 'Zindrel' AND mode = 0 AND score = "
+                "(SELECT MIN(score) FROM score_counts WHERE kvs = 'Zindrel' AND mode = 0 AND n > 0)");
+        execRaw("DELETE FROM group_counts WHERE kvs = 'Zindrel' AND mode = 0 AND grp = "
+                "(SELECT MAX(grp) FROM group_counts WHERE kvs = 'Zindrel' AND mode = 0 AND n > 0)");
         execRaw("INSERT INTO block_counts (kvs, mode, block, n) VALUES ('Zindrel', 0, 999, 4)");
         int wrong = 0;
         for (const auto& [uuid, e] : models[0].best) {
@@ -369,16 +467,21 @@ TEST_P(StoreTest, CleanUpsKeepEveryRankAndWindowExact)
     }
     auto recounted = m_store->recount();
     ASSERT_TRUE(recounted);
-    ASSERT_EQ(recounted->size(), 2u);
-    for (int b = 0; b < 2; ++b) {
-        const zsrv::Recount& r = (*recounted)[static_cast<size_t>(b)];
-        EXPECT_EQ(r.kvs, "Zindrel");
-        EXPECT_EQ(r.mode, b);
-        EXPECT_EQ(r.entries, static_cast<int64_t>(models[b].best.size()));
-        EXPECT_EQ(r.corrected, corrupt && b == 0 ? 3 : 0);
+    ASSERT_EQ(recounted->size(), size_t(kBoards));
+    for (int b = 0; b < kBoards; ++b) {
+        auto r = std::find_if(recounted->begin(), recounted->end(), [&](const zsrv::Recount& r) {
+            return r.kvs == boards[b].kvs && r.mode == boards[b].mode;
+        });
+        ASSERT_NE(r, recounted->end()) << "board " << b;
+        EXPECT_EQ(r->entries, static_cast<int64_t>(models[b].best.size())) << "board " << b;
+        EXPECT_EQ(r->corrected, corrupt && b == 0 ? 3 : 0) << "board " << b;
     }
     expectBoth("recount");
-    EXPECT_EQ(m_store->recount()->front().corrected, 0);
+    auto again = m_store->recount();
+    ASSERT_TRUE(again);
+    for (const zsrv::Recount& r : *again) {
+        EXPECT_EQ(r.corrected, 0) << r.mode;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStore, StoreTest, testing::Values(Kind::Memory, Kind::File, Kind::Postgres), kindName);

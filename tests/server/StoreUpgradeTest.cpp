@@ -99,6 +99,12 @@ TEST_P(StoreUpgradeTest, AFirstLayoutDatabaseKeepsItsPlayersNamesAndRanks)
         auto elsewhere = store->top(other, "", 100);
         ASSERT_EQ(elsewhere.size(), 1u);
         EXPECT_EQ(elsewhere[0].name, "Ann");
+        // The players are numbered for the public pages in the order of their identifiers.
+        auto page = store->page(board, 0, 100);
+        ASSERT_TRUE(page);
+        ASSERT_EQ(page->rows.size(), 3u);
+        EXPECT_EQ((std::vector<int64_t>{page->rows[0].player, page->rows[1].player, page->rows[2].player}),
+                  (std::vector<int64_t>{2, 1, 3}));
     }
     // Play goes on from the counts and tie-break numbers the upgrade kept: a new best, and a new
     // player who ties with an old one and so comes after them.
@@ -116,6 +122,49 @@ TEST_P(StoreUpgradeTest, AFirstLayoutDatabaseKeepsItsPlayersNamesAndRanks)
     ASSERT_EQ(top.size(), 4u);
     EXPECT_EQ((std::vector<std::string>{top[0].name, top[1].name, top[2].name, top[3].name}),
               (std::vector<std::string>{"Cy", "Bo", "Ann", "Di"}));
+    auto newcomer = store->publicPlayer(4, {board});
+    ASSERT_TRUE(newcomer);
+    EXPECT_EQ(newcomer->name, "Di");
+}
+
+// A file of the second layout, whose players had no public numbers, gets them on opening, in the
+// order of the identifiers, and keeps everything else.
+TEST(StoreUpgradeSecondLayout, PlayersAreNumberedInTheOrderOfTheirIdentifiers)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.str() + "second.db";
+    const Board board = zsrv::gameBoards().front();
+    {
+        auto store = RankingStore::open(path);
+        ASSERT_TRUE(store);
+        for (const char* uuid : {"m", "z", "a"}) {
+            ASSERT_TRUE(store->registerPlayer(uuid, std::string("n") + uuid));
+            ASSERT_TRUE(store->submit(board, uuid, 5000));
+        }
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, "DROP INDEX players_id; ALTER TABLE players DROP COLUMN id; PRAGMA user_version = 2;",
+                           nullptr, nullptr, &message),
+              SQLITE_OK)
+        << message;
+    sqlite3_free(message);
+    sqlite3_close(db);
+
+    auto store = RankingStore::open(path);
+    ASSERT_TRUE(store);
+    auto page = store->page(board, 0, 100);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->rows.size(), 3u);
+    EXPECT_EQ((std::vector<std::string>{page->rows[0].name, page->rows[1].name, page->rows[2].name}),
+              (std::vector<std::string>{"nm", "nz", "na"}));
+    EXPECT_EQ((std::vector<int64_t>{page->rows[0].player, page->rows[1].player, page->rows[2].player}),
+              (std::vector<int64_t>{2, 3, 1}));
+    ASSERT_TRUE(store->registerPlayer("b", "nb"));
+    auto added = store->publicPlayer(4, {board});
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->name, "nb");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStores, StoreUpgradeTest, testing::Values(Kind::File, Kind::Postgres),

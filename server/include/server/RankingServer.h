@@ -1,11 +1,12 @@
-// The reference ranking service: six form-posting paths with XML replies over HTTP, and the two
-// house-ad pages. Runs its own threads; embed it with start() and stop().
+// The reference ranking service: six form-posting paths with XML replies over HTTP, the two
+// house-ad pages, and the public leaderboard (a JSON API and its pages). Runs its own threads; embed it with start() and stop().
 #pragma once
 
 #include "server/RankingStore.h"
 
 #include <zindrel/Settings.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +60,10 @@ struct ServerOptions {
     std::string accessLog;
     // Client addresses (or ranges, "10.0.0.0/8") that may read /metrics; others are refused.
     std::vector<std::string> metricsFrom = {"127.0.0.0/8", "::1"};
+    // The time the weekly and daily boards go by (tests move it instead of waiting), and how many
+    // of each are kept.
+    StoreClock clock = [] { return std::chrono::system_clock::now(); };
+    PeriodKeeping keepPeriods;
     // The web edition's built page (scripts/build-web), served below /play/; empty for none.
     std::string webEditionDir;
     // The origin (or "*") whose pages may read the ranking replies: the web edition served by

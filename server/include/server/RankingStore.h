@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,12 +42,43 @@ struct RankRow {
     std::string name;
     int64_t score = 0;
     bool mine = false;
+    int64_t player = 0; // the player's public id, in public lists only
 };
 
 struct OwnRank {
     int64_t rank = 0;
     int64_t score = 0;
     int64_t entries = 0;
+};
+
+// Where a submission stands in the boards of its week and its day.
+struct PeriodStandings {
+    OwnRank week, day;
+};
+
+// The time a store files a submission under, for its week's and its day's boards.
+using StoreClock = std::function<std::chrono::system_clock::time_point()>;
+
+// How many weeks' and days' boards a store keeps, the current ones among them; older ones are
+// pruned.
+struct PeriodKeeping {
+    int weeks = 12;
+    int days = 14;
+};
+
+// Rows of a board from some place on, and the number of players on it.
+struct BoardPage {
+    int64_t entrants = 0;
+    std::vector<RankRow> rows;
+};
+
+// A player as public pages show them: the number the store gave them when they first registered
+// (never their identifier or password), their name, and their standing on each board asked for
+// (nothing where they have no score).
+struct PublicPlayer {
+    int64_t id = 0;
+    std::string name;
+    std::vector<std::optional<OwnRank>> standings;
 };
 
 struct StoreOptions {
@@ -61,6 +93,10 @@ struct StoreOptions {
     // SQLite file: the writes waiting at one time (submissions, registrations) share one
     // transaction and one sync, and each is acknowledged only once that sync is done.
     bool groupCommit = true;
+    // How many weeks' and days' boards are kept, and the time submissions are filed under (the
+    // system's when empty).
+    PeriodKeeping keep;
+    StoreClock clock;
 };
 
 // One player's entry on one board, as an operator's clean-up names it.
@@ -120,10 +156,12 @@ public:
                                                            bool* unavailable = nullptr, bool counted = true,
                                                            int64_t* outsideChanges = nullptr);
 
-    // Keeps the better of the stored and the given score and answers the player's standing after
-    // it, once that is committed.
+    // Keeps the better of the stored and the given score, on the board and on its boards of the
+    // current week and day, in one transaction, and answers the player's standing after it (and,
+    // when asked, in the week's and the day's boards) once that has committed. Boards of periods
+    // past keeping are pruned once a day.
     [[nodiscard]] std::optional<OwnRank> submit(const Board& board, const std::string& uuid, int64_t score,
-                                                bool* unavailable = nullptr);
+                                                bool* unavailable = nullptr, PeriodStandings* periods = nullptr);
     // Nothing when the player has no score on the board.
     [[nodiscard]] std::optional<OwnRank> ownRank(const Board& board, const std::string& uuid,
                                                  bool* unavailable = nullptr);
@@ -135,6 +173,15 @@ public:
     [[nodiscard]] std::vector<RankRow> around(const Board& board, const std::string& uuid, int limit,
                                               bool* unavailable = nullptr);
 
+    // The public reads. `limit` rows from place `offset` (0-based) in board order, each with its
+    // player's public id; the place is found from the counts, so a late page costs no more than
+    // the first. `outsideChanges`, when given, gets the count of outside changes the rows were
+    // read at.
+    [[nodiscard]] std::optional<BoardPage> page(const Board& board, int64_t offset, int limit,
+                                                bool* unavailable = nullptr, int64_t* outsideChanges = nullptr);
+    // Nothing when no player has that public id.
+    [[nodiscard]] std::optional<PublicPlayer> publicPlayer(int64_t id, const std::vector<Board>& boards,
+                                                           bool* unavailable = nullptr);
     // The count of outside changes now, in one statement; nothing when the database failed.
     [[nodiscard]] std::optional<int64_t> outsideChanges(bool* unavailable = nullptr);
 
@@ -230,6 +277,21 @@ protected:
         // rows just ahead of `from` (excluded), nearest first when `backwards`.
         virtual bool rows(const Board& board, std::optional<Key> from, bool backwards, int limit,
                           std::vector<Row>& out) = 0;
+        // The public ids of the rows' players, in the rows' order.
+        virtual bool playerIds(const std::vector<Row>& rows, std::vector<int64_t>& out) = 0;
+        // The identifier and name of the player with that public id, or nothing.
+        virtual bool playerById(int64_t id, std::optional<std::pair<std::string, std::string>>& out) = 0;
+        // The counts of one level (0: scores, 1: groups, 2: blocks) with a key in [from, to), in
+        // board order, as (key, players); keys that hold nobody may be left out.
+        virtual bool levelCounts(const Board& board, int level, int64_t from, int64_t to,
+                                 std::vector<std::pair<int64_t, int64_t>>& out) = 0;
+        // The key of the player `skip` places after the first with exactly this score, or nothing.
+        virtual bool nthOfScore(const Board& board, int64_t score, int64_t skip, std::optional<Key>& out) = 0;
+        // The names of the boards of the board's mode that begin with `prefix`.
+        virtual bool boardNames(const Board& board, const std::string& prefix, std::vector<std::string>& out) = 0;
+        // Deletes the board's rows and counts.
+        virtual bool dropBoard(const Board& board) = 0;
+        // Recounts the board's per-score and per-block counts from its scores (after a bulk load).
 
         // The clean-up's primitives. The entries of a player, or with a score, on every board,
         // locked (their players first) until the transaction ends.
@@ -295,23 +357,42 @@ protected:
     std::chrono::milliseconds m_timeout{3000};
 
 private:
+    // A move of entries on a board: the counts of `score`, its group and its block change by
+    // `delta`.
+    struct CountMove {
+        Board board;
+        int64_t score = 0;
+        int64_t delta = 0;
+    };
     // Runs `work` in a reading transaction, bounded by the time-out.
     bool read(const Work& work, bool* unavailable);
     // Runs `work` through write(), bounded by the time-out.
     bool change(const Work& work, bool* unavailable);
-    // Moves entries on a board: for each (score, delta) the counts of the score, its group and its
-    // block change by delta. The changes are summed per count first, so that what cancels out is
-    // not written, and written in one order, by level and then by number, so that two writers
-    // never wait for each other's counts in a circle.
-    static bool moveCounts(Session& s, const Board& board, const std::vector<std::pair<int64_t, int64_t>>& changes);
+    // Moves the counts. The changes are summed per count first, so that what cancels out is not
+    // written, and written in one order over every board, by board (name, then mode), then level,
+    // then number, so that two writers never wait for each other's counts in a circle.
+    static bool moveCounts(Session& s, const std::vector<CountMove>& moves);
     // Takes the entries off their boards, with their counts.
     static bool removeEntries(Session& s, const std::vector<Entry>& entries);
+    // The key of the row at `position` (0-based, below the board's count) in board order.
+    bool keyAt(Session& s, const Board& board, int64_t position, std::optional<Key>& out);
+    // Keeps the better of the stored and the given score on the board; the counts it moves are
+    // added to `moves`, for the caller to write once every board's score row is in.
+    static bool keepBetter(Session& s, const Board& board, const std::string& uuid, int64_t score,
+                           std::vector<CountMove>& moves);
+    // Prunes the period boards past keeping, when the day has changed since this store last did.
+    void pruneIfDue(const Board& board, std::chrono::system_clock::time_point now);
     std::optional<OwnRank> standing(Session& s, const Board& board, const std::string& uuid, bool& failed);
     // Ranks the rows, the first of which is `position` (0-based) in board order: equal scores
     // share a rank, one more than the number of players strictly ahead. `known`, when set, is a
     // score and the number of players ahead of it that the caller has counted already.
     bool rank(Session& s, const Board& board, std::vector<Row>& rows, int64_t position,
               std::optional<std::pair<int64_t, int64_t>> known, const std::string& uuid, std::vector<RankRow>& out);
+
+    PeriodKeeping m_keep;
+    StoreClock m_clock;
+    std::mutex m_pruneMutex; // guards m_prunedOn
+    std::string m_prunedOn;  // the day (and board) of the last pruning
 };
 
 } // namespace zsrv
