@@ -15,11 +15,12 @@ using Figures = std::map<std::string, double>;
 // A load is bounded in time too.
 constexpr int kLoadSeconds = 60;
 
-inline Figures runLoad(const std::string& urls, int players, int threads, int requests, const std::string& mix)
+inline Figures runLoad(const std::string& urls, int players, int threads, int requests, const std::string& mix,
+                       int seconds = kLoadSeconds)
 {
     std::string command = std::string(ZINDREL_LOADGEN_EXE) + " --urls " + urls + " --players " +
                           std::to_string(players) + " --threads " + std::to_string(threads) + " --requests " +
-                          std::to_string(requests) + " --seconds " + std::to_string(kLoadSeconds) + " --mix " + mix +
+                          std::to_string(requests) + " --seconds " + std::to_string(seconds) + " --mix " + mix +
                           " --addend " + std::to_string(settings::kSubmitKeyAddend);
     Figures figures;
     FILE* pipe = popen(command.c_str(), "r");

@@ -8,6 +8,7 @@
 //   bench_ranking_http --benchmark_filter=AgainstFixedBody
 #include "server/RankingServer.h"
 #include "FixedBodyServer.h"
+#include "LoadGenerator.h"
 #include "SeededStores.h"
 
 #include <benchmark/benchmark.h>
@@ -32,7 +33,7 @@
 
 namespace {
 
-using Figures = std::map<std::string, double>;
+using benchranking::Figures;
 
 constexpr int kPlayers = 100000;
 constexpr int kRounds = 3;
@@ -41,23 +42,8 @@ constexpr int kLoadSeconds = 30;
 
 Figures runLoad(int port, int threads, const std::string& mix)
 {
-    std::string command = std::string(ZINDREL_LOADGEN_EXE) + " --urls http://127.0.0.1:" + std::to_string(port) +
-                          " --players " + std::to_string(kPlayers) + " --threads " + std::to_string(threads) +
-                          " --requests " + std::to_string(kRequestsPerLoad) + " --seconds " +
-                          std::to_string(kLoadSeconds) + " --mix " + mix + " --addend " +
-                          std::to_string(settings::kSubmitKeyAddend);
-    Figures figures;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        return figures;
-    }
-    char key[64];
-    double value = 0;
-    while (std::fscanf(pipe, "%63s %lf", key, &value) == 2) {
-        figures[key] = value;
-    }
-    pclose(pipe);
-    return figures;
+    return benchranking::runLoad("http://127.0.0.1:" + std::to_string(port), kPlayers, threads, kRequestsPerLoad, mix,
+                                 kLoadSeconds);
 }
 
 // Sends `request` to the port and answers the reply's body.
