@@ -107,12 +107,6 @@ void writeHead(std::string& out, int status, const std::string& type, size_t len
     out += "Content-Length: ";
     appendNumber(out, length);
     out += "\r\n";
-    for (const auto& [name, value] : headers) {
-        out += name;
-        out += ": ";
-        out += value;
-        out += "\r\n";
-    }
     out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
 }
 

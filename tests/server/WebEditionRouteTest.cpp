@@ -60,6 +60,9 @@ TEST_F(WebEditionRoute, ServesThePageWithItsTypesAndTheCompressedCopyOnlyToGzipC
     ASSERT_TRUE(gzipped);
     EXPECT_EQ(gzipped->get_header_value("Content-Type"), "application/wasm");
     EXPECT_EQ(gzipped->get_header_value("Content-Encoding"), "gzip");
+    // Said once: a browser decodes a coding named twice twice, and fails.
+    EXPECT_EQ(gzipped->get_header_value_count("Content-Encoding"), 1u);
+    EXPECT_EQ(gzipped->get_header_value_count("Vary"), 1u);
     EXPECT_EQ(gzipped->body, std::string("\x1f\x8b compressed", 12));
 
     auto plain = client->Get("/play/zindrel.wasm");
