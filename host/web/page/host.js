@@ -279,6 +279,13 @@
     }, true);
   }
 
+  // A frame is seen only where the game placed it, while it wants it seen, and once a page has
+  // come: never as an empty box in the meantime, nor a moment after the game hid it.
+  function place(view) {
+    const shown = view.visible && view.rectSet && view.loaded;
+    view.frame.style.display = shown ? 'block' : 'none';
+  }
+
   const helper = {
     isCutoutEnabled: () => false,
     getSafeInsets: () => null,
@@ -294,11 +301,13 @@
       frame.setAttribute('title', 'zindrel');
       frame.style.display = 'none';
       stage.appendChild(frame);
-      const view = { id, frame, visible: true, scroll: true, load: 0, rectSet: false };
+      const view = { id, frame, visible: true, scroll: true, load: 0, rectSet: false, loaded: false };
       frame.addEventListener('load', () => {
         if (!view.pending) return;
         const load = view.pending;
         view.pending = 0;
+        view.loaded = true;
+        place(view);
         watchLinks(view, frame);
         report('nativeWebViewLoaded', [id, load, true]);
       });
@@ -312,6 +321,8 @@
       // if it came. One of another origin cannot be asked for: its frame's load is the answer.
       if (new URL(url, location.href).origin !== location.origin) {
         view.pending = load;
+        view.loaded = false;
+        place(view);
         view.frame.src = url;
         return;
       }
@@ -319,6 +330,8 @@
         if (!reply.ok) throw new Error('status ' + reply.status);
         if (views.get(id) !== view) return;
         view.pending = load;
+        view.loaded = false;
+        place(view);
         view.frame.src = url;
       }).catch((e) => {
         line('webview: ' + url + ' failed: ' + e.message);
@@ -329,7 +342,7 @@
       const view = views.get(id);
       if (!view) return;
       view.visible = visible;
-      view.frame.style.display = visible && view.rectSet ? 'block' : 'none';
+      place(view);
     },
     webViewSetScroll(id, enabled) {
       const view = views.get(id);
@@ -349,12 +362,14 @@
         width: share(w - left - right, w), height: share(h - top - bottom, h),
       });
       view.rectSet = true;
-      view.frame.style.display = view.visible ? 'block' : 'none';
+      place(view);
     },
     webViewDestroy(id) {
       const view = views.get(id);
       if (!view) return;
       views.delete(id);
+      view.visible = false;
+      place(view);
       view.frame.remove();
     },
   };

@@ -25,6 +25,16 @@ from selenium.webdriver.common.by import By
 
 PLAY_BOUND_S = 240  # the whole round: registration, tutorial, 100 targets, result, ranking
 NAME = "WEBPLAY"
+# The web views' frames that can be seen over the top fifth of the canvas, and where they are.
+FRAMES_OVER_TOP = """
+const canvas = document.getElementById('canvas').getBoundingClientRect();
+const bottom = canvas.top + canvas.height * 0.2;
+return Array.from(document.querySelectorAll('iframe')).filter((f) => {
+  const r = f.getBoundingClientRect(), style = getComputedStyle(f);
+  return style.display !== 'none' && style.visibility !== 'hidden' && r.width > 0 && r.height > 0 &&
+         r.top < bottom && r.bottom > canvas.top;
+}).map((f) => [f.src, Math.round(f.getBoundingClientRect().top), Math.round(f.getBoundingClientRect().height)]);
+"""
 AUDIO_STATE = "return Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
 
 
@@ -149,6 +159,11 @@ def main():
         log = wait_for(driver, lambda l: has(l, "autoplay: title"), 60, "title after the reload")
         time.sleep(1.5)
         driver.save_screenshot(os.path.join(args.shots, "title.png"))
+        # The house ad has closed by now: no frame of a web view lies over the title's top (its
+        # banner and header), neither left behind by the ad nor shown before its page came.
+        over = driver.execute_script(FRAMES_OVER_TOP)
+        if over:
+            fail("frames over the title's top after the house ad: %r" % over, page_log(driver))
         log = page_log(driver)
         if has(log, "autoplay: register") or has(log, "RegisterWebAPI"):
             fail("the reload registered again", log)
