@@ -1,5 +1,7 @@
 #include "RunStats.h"
 
+#include "engine/Utf8.h"
+
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -25,20 +27,9 @@ double RunStats::worst(const std::vector<double>& values)
 
 std::string RunStats::jsonString(const std::string& text)
 {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
+    std::string out;
+    zen::appendJsonQuoted(out, text);
+    return out;
 }
 
 std::string RunStats::toJson() const

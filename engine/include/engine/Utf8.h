@@ -20,5 +20,7 @@ namespace zen {
 void encodeUtf8(std::string& out, uint32_t codePoint);
 // Removes the last character; returns the bytes removed.
 size_t utf8PopBack(std::string& s);
+// Appends `text` as a JSON string: quoted, with quotes, backslashes and control bytes escaped.
+void appendJsonQuoted(std::string& out, std::string_view text);
 
 } // namespace zen

@@ -1,5 +1,7 @@
 #include "engine/Utf8.h"
 
+#include <cstdio>
+
 namespace zen {
 
 size_t utf8SequenceLength(std::string_view s, size_t i, uint32_t* codePoint)
@@ -106,6 +108,24 @@ size_t utf8PopBack(std::string& s)
 size_t utf8Length(std::string_view text)
 {
     return decodeUtf8(text).size();
+}
+
+void appendJsonQuoted(std::string& out, std::string_view text)
+{
+    out += '"';
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += '"';
 }
 
 } // namespace zen

@@ -2,6 +2,7 @@
 
 #include "engine/Jni.h"
 #include "engine/Log.h"
+#include "engine/Utf8.h"
 
 #include <emscripten.h>
 
@@ -74,25 +75,7 @@ void raise(std::string description)
     g_pending = new ScriptObject{ScriptObject::Kind::Throwable, std::move(description), {}, {}};
 }
 
-// --- JSON, the form values cross to the page in -------------------------------------------------
-
-void appendQuoted(std::string& out, const std::string& text)
-{
-    out += '"';
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    out += '"';
-}
+// --- JSON, the form values cross to the page in (written with appendJsonQuoted) ----------------
 
 struct JsonValue {
     enum class Type { Null, Bool, Number, String, Array } type = Type::Null;
@@ -265,13 +248,13 @@ void appendObject(std::string& out, jobject value)
     if (o == nullptr) {
         out += "null";
     } else if (o->kind == ScriptObject::Kind::String) {
-        appendQuoted(out, o->text);
+        appendJsonQuoted(out, o->text);
     } else if (o->kind == ScriptObject::Kind::Strings) {
         out += '[';
         for (size_t i = 0; i < o->strings.size(); ++i) {
             out += i ? "," : "";
             if (o->strings[i]) {
-                appendQuoted(out, *o->strings[i]);
+                appendJsonQuoted(out, *o->strings[i]);
             } else {
                 out += "null";
             }
