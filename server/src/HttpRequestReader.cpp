@@ -6,6 +6,7 @@
 #include <boost/beast/core/string.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace zsrv {
@@ -79,6 +80,113 @@ bool otherVersion(std::string_view head)
            digit(version[7]) && version != "HTTP/1.0" && version != "HTTP/1.1";
 }
 
+bool isTokenChar(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// Whether `ext` is well-formed chunk extensions, all of it:
+//   *( BWS ";" BWS name [ BWS "=" BWS ( token / quoted-string ) ] ), read and then dropped.
+bool validExtensions(std::string_view ext)
+{
+    size_t i = 0;
+    auto skipSpace = [&] {
+        while (i < ext.size() && isSpace(ext[i])) {
+            ++i;
+        }
+    };
+    auto token = [&] {
+        const size_t from = i;
+        while (i < ext.size() && isTokenChar(static_cast<unsigned char>(ext[i]))) {
+            ++i;
+        }
+        return i > from;
+    };
+    for (;;) {
+        skipSpace();
+        if (i == ext.size()) {
+            return true;
+        }
+        if (ext[i] != ';') {
+            return false;
+        }
+        ++i;
+        skipSpace();
+        if (!token()) {
+            return false;
+        }
+        skipSpace();
+        if (i == ext.size() || ext[i] != '=') {
+            continue;
+        }
+        ++i;
+        skipSpace();
+        if (i < ext.size() && ext[i] == '"') {
+            // Text and escaped pairs up to the closing quote, which must be on this line.
+            for (++i;; ++i) {
+                if (i == ext.size()) {
+                    return false;
+                }
+                const auto c = static_cast<unsigned char>(ext[i]);
+                if (c == '"') {
+                    ++i;
+                    break;
+                }
+                if (c == '\\') {
+                    if (++i == ext.size()) {
+                        return false;
+                    }
+                    const auto escaped = static_cast<unsigned char>(ext[i]);
+                    if (escaped != '\t' && (escaped < 0x20 || escaped == 0x7f)) {
+                        return false;
+                    }
+                } else if (c != '\t' && (c < 0x20 || c == 0x7f)) {
+                    return false;
+                }
+            }
+        } else if (!token()) {
+            return false;
+        }
+    }
+}
+
+// Whether `line` (without its CRLF) may be a trailer field: a name, a colon, a value of visible
+// characters, spaces and tabs.
+bool validTrailer(std::string_view line)
+{
+    size_t colon = line.find(':');
+    if (colon == 0 || colon == std::string_view::npos) {
+        return false;
+    }
+    for (size_t i = 0; i < colon; ++i) {
+        if (!isTokenChar(static_cast<unsigned char>(line[i]))) {
+            return false;
+        }
+    }
+    for (char ch : line.substr(colon + 1)) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c != '\t' && (c < 0x20 || c == 0x7f)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 struct HttpRequestReader::Impl {
@@ -98,6 +206,14 @@ struct HttpRequestReader::Impl {
     bool headDone = false;
     std::optional<Parser> parser;
     std::string path, query; // of the request being read, once its head is checked
+    // A chunked body is read here, not by the parser, so that every chunk line is judged whole
+    // and on its own, however its bytes came.
+    enum class Chunk { Size, Data, DataEnd, Trailer, Done };
+    bool chunked = false;
+    Chunk chunk = Chunk::Size;
+    size_t chunkLeft = 0;
+    size_t trailerBytes = 0;
+    std::string chunkedBody;
     bool continueAsked = false;
     bool failed = false;
 
@@ -113,7 +229,110 @@ struct HttpRequestReader::Impl {
         colonSeen = false;
         headDone = false;
         parser.reset();
+        chunked = false;
+        chunk = Chunk::Size;
+        chunkLeft = 0;
+        trailerBytes = 0;
+        chunkedBody.clear();
         continueAsked = false;
+    }
+
+    // The line that begins at `start`, without its CRLF, once it has come whole. A line longer
+    // than `cap` is refused with `tooLong` whether or not its end has come.
+    enum class Line { Whole, NeedMore, Refused };
+    Line takeLine(size_t cap, int tooLong, std::string_view& line, int& status)
+    {
+        const size_t window = std::min(filled - start, cap + 2);
+        const char* from = buffer.data() + start;
+        const auto* lf = static_cast<const char*>(std::memchr(from, '\n', window));
+        if (lf == nullptr) {
+            if (window == cap + 2) {
+                status = tooLong;
+                return Line::Refused;
+            }
+            return Line::NeedMore;
+        }
+        line = std::string_view(from, static_cast<size_t>(lf - from));
+        if (line.empty() || line.back() != '\r' || line.substr(0, line.size() - 1).find('\r') != std::string_view::npos) {
+            status = 400; // a bare LF, or a CR that does not end the line
+            return Line::Refused;
+        }
+        line.remove_suffix(1);
+        start += line.size() + 2;
+        return Line::Whole;
+    }
+
+    // Reads what has come of a chunked body; 0 while it is well-formed so far, else the status to
+    // refuse it with. Extensions and trailers are checked and dropped.
+    int readChunks()
+    {
+        while (chunk != Chunk::Done) {
+            if (chunk == Chunk::Data) {
+                const size_t n = std::min(chunkLeft, filled - start);
+                if (n == 0) {
+                    return 0;
+                }
+                chunkedBody.append(buffer, start, n);
+                start += n;
+                chunkLeft -= n;
+                if (chunkLeft == 0) {
+                    chunk = Chunk::DataEnd;
+                }
+                continue;
+            }
+            if (chunk == Chunk::DataEnd) {
+                if (filled - start < 2) {
+                    return filled > start && buffer[start] != '\r' ? 400 : 0;
+                }
+                if (buffer[start] != '\r' || buffer[start + 1] != '\n') {
+                    return 400;
+                }
+                start += 2;
+                chunk = Chunk::Size;
+                continue;
+            }
+            std::string_view line;
+            int status = 0;
+            const bool trailer = chunk == Chunk::Trailer;
+            const size_t cap = trailer ? limits.maxHeaderBytes - std::min(trailerBytes, limits.maxHeaderBytes) : limits.maxHeaderBytes;
+            switch (takeLine(cap, trailer ? 431 : 400, line, status)) {
+            case Line::NeedMore:
+                return 0;
+            case Line::Refused:
+                return status;
+            case Line::Whole:
+                break;
+            }
+            if (trailer) {
+                if (line.empty()) {
+                    chunk = Chunk::Done;
+                } else if (!validTrailer(line)) {
+                    return 400;
+                } else if ((trailerBytes += line.size() + 2) > limits.maxHeaderBytes) {
+                    return 431;
+                }
+                continue;
+            }
+            size_t digits = 0;
+            size_t size = 0;
+            bool over = false;
+            for (; digits < line.size() && hexValue(line[digits]) >= 0; ++digits) {
+                size = size * 16 + static_cast<size_t>(hexValue(line[digits]));
+                if (size > limits.maxBodyBytes) {
+                    over = true;
+                    size = limits.maxBodyBytes + 1; // keeps the sum from overflowing
+                }
+            }
+            if (digits == 0 || !validExtensions(line.substr(digits))) {
+                return 400;
+            }
+            if (over || size > limits.maxBodyBytes - chunkedBody.size()) {
+                return 413;
+            }
+            chunkLeft = size;
+            chunk = size == 0 ? Chunk::Trailer : Chunk::Data;
+        }
+        return 0;
     }
 
     // Scans for the end of the head; 0 while it has not come, -1 when the head is malformed.
@@ -250,8 +469,14 @@ struct HttpRequestReader::Impl {
             if (int status = checkHead(parser->get(), path, query); status != 0) {
                 return refuse(status);
             }
+            chunked = parser->chunked();
         }
-        while (start < filled && !parser->is_done()) {
+        if (chunked) {
+            if (int status = readChunks(); status != 0) {
+                return refuse(status);
+            }
+        }
+        while (!chunked && start < filled && !parser->is_done()) {
             boost::beast::error_code ec;
             size_t used = parser->put(boost::asio::buffer(buffer.data() + start, filled - start), ec);
             start += used;
@@ -266,7 +491,7 @@ struct HttpRequestReader::Impl {
             }
         }
         const auto& m = parser->get();
-        if (!parser->is_done()) {
+        if (chunked ? chunk != Chunk::Done : !parser->is_done()) {
             // HTTP/1.0 clients never wait for it.
             if (m.version() == 11 && !continueAsked && boost::beast::iequals(trimmed(m[http::field::expect]), "100-continue")) {
                 continueAsked = true;
@@ -282,7 +507,7 @@ struct HttpRequestReader::Impl {
         for (const auto& f : message) {
             request.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
         }
-        request.body = std::move(message.body());
+        request.body = chunked ? std::move(chunkedBody) : std::move(message.body());
         Result result{Step::Request, 0, keepAliveOf(message)};
         beginRequest();
         return result;
