@@ -207,6 +207,10 @@ def main():
         for phase in ("autoplay: register", "autoplay: tutorial", "autoplay: result new record"):
             if not has(log, phase):
                 fail("the round never reached '%s'" % phase, log)
+        # Until the first touch the browser holds the sound back: the round's effects were left
+        # unplayed, not piled up on the mixer's channels to sound all at once at that touch.
+        if has(log, "AUDIO: no free channel"):
+            fail("the round's effects piled up while the sound was held back", log)
         shown = [m.group(1) for m in (re.search(r"autoplay: the result shows (\d+(?:\.\d+)?)", l) for l in log) if m]
         if not shown:
             fail("the page showed no result time", log)
