@@ -18,6 +18,7 @@
 #include "engine/Stage.h"
 #include "enginehost/headless/HeadlessPlatform.h"
 #include "enginehost/sdl/SdlRenderer.h"
+#include "enginehost/web/TimedRenderer.h"
 #include "server/RankingServer.h"
 
 #include <zindrel/Settings.h>
@@ -285,10 +286,17 @@ void BM_WebFirstFrame(benchmark::State& state)
 }
 BENCHMARK(BM_WebFirstFrame)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The play scene's frames of a round: seconds per frame, and the part of it that drew.
+struct PlayFrames {
+    double frame = 0;
+    double draw = 0;
+};
+
 // The frame of the play scene in the round the scripted player plays natively and headless:
 // the time between two frames while the game is on (with the null renderer, all of it is the
-// step). Seconds per frame, or nullopt when the round never reached its game.
-std::optional<double> nativePlayFrame(const std::string& dataDir, const std::string& serviceUrl, bool draw)
+// step), and the part from the start of its drawing to its end. Nullopt when the round never
+// reached its game.
+std::optional<PlayFrames> nativePlayFrame(const std::string& dataDir, const std::string& serviceUrl, bool draw)
 {
     zen::FileUtils::instance().setWritablePath(dataDir);
     zen::FileUtils::instance().addSearchPath(std::string(settings::kBuildDir) + "/assets/");
@@ -302,9 +310,8 @@ std::optional<double> nativePlayFrame(const std::string& dataDir, const std::str
     // Drawn or not: the desktop's headless runs draw nothing; the software renderer draws every
     // pixel on this thread.
     auto software = draw ? zen::SdlRenderer::createOffscreen(640, 1136) : nullptr;
-    if (software) {
-        platform.setRenderer(software.get());
-    }
+    zen::TimedRenderer timed(software ? static_cast<zen::Renderer&>(*software) : platform.getNullRenderer());
+    platform.setRenderer(&timed);
     desktop::AutoPlayer::Options options;
     options.name = "NATIVE";
     desktop::AutoPlayer player(options, platform);
@@ -318,7 +325,7 @@ std::optional<double> nativePlayFrame(const std::string& dataDir, const std::str
             playing = false;
         }
     });
-    double inGame = 0;
+    double inGame = 0, drawing = 0;
     long frames = 0;
     Clock::time_point last{};
     stage.getScheduler().schedule(
@@ -326,6 +333,7 @@ std::optional<double> nativePlayFrame(const std::string& dataDir, const std::str
             auto now = Clock::now();
             if (playing && last != Clock::time_point{}) {
                 inGame += std::chrono::duration<double>(now - last).count();
+                drawing += timed.lastDrawSeconds(); // the previous frame's, drawn since `last`
                 ++frames;
             }
             last = now;
@@ -337,7 +345,20 @@ std::optional<double> nativePlayFrame(const std::string& dataDir, const std::str
     zen::setLogSink(previous);
     GameApp::NativeShutdown();
     zen::installBackends(previousBackends);
-    return frames > 0 ? std::optional<double>(inGame / static_cast<double>(frames)) : std::nullopt;
+    if (frames == 0) {
+        return std::nullopt;
+    }
+    return PlayFrames{inGame / static_cast<double>(frames), drawing / static_cast<double>(frames)};
+}
+
+// The mean of an array of numbers; 0 for an empty one.
+double mean(const json& numbers)
+{
+    double sum = 0;
+    for (const auto& n : numbers) {
+        sum += n.get<double>();
+    }
+    return numbers.empty() ? 0 : sum / static_cast<double>(numbers.size());
 }
 
 // The play scene in the browser: the scripted player's game, frames a second and the wasm step
@@ -372,18 +393,22 @@ void BM_WebPlayFrame(benchmark::State& state)
         std::this_thread::sleep_for(std::chrono::seconds(4));
         json after = browser->run("const s = zindrelStats; return [performance.now(), s.frames, s.steps.length]");
         const size_t from = before[2].get<size_t>(), to = after[2].get<size_t>();
-        json steps = browser->run("return zindrelStats.steps.slice(" + std::to_string(from) + "," + std::to_string(to) + ")");
-        double sum = 0, worst = 0;
+        const std::string range = std::to_string(from) + "," + std::to_string(to);
+        // (A page built before it kept its draws has none: its draw counts as 0.)
+        json steps = browser->run("return zindrelStats.steps.slice(" + range + ")");
+        json draws = browser->run("return (zindrelStats.draws || []).slice(" + range + ")");
+        double worst = 0;
         for (const auto& step : steps) {
-            sum += step.get<double>();
             worst = std::max(worst, step.get<double>());
         }
         const double frames = after[1].get<double>() - before[1].get<double>();
         const double seconds = (after[0].get<double>() - before[0].get<double>()) / 1000.0;
-        const double stepMs = steps.empty() ? 0 : sum / static_cast<double>(steps.size());
+        const double stepMs = mean(steps), drawMs = mean(draws);
         state.counters["fps"] = frames / seconds;
         state.counters["wasm_step_ms"] = stepMs;
         state.counters["wasm_step_worst_ms"] = worst;
+        state.counters["wasm_draw_ms"] = drawMs;
+        state.counters["wasm_update_ms"] = stepMs - drawMs;
         browser.reset();
 
         auto native = nativePlayFrame((work.dir / "native-null").string() + "/", service->baseUrl(), false);
@@ -392,10 +417,17 @@ void BM_WebPlayFrame(benchmark::State& state)
             state.SkipWithError("the native round reached no game");
             return;
         }
-        state.counters["native_frame_ms"] = *native * 1000.0;
-        state.counters["native_software_frame_ms"] = *drawn * 1000.0;
-        state.counters["wasm_over_native"] = stepMs / (*native * 1000.0);
-        state.counters["wasm_over_native_software"] = stepMs / (*drawn * 1000.0);
+        const double nativeMs = native->frame * 1000.0, nativeDrawMs = native->draw * 1000.0;
+        state.counters["native_frame_ms"] = nativeMs;
+        state.counters["native_draw_ms"] = nativeDrawMs;
+        state.counters["native_update_ms"] = nativeMs - nativeDrawMs;
+        state.counters["native_software_frame_ms"] = drawn->frame * 1000.0;
+        // The whole step against the whole headless frame; then the update alone against the
+        // update alone, the same work on both sides (the headless frame's drawing is the walk of
+        // the scene into the null renderer, the page's also hands the canvas its calls).
+        state.counters["wasm_over_native"] = stepMs / nativeMs;
+        state.counters["wasm_update_over_native_update"] = (stepMs - drawMs) / (nativeMs - nativeDrawMs);
+        state.counters["wasm_over_native_software"] = stepMs / (drawn->frame * 1000.0);
         state.counters["bound_ratio"] = 2;
     }
 }

@@ -9,7 +9,8 @@
   const params = new URLSearchParams(location.search);
   const log = [];
   window.zindrelLog = log;
-  const stats = { started: performance.now(), firstFrameMs: null, frames: 0, steps: [] };
+  // Per frame: the wasm step, and the part of it that drew the frame.
+  const stats = { started: performance.now(), firstFrameMs: null, frames: 0, steps: [], draws: [] };
   window.zindrelStats = stats;
 
   function line(text) {
@@ -413,10 +414,13 @@
       };
     }],
     onRuntimeInitialized() { setStatus(''); },
-    onFrame(step) {
+    onFrame(step, draw) {
       if (stats.firstFrameMs === null) stats.firstFrameMs = performance.now() - stats.started;
       stats.frames++;
-      if (stats.steps.length < 100000) stats.steps.push(step);
+      if (stats.steps.length < 100000) {
+        stats.steps.push(step);
+        stats.draws.push(draw);
+      }
     },
     onGameEnded() { setStatus(T.ended); },
     onAutoplayFinished() { line('page: the scripted player is done'); window.zindrelAutoplayDone = true; },

@@ -16,7 +16,9 @@ import tempfile
 import time
 import urllib.parse
 import urllib.request
+import struct
 import xml.etree.ElementTree as ET
+import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -34,6 +36,18 @@ return Array.from(document.querySelectorAll('iframe')).filter((f) => {
   return style.display !== 'none' && style.visibility !== 'hidden' && r.width > 0 && r.height > 0 &&
          r.top < bottom && r.bottom > canvas.top;
 }).map((f) => [f.src, Math.round(f.getBoundingClientRect().top), Math.round(f.getBoundingClientRect().height)]);
+"""
+# The icon strip's frame at the title's foot, shown once its page has come.
+STRIP_SHOWN = """
+const canvas = document.getElementById('canvas').getBoundingClientRect();
+return Array.from(document.querySelectorAll('iframe')).some((f) => {
+  const r = f.getBoundingClientRect();
+  return getComputedStyle(f).display !== 'none' && r.height > 0 && r.top > canvas.top + canvas.height * 0.7;
+});
+"""
+CANVAS_PIXELS = """
+const r = document.getElementById('canvas').getBoundingClientRect(), d = window.devicePixelRatio || 1;
+return [r.left * d, r.top * d, r.right * d, r.bottom * d].map(Math.round);
 """
 AUDIO_STATE = "return Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
 
@@ -104,6 +118,59 @@ def has(log, text):
     return any(text in line for line in log)
 
 
+def png_rows(data):
+    """The rows of an 8-bit, non-interlaced RGB or RGBA PNG (as Chromium writes them): width,
+    bytes per pixel and one bytearray per row."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG")
+    pos, idat = 8, b""
+    while pos < len(data):
+        size, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + size]
+        pos += 12 + size
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or colour not in (2, 6) or interlace:
+                raise ValueError("a PNG of depth %d, colour type %d" % (depth, colour))
+        elif kind == b"IDAT":
+            idat += body
+    raw = zlib.decompress(idat)
+    bpp = 4 if colour == 6 else 3
+    stride = width * bpp
+    rows, prev, at = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+        at += 1 + stride
+        for x in range(stride):
+            a = line[x - bpp] if x >= bpp else 0
+            b = prev[x]
+            c = prev[x - bpp] if x >= bpp else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        prev = line
+    return width, bpp, rows
+
+
+def see_through_rows(png, rect):
+    """The rows of the picture where some pixel inside rect (left, top, right, bottom) is not
+    opaque: the page lies on an opaque background, so any such pixel is a hole in what it drew."""
+    width, bpp, rows = png_rows(png)
+    if bpp == 3:
+        return []
+    left, top, right, bottom = max(0, rect[0]), max(0, rect[1]), min(width, rect[2]), min(len(rows), rect[3])
+    return [y for y in range(top, bottom)
+            if any(rows[y][x * 4 + 3] != 255 for x in range(left, right))]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--server", required=True)
@@ -140,6 +207,10 @@ def main():
         for phase in ("autoplay: register", "autoplay: tutorial", "autoplay: result new record"):
             if not has(log, phase):
                 fail("the round never reached '%s'" % phase, log)
+        # Until the first touch the browser holds the sound back: the round's effects were left
+        # unplayed, not piled up on the mixer's channels to sound all at once at that touch.
+        if has(log, "AUDIO: no free channel"):
+            fail("the round's effects piled up while the sound was held back", log)
         shown = [m.group(1) for m in (re.search(r"autoplay: the result shows (\d+(?:\.\d+)?)", l) for l in log) if m]
         if not shown:
             fail("the page showed no result time", log)
@@ -157,8 +228,21 @@ def main():
         # time now, so that the title stands still for its picture.
         driver.get(base + "/play/?autoplay=1&seed=19&interval=4000")
         log = wait_for(driver, lambda l: has(l, "autoplay: title"), 60, "title after the reload")
-        time.sleep(1.5)
-        driver.save_screenshot(os.path.join(args.shots, "title.png"))
+        deadline = time.monotonic() + 10
+        while not driver.execute_script(STRIP_SHOWN) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        if not driver.execute_script(STRIP_SHOWN):
+            fail("the title shows no icon strip", page_log(driver))
+        time.sleep(1.0)
+        title = driver.get_screenshot_as_png()
+        with open(os.path.join(args.shots, "title.png"), "wb") as out:
+            out.write(title)
+        # The frame at the foot lies over the canvas: the canvas is seen whole around it, with no
+        # band of it missing anywhere (as one the frame's size at the top once was).
+        holes = see_through_rows(title, driver.execute_script(CANVAS_PIXELS))
+        if holes:
+            fail("the title's picture is see-through over the canvas in %d rows, %d to %d" %
+                 (len(holes), holes[0], holes[-1]), page_log(driver))
         # The house ad has closed by now: no frame of a web view lies over the title's top (its
         # banner and header), neither left behind by the ad nor shown before its page came.
         over = driver.execute_script(FRAMES_OVER_TOP)

@@ -42,6 +42,13 @@ std::unique_ptr<WebPlatform> WebPlatform::create(const Options& options)
     return std::unique_ptr<WebPlatform>(new WebPlatform(options, std::move(renderer)));
 }
 
+WebPlatform::~WebPlatform()
+{
+    if (Stage* installed = stage(); installed != nullptr && installed->getRenderer() == &m_timed) {
+        installed->setRenderer(nullptr);
+    }
+}
+
 int WebPlatform::run(Application& app)
 {
     if (!launchApplication(app)) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "enginehost/sdl/SdlWindowPlatform.h"
+#include "enginehost/web/TimedRenderer.h"
 
 #include <functional>
 
@@ -14,7 +15,11 @@ public:
     // Null (logged) when the canvas gives no renderer.
     [[nodiscard]] static std::unique_ptr<WebPlatform> create(const Options& options);
 
+    ~WebPlatform() override;
+
     [[nodiscard]] const char* getName() const override { return "web"; }
+    // The canvas's renderer, behind a timer of its frames' drawing.
+    [[nodiscard]] Renderer* getRenderer() override { return &m_timed; }
 
     // Launches the application and hands the frames to the browser; returns at once, and the
     // page goes on running frames until requestQuit().
@@ -24,13 +29,17 @@ public:
     void setAfterFrame(std::function<void()> afterFrame) { m_afterFrame = std::move(afterFrame); }
     // The time the last frame's step took, from input to present, in seconds.
     [[nodiscard]] double lastStepSeconds() const { return m_lastStep; }
+    // The part of it that drew the frame (the walk of the scene and the canvas's calls); the rest
+    // is the frame's update.
+    [[nodiscard]] double lastDrawSeconds() const { return m_timed.lastDrawSeconds(); }
 
 private:
     WebPlatform(const Options& options, std::unique_ptr<SdlRenderer> renderer)
-        : SdlWindowPlatform(options, std::move(renderer)) {}
+        : SdlWindowPlatform(options, std::move(renderer)), m_timed(getSdlRenderer()) {}
     static void frame(void* self);
     void runFrame();
 
+    TimedRenderer m_timed;
     double m_lastFrameMs = 0;
     double m_lastStep = 0;
     std::function<void()> m_afterFrame;
