@@ -547,6 +547,15 @@ std::optional<PublicPlayer> RankingStore::publicPlayer(int64_t id, const std::ve
 
 std::optional<int64_t> RankingStore::outsideChanges(bool* unavailable)
 {
+    // While nothing has been committed since the count was last read, that count still holds.
+    // The mark is taken before the read, so the count read is at least as new as the mark.
+    const std::optional<CommitMark> mark = commitMark();
+    if (mark) {
+        std::lock_guard lock(m_markMutex);
+        if (m_countMark == mark) {
+            return m_countAtMark;
+        }
+    }
     // No transaction around the one statement: over PostgreSQL that is one round trip, not three.
     SessionPtr s = session(deadlineFromNow());
     int64_t count = 0;
@@ -555,6 +564,11 @@ std::optional<int64_t> RankingStore::outsideChanges(bool* unavailable)
             *unavailable = true;
         }
         return std::nullopt;
+    }
+    if (mark) {
+        std::lock_guard lock(m_markMutex);
+        m_countMark = mark;
+        m_countAtMark = count;
     }
     return count;
 }

@@ -16,6 +16,7 @@
 // before is out of date: reads that feed its caches hand the count back with what they read.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -356,6 +357,15 @@ protected:
 
     std::chrono::milliseconds m_timeout{3000};
 
+    // A mark of what the database has committed, taken without a statement: two equal marks
+    // mean that nothing was committed between them, by any connection or process. Stores that
+    // cannot take one leave it empty, and their count of outside changes is read every time.
+    struct CommitMark {
+        std::array<uint32_t, 12> words{};
+        bool operator==(const CommitMark& other) const { return words == other.words; }
+    };
+    [[nodiscard]] virtual std::optional<CommitMark> commitMark() const { return std::nullopt; }
+
 private:
     // A move of entries on a board: the counts of `score`, its group and its block change by
     // `delta`.
@@ -393,6 +403,9 @@ private:
     StoreClock m_clock;
     std::mutex m_pruneMutex; // guards m_prunedOn
     std::string m_prunedOn;  // the day (and board) of the last pruning
+    std::mutex m_markMutex;  // guards the two below
+    std::optional<CommitMark> m_countMark; // taken before the count below was read
+    int64_t m_countAtMark = 0;
 };
 
 } // namespace zsrv
