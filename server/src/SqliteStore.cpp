@@ -457,7 +457,8 @@ public:
     }
     bool putScore(const Board& board, const std::string& uuid, int64_t score, int64_t& seq) override
     {
-        return Use(m_st->nextSeq).single(seq) && Use(m_st->putScore).board(board).text(uuid).integer(score).integer(seq).run();
+        return (seq != 0 || Use(m_st->nextSeq).single(seq)) &&
+               Use(m_st->putScore).board(board).text(uuid).integer(score).integer(seq).run();
     }
     bool addCount(const Board& board, Level level, int64_t key, int64_t delta) override
     {

@@ -262,8 +262,10 @@ protected:
         // Locks the player's row until the transaction ends (nothing when there is none).
         virtual bool lockPlayer(const std::string& uuid) = 0;
         virtual bool getScore(const Board& board, const std::string& uuid, std::optional<Key>& out) = 0;
-        // Sets the player's score, with their registered name and a new tie-break number from
-        // the database; `seq` gets it.
+        // Sets the player's score, with their registered name and a tie-break number: the one in
+        // `seq` when it is not 0 (one this transaction was given for the same player, so no other
+        // player holds it), else a new one from the database, which `seq` gets. A store may take a
+        // new one every time.
         virtual bool putScore(const Board& board, const std::string& uuid, int64_t score, int64_t& seq) = 0;
         // Adds `delta` to one count: of a score, a group or a block (by its number).
         virtual bool addCount(const Board& board, Level level, int64_t key, int64_t delta) = 0;
@@ -386,13 +388,17 @@ private:
     static bool removeEntries(Session& s, const std::vector<Entry>& entries);
     // The key of the row at `position` (0-based, below the board's count) in board order.
     bool keyAt(Session& s, const Board& board, int64_t position, std::optional<Key>& out);
-    // Keeps the better of the stored and the given score on the board; the counts it moves are
-    // added to `moves`, for the caller to write once every board's score row is in.
+    // Keeps the better of the stored and the given score on the board, and sets `kept` to it;
+    // the counts it moves are added to `moves`, for the caller to write once every board's score
+    // row is in. A row written takes the tie-break number in `seq` (a new one when it is 0), and
+    // `seq` keeps the one it took.
     static bool keepBetter(Session& s, const Board& board, const std::string& uuid, int64_t score,
-                           std::vector<CountMove>& moves);
+                           std::vector<CountMove>& moves, int64_t& seq, int64_t& kept);
     // Prunes the period boards past keeping, when the day has changed since this store last did.
     void pruneIfDue(const Board& board, std::chrono::system_clock::time_point now);
     std::optional<OwnRank> standing(Session& s, const Board& board, const std::string& uuid, bool& failed);
+    // The standing of a score the caller knows to be the player's on the board.
+    static std::optional<OwnRank> standingOf(Session& s, const Board& board, int64_t score, bool& failed);
     // Ranks the rows, the first of which is `position` (0-based) in board order: equal scores
     // share a rank, one more than the number of players strictly ahead. `known`, when set, is a
     // score and the number of players ahead of it that the caller has counted already.
