@@ -183,7 +183,8 @@ public:
     // Nothing when no player has that public id.
     [[nodiscard]] std::optional<PublicPlayer> publicPlayer(int64_t id, const std::vector<Board>& boards,
                                                            bool* unavailable = nullptr);
-    // The count of outside changes now, in one statement; nothing when the database failed.
+    // The count of outside changes now, in one statement, or in none while the store can tell
+    // that nothing was committed since it last read it; nothing when the database failed.
     [[nodiscard]] std::optional<int64_t> outsideChanges(bool* unavailable = nullptr);
 
     // An operator's clean-up, on every board of the store, each in one transaction that keeps the
