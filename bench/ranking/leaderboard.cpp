@@ -2,7 +2,8 @@
 // for the service's top-100 figures: a SQLite file, one instance, eight kept-alive connections):
 // the page and the API's top 100 at a million players, each against the minimal fixed-body server
 // answering the very same bytes, and a player's page at a thousand and at a million players.
-// Rounds of every load in turn; each ratio is read within a round and the median round's is kept.
+// Rounds of every load in turn; each ratio is read within a round, and the median round's and the
+// lowest round's are kept.
 //
 //   bench_leaderboard
 #include "FixedBodyServer.h"
@@ -26,9 +27,11 @@ using benchranking::seededScore;
 using benchranking::TempDir;
 
 constexpr int kLoadThreads = 8;
-constexpr int kLoadRequests = 8000;
+// A load of a hundred thousand or more requests a second lasts a fifth of a second or so: fewer
+// requests measure the scheduler more than the service.
+constexpr int kLoadRequests = 20000;
 constexpr int kWarmUpRequests = 1000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 size_t keep(char* data, size_t size, size_t count, void* out)
 {
@@ -141,8 +144,10 @@ void BM_PublicReads(benchmark::State& state)
     for (const auto& [name, values] : rates) {
         state.counters[name + "_per_s"] = median(values);
     }
+    // The median round's ratio, and the lowest round's: a goal holds in every round or not at all.
     for (const auto& [name, values] : ratios) {
         state.counters[name] = median(values);
+        state.counters[name + "_min"] = values.empty() ? 0 : *std::min_element(values.begin(), values.end());
     }
     state.counters["errors"] = errors;
     state.counters["page_bytes"] = static_cast<double>(page.size());

@@ -198,14 +198,19 @@ std::optional<std::string> RankingStore::authenticate(const std::string& uuid, c
 std::optional<OwnRank> RankingStore::standing(Session& s, const Board& board, const std::string& uuid, bool& failed)
 {
     std::optional<Key> key;
-    OwnRank own;
     failed = !s.getScore(board, uuid, key);
     if (failed || !key) {
         return std::nullopt;
     }
-    own.score = key->score;
+    return standingOf(s, board, key->score, failed);
+}
+
+std::optional<OwnRank> RankingStore::standingOf(Session& s, const Board& board, int64_t score, bool& failed)
+{
+    OwnRank own;
+    own.score = score;
     int64_t ahead = 0;
-    failed = !s.countAhead(board, key->score, ahead) || !s.countAll(board, own.entries);
+    failed = !s.countAhead(board, score, ahead) || !s.countAll(board, own.entries);
     if (failed) {
         return std::nullopt;
     }
@@ -252,16 +257,17 @@ std::optional<OwnRank> RankingStore::authenticatedRank(const Board& board, const
 }
 
 bool RankingStore::keepBetter(Session& s, const Board& board, const std::string& uuid, int64_t score,
-                              std::vector<CountMove>& moves)
+                              std::vector<CountMove>& moves, int64_t& seq, int64_t& kept)
 {
     std::optional<Key> stored;
     if (!s.getScore(board, uuid, stored)) {
         return false;
     }
     if (stored && !better(board, score, stored->score)) {
+        kept = stored->score;
         return true;
     }
-    int64_t seq = 0;
+    kept = score;
     if (!s.putScore(board, uuid, score, seq)) {
         return false;
     }
@@ -323,22 +329,24 @@ std::optional<OwnRank> RankingStore::submit(const Board& board, const std::strin
             // instance, so the counts move exactly once per change of best. Then the score rows
             // of the three boards, and only then their counts, in the one order every writer
             // takes them in.
+            // The boards' rows of one submission share its tie-break number.
             std::vector<CountMove> moves;
-            if (!s.lockPlayer(uuid) || !keepBetter(s, board, uuid, score, moves) ||
-                !keepBetter(s, week, uuid, score, moves) || !keepBetter(s, day, uuid, score, moves) ||
-                !moveCounts(s, moves)) {
+            int64_t seq = 0, kept = 0, keptInWeek = 0, keptInDay = 0;
+            if (!s.lockPlayer(uuid) || !keepBetter(s, board, uuid, score, moves, seq, kept) ||
+                !keepBetter(s, week, uuid, score, moves, seq, keptInWeek) ||
+                !keepBetter(s, day, uuid, score, moves, seq, keptInDay) || !moveCounts(s, moves)) {
                 return false;
             }
             bool failed = false;
             if (periods) {
-                auto inWeek = standing(s, week, uuid, failed);
-                auto inDay = failed ? std::nullopt : standing(s, day, uuid, failed);
+                auto inWeek = standingOf(s, week, keptInWeek, failed);
+                auto inDay = failed ? std::nullopt : standingOf(s, day, keptInDay, failed);
                 if (failed || !inWeek || !inDay) {
                     return false;
                 }
                 standings = {*inWeek, *inDay};
             }
-            own = standing(s, board, uuid, failed);
+            own = standingOf(s, board, kept, failed);
             return !failed;
         },
         unavailable);
@@ -547,6 +555,15 @@ std::optional<PublicPlayer> RankingStore::publicPlayer(int64_t id, const std::ve
 
 std::optional<int64_t> RankingStore::outsideChanges(bool* unavailable)
 {
+    // While nothing has been committed since the count was last read, that count still holds.
+    // The mark is taken before the read, so the count read is at least as new as the mark.
+    const std::optional<CommitMark> mark = commitMark();
+    if (mark) {
+        std::lock_guard lock(m_markMutex);
+        if (m_countMark == mark) {
+            return m_countAtMark;
+        }
+    }
     // No transaction around the one statement: over PostgreSQL that is one round trip, not three.
     SessionPtr s = session(deadlineFromNow());
     int64_t count = 0;
@@ -555,6 +572,11 @@ std::optional<int64_t> RankingStore::outsideChanges(bool* unavailable)
             *unavailable = true;
         }
         return std::nullopt;
+    }
+    if (mark) {
+        std::lock_guard lock(m_markMutex);
+        m_countMark = mark;
+        m_countAtMark = count;
     }
     return count;
 }

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -25,6 +26,8 @@ constexpr size_t kMaxBatch = 256;
 // The log is copied into the database once it holds this many pages (4 MiB), as SQLite's own
 // automatic checkpoint would, but by the store's checkpointer instead of the committing request.
 constexpr int kCheckpointPages = 1000;
+// The size of each region of a WAL index, as SQLite maps them.
+constexpr int kWalIndexRegion = 32768;
 // Reads of the database file go through a memory map instead of a system call per page.
 constexpr const char* kMapSize = "PRAGMA mmap_size = 1073741824";
 
@@ -378,6 +381,27 @@ public:
         return exec("COMMIT") || fail("cannot write the tables");
     }
 
+    // The header of the file's WAL index, in the shared memory every connection to the file
+    // maps, whatever its process: each commit writes it last, with the log's new end, so while
+    // it reads the same nothing has been committed. Null when it is not mapped. The mapping
+    // lasts as long as a connection of this process holds the file.
+    const volatile uint32_t* walIndexHeader()
+    {
+        // A read opens the shared memory, if nothing has yet.
+        int64_t count = 0;
+        sqlite3_file* file = nullptr;
+        if (!Use(m_st->outsideChanges).single(count) ||
+            sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+            !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap) {
+            return nullptr;
+        }
+        void volatile* region = nullptr;
+        if (file->pMethods->xShmMap(file, 0, kWalIndexRegion, 0, &region) != SQLITE_OK) {
+            return nullptr;
+        }
+        return static_cast<const volatile uint32_t*>(region);
+    }
+
     // Commits report the log's size to the checkpointer instead of checkpointing themselves.
     void reportCommitsTo(Checkpointer* checkpointer) { sqlite3_wal_hook(m_db, &Checkpointer::onCommit, checkpointer); }
 
@@ -433,7 +457,8 @@ public:
     }
     bool putScore(const Board& board, const std::string& uuid, int64_t score, int64_t& seq) override
     {
-        return Use(m_st->nextSeq).single(seq) && Use(m_st->putScore).board(board).text(uuid).integer(score).integer(seq).run();
+        return (seq != 0 || Use(m_st->nextSeq).single(seq)) &&
+               Use(m_st->putScore).board(board).text(uuid).integer(score).integer(seq).run();
     }
     bool addCount(const Board& board, Level level, int64_t key, int64_t delta) override
     {
@@ -855,6 +880,9 @@ std::unique_ptr<RankingStore> SqliteStore::open(const std::string& path, std::st
         if (!c->open(path, options.durable, busyTimeoutMs, i == 0, error)) {
             return nullptr;
         }
+        if (i == 0 && file) {
+            store->m_walIndex = c->walIndexHeader();
+        }
         store->m_pool.add(std::move(c));
     }
     if (!file) {
@@ -879,6 +907,21 @@ std::unique_ptr<RankingStore> SqliteStore::open(const std::string& path, std::st
 }
 
 SqliteStore::~SqliteStore() = default;
+
+std::optional<RankingStore::CommitMark> SqliteStore::commitMark() const
+{
+    if (!m_walIndex) {
+        return std::nullopt;
+    }
+    // The first copy of the header, written after the second: a mark read while a commit writes
+    // it differs from every mark before, which only costs a read of the count.
+    CommitMark mark;
+    for (size_t i = 0; i < mark.words.size(); ++i) {
+        mark.words[i] = m_walIndex[i];
+    }
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return mark;
+}
 
 RankingStore::SessionPtr SqliteStore::session(Clock::time_point deadline)
 {

@@ -30,6 +30,7 @@ public:
 protected:
     SessionPtr session(Clock::time_point deadline) override;
     bool write(const Work& work, Clock::time_point deadline) override;
+    [[nodiscard]] std::optional<CommitMark> commitMark() const override;
 
 private:
     SqliteStore() = default;
@@ -38,6 +39,7 @@ private:
     std::unique_ptr<Checkpointer> m_checkpointer;
     ConnectionPool<Connection> m_pool;
     std::unique_ptr<Committer> m_committer; // none: each write commits on its own
+    const volatile uint32_t* m_walIndex = nullptr; // the file's WAL index header; none in memory
 };
 
 } // namespace zsrv

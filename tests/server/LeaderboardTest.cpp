@@ -4,6 +4,7 @@
 #include "server/SubmitKeyCheck.h"
 
 #include "PostgresDatabase.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -279,6 +280,44 @@ TEST_P(LeaderboardTest, TopIsServedFromItsCacheUntilASubmissionEntersIt)
     EXPECT_NE(changed->body.find("<bdi>Newcomer</bdi>"), std::string::npos);
     json api = getJson("/api/v1/leaderboard");
     EXPECT_EQ(api["entries"][0]["name"], "Newcomer");
+}
+
+// On a file, the service learns of a change without reading the store at every request: an
+// operator's clean-up through another store on the file shows at the very next request, however
+// often the top was read just before it.
+TEST(LeaderboardFileTest, AnOperatorsChangeOnTheFileShowsAtTheNextRequest)
+{
+    testsupport::TempDir dir;
+    zsrv::ServerOptions options;
+    options.dbPath = dir.str() + "ranking.db";
+    zsrv::RankingServer server(options);
+    std::string error;
+    ASSERT_TRUE(server.start(&error)) << error;
+    const zsrv::Board board = zsrv::gameBoards().front();
+    for (int i = 0; i < 20; ++i) {
+        const std::string uuid = "device-" + std::to_string(i);
+        ASSERT_TRUE(server.store().registerPlayer(uuid, "P" + std::to_string(i)));
+        ASSERT_TRUE(server.store().submit(board, uuid, 5000 + 10 * i));
+    }
+    auto operatorStore = zsrv::RankingStore::open(options.dbPath, &error);
+    ASSERT_TRUE(operatorStore) << error;
+    httplib::Client client("127.0.0.1", server.port());
+    auto first = [&](const std::string& path) {
+        auto res = client.Get(path);
+        EXPECT_TRUE(res && res->status == 200);
+        const json top = res ? json::parse(res->body, nullptr, false) : json();
+        return top.is_object() && !top["entries"].empty() ? top["entries"][0]["score_ms"].get<int64_t>() : -1;
+    };
+    for (int round = 0; round < 5; ++round) {
+        const int64_t best = first("/api/v1/leaderboard");
+        for (int again = 0; again < 3; ++again) {
+            ASSERT_EQ(first("/api/v1/leaderboard"), best) << round;
+        }
+        auto purged = operatorStore->purgeScore(best);
+        ASSERT_TRUE(purged && !purged->entries.empty()) << round;
+        EXPECT_GT(first("/api/v1/leaderboard"), best) << round;
+        EXPECT_GT(first("/api/v1/leaderboard?period=day"), best) << round;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, LeaderboardTest, ::testing::Values(false, true),

@@ -16,6 +16,7 @@
 // before is out of date: reads that feed its caches hand the count back with what they read.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -182,7 +183,8 @@ public:
     // Nothing when no player has that public id.
     [[nodiscard]] std::optional<PublicPlayer> publicPlayer(int64_t id, const std::vector<Board>& boards,
                                                            bool* unavailable = nullptr);
-    // The count of outside changes now, in one statement; nothing when the database failed.
+    // The count of outside changes now, in one statement, or in none while the store can tell
+    // that nothing was committed since it last read it; nothing when the database failed.
     [[nodiscard]] std::optional<int64_t> outsideChanges(bool* unavailable = nullptr);
 
     // An operator's clean-up, on every board of the store, each in one transaction that keeps the
@@ -261,8 +263,10 @@ protected:
         // Locks the player's row until the transaction ends (nothing when there is none).
         virtual bool lockPlayer(const std::string& uuid) = 0;
         virtual bool getScore(const Board& board, const std::string& uuid, std::optional<Key>& out) = 0;
-        // Sets the player's score, with their registered name and a new tie-break number from
-        // the database; `seq` gets it.
+        // Sets the player's score, with their registered name and a tie-break number: the one in
+        // `seq` when it is not 0 (one this transaction was given for the same player, so no other
+        // player holds it), else a new one from the database, which `seq` gets. A store may take a
+        // new one every time.
         virtual bool putScore(const Board& board, const std::string& uuid, int64_t score, int64_t& seq) = 0;
         // Adds `delta` to one count: of a score, a group or a block (by its number).
         virtual bool addCount(const Board& board, Level level, int64_t key, int64_t delta) = 0;
@@ -356,6 +360,15 @@ protected:
 
     std::chrono::milliseconds m_timeout{3000};
 
+    // A mark of what the database has committed, taken without a statement: two equal marks
+    // mean that nothing was committed between them, by any connection or process. Stores that
+    // cannot take one leave it empty, and their count of outside changes is read every time.
+    struct CommitMark {
+        std::array<uint32_t, 12> words{};
+        bool operator==(const CommitMark& other) const { return words == other.words; }
+    };
+    [[nodiscard]] virtual std::optional<CommitMark> commitMark() const { return std::nullopt; }
+
 private:
     // A move of entries on a board: the counts of `score`, its group and its block change by
     // `delta`.
@@ -376,13 +389,17 @@ private:
     static bool removeEntries(Session& s, const std::vector<Entry>& entries);
     // The key of the row at `position` (0-based, below the board's count) in board order.
     bool keyAt(Session& s, const Board& board, int64_t position, std::optional<Key>& out);
-    // Keeps the better of the stored and the given score on the board; the counts it moves are
-    // added to `moves`, for the caller to write once every board's score row is in.
+    // Keeps the better of the stored and the given score on the board, and sets `kept` to it;
+    // the counts it moves are added to `moves`, for the caller to write once every board's score
+    // row is in. A row written takes the tie-break number in `seq` (a new one when it is 0), and
+    // `seq` keeps the one it took.
     static bool keepBetter(Session& s, const Board& board, const std::string& uuid, int64_t score,
-                           std::vector<CountMove>& moves);
+                           std::vector<CountMove>& moves, int64_t& seq, int64_t& kept);
     // Prunes the period boards past keeping, when the day has changed since this store last did.
     void pruneIfDue(const Board& board, std::chrono::system_clock::time_point now);
     std::optional<OwnRank> standing(Session& s, const Board& board, const std::string& uuid, bool& failed);
+    // The standing of a score the caller knows to be the player's on the board.
+    static std::optional<OwnRank> standingOf(Session& s, const Board& board, int64_t score, bool& failed);
     // Ranks the rows, the first of which is `position` (0-based) in board order: equal scores
     // share a rank, one more than the number of players strictly ahead. `known`, when set, is a
     // score and the number of players ahead of it that the caller has counted already.
@@ -393,6 +410,9 @@ private:
     StoreClock m_clock;
     std::mutex m_pruneMutex; // guards m_prunedOn
     std::string m_prunedOn;  // the day (and board) of the last pruning
+    std::mutex m_markMutex;  // guards the two below
+    std::optional<CommitMark> m_countMark; // taken before the count below was read
+    int64_t m_countAtMark = 0;
 };
 
 } // namespace zsrv
