@@ -15,6 +15,8 @@ namespace zsrv {
 
 namespace {
 
+// Reading connections a file store opens at once; more open as reads come together.
+constexpr int kFirstReaders = 8;
 // The checkpointer's own waits, which no request sees.
 constexpr int kBusyTimeoutMs = 5000;
 // The most writes one transaction of the committer takes.
@@ -886,7 +888,9 @@ std::unique_ptr<RankingStore> SqliteStore::open(const std::string& path, std::st
     std::unique_ptr<SqliteStore> store(new SqliteStore());
     // A database in memory belongs to its connection, so it gets exactly one.
     const bool file = path != ":memory:" && !path.empty();
-    const int connections = file ? std::max(1, options.readers) : 1;
+    // Readers open as they are needed once these few are all busy.
+    const int readers = file ? std::max(1, options.readers) : 1;
+    const int connections = std::min(readers, kFirstReaders);
     const int busyTimeoutMs = std::max(1, options.timeoutMs);
     for (int i = 0; i < connections; ++i) {
         auto c = std::make_unique<Connection>();
@@ -905,6 +909,16 @@ std::unique_ptr<RankingStore> SqliteStore::open(const std::string& path, std::st
     for (const auto& c : store->m_pool.all()) {
         c->reportCommitsTo(store->m_checkpointer.get());
     }
+    Checkpointer* checkpointer = store->m_checkpointer.get();
+    store->m_pool.growUpTo(static_cast<size_t>(readers), [path, durable = options.durable, busyTimeoutMs,
+                                                          checkpointer](Clock::time_point deadline) {
+        auto c = std::make_unique<Connection>();
+        if (!c->open(path, durable, std::clamp(millisecondsLeft(deadline), 1, busyTimeoutMs), false, nullptr)) {
+            return std::unique_ptr<Connection>();
+        }
+        c->reportCommitsTo(checkpointer);
+        return c;
+    });
     if (options.groupCommit) {
         auto c = std::make_unique<Connection>();
         if (!c->open(path, options.durable, busyTimeoutMs, false, error)) {

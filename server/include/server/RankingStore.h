@@ -93,8 +93,9 @@ struct StoreOptions {
     // SQLite file: the writes waiting at one time (submissions, registrations) share one
     // transaction and one sync, and each is acknowledged only once that sync is done.
     bool groupCommit = true;
-    // SQLite file: connections that read at once; a read takes a millisecond or less, and more
-    // readers wait for one of them (until the time-out). Writes go to a connection of their own.
+    // SQLite file: the most connections that read at once, opened as reads come together; a read
+    // takes a millisecond or less, and more readers wait for one of them (until the time-out).
+    // Writes go to a connection of their own.
     int readers = 8;
     // How many weeks' and days' boards are kept, and the time submissions are filed under (the
     // system's when empty).
