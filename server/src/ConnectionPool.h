@@ -1,5 +1,6 @@
 // The connections of a store: each call leases one, waiting while all are out (until its
-// deadline), and gives it back when its session ends. The pool owns them for the store's lifetime.
+// deadline) unless the pool may open another, and gives it back when its session ends. The pool
+// owns them for the store's lifetime.
 #pragma once
 
 #include <chrono>
