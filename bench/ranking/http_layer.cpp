@@ -2,8 +2,9 @@
 // here (a thread per connection, one read and one write a request, the same headers and body size
 // as the service's reply). The same load generator (ranking-loadgen, kept-alive connections)
 // loads both in turn, round after round, with the top-100 list and then the own-rank request of
-// seeded players, on a SQLite file of 100,000 players. Each figure is the median over the rounds;
-// `ratio` is the service's rate over the fixed-body server's in the same round (median).
+// seeded players, on a SQLite file of 100,000 players. Each figure is the median over the rounds
+// (seven: a machine busy with other work moves single rounds a lot); `ratio` is the service's
+// rate over the fixed-body server's in the same round (median).
 //
 //   bench_ranking_http --benchmark_filter=AgainstFixedBody
 #include "server/RankingServer.h"
@@ -36,7 +37,7 @@ namespace {
 using benchranking::Figures;
 
 constexpr int kPlayers = 100000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 7;
 constexpr int kRequestsPerLoad = 20000;
 constexpr int kLoadSeconds = 30;
 

@@ -6,20 +6,20 @@
 
 namespace zsrv {
 
-namespace {
-
-struct Address {
-    bool v6 = false;
-    std::array<uint8_t, 16> bytes{};
-};
-
-std::optional<Address> parseAddress(const std::string& text)
+std::optional<IpAddress> IpAddress::parse(std::string_view view)
 {
-    Address a;
-    if (inet_pton(AF_INET, text.c_str(), a.bytes.data()) == 1) {
+    // inet_pton wants a terminated string; anything longer than the longest address is none.
+    char text[INET6_ADDRSTRLEN];
+    if (view.empty() || view.size() >= sizeof text) {
+        return std::nullopt;
+    }
+    view.copy(text, view.size());
+    text[view.size()] = '\0';
+    IpAddress a;
+    if (inet_pton(AF_INET, text, a.bytes.data()) == 1) {
         return a;
     }
-    if (inet_pton(AF_INET6, text.c_str(), a.bytes.data()) != 1) {
+    if (inet_pton(AF_INET6, text, a.bytes.data()) != 1) {
         return std::nullopt;
     }
     static const uint8_t mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
@@ -32,7 +32,12 @@ std::optional<Address> parseAddress(const std::string& text)
     return a;
 }
 
-} // namespace
+std::string IpAddress::text() const
+{
+    char out[INET6_ADDRSTRLEN] = "";
+    inet_ntop(v6 ? AF_INET6 : AF_INET, bytes.data(), out, sizeof out);
+    return out;
+}
 
 std::optional<AddressRange> AddressRange::parse(const std::string& text)
 {
@@ -46,8 +51,8 @@ std::optional<AddressRange> AddressRange::parse(const std::string& text)
         }
         prefix = std::stoi(digits);
     }
-    // An IPv4-mapped address is taken as IPv4 by parseAddress; a range must say what it means.
-    Address a;
+    // An IPv4-mapped address is taken as IPv4 by IpAddress::parse; a range must say what it means.
+    IpAddress a;
     if (inet_pton(AF_INET, address.c_str(), a.bytes.data()) != 1) {
         if (inet_pton(AF_INET6, address.c_str(), a.bytes.data()) != 1) {
             return std::nullopt;
@@ -67,12 +72,17 @@ std::optional<AddressRange> AddressRange::parse(const std::string& text)
 
 bool AddressRange::contains(const std::string& text) const
 {
-    auto a = parseAddress(text);
-    if (!a || a->v6 != m_v6) {
+    auto a = IpAddress::parse(text);
+    return a && contains(*a);
+}
+
+bool AddressRange::contains(const IpAddress& a) const
+{
+    if (a.v6 != m_v6) {
         return false;
     }
     const int whole = m_prefix / 8;
-    if (std::memcmp(a->bytes.data(), m_bytes.data(), static_cast<size_t>(whole)) != 0) {
+    if (std::memcmp(a.bytes.data(), m_bytes.data(), static_cast<size_t>(whole)) != 0) {
         return false;
     }
     const int rest = m_prefix % 8;
@@ -80,7 +90,7 @@ bool AddressRange::contains(const std::string& text) const
         return true;
     }
     const uint8_t mask = static_cast<uint8_t>(0xff << (8 - rest));
-    return (a->bytes[static_cast<size_t>(whole)] & mask) == (m_bytes[static_cast<size_t>(whole)] & mask);
+    return (a.bytes[static_cast<size_t>(whole)] & mask) == (m_bytes[static_cast<size_t>(whole)] & mask);
 }
 
 std::optional<std::vector<AddressRange>> parseAddressRanges(const std::vector<std::string>& texts, std::string* error)
@@ -99,7 +109,7 @@ std::optional<std::vector<AddressRange>> parseAddressRanges(const std::vector<st
     return ranges;
 }
 
-bool anyContains(const std::vector<AddressRange>& ranges, const std::string& address)
+bool anyContains(const std::vector<AddressRange>& ranges, const IpAddress& address)
 {
     for (const AddressRange& range : ranges) {
         if (range.contains(address)) {
@@ -107,6 +117,12 @@ bool anyContains(const std::vector<AddressRange>& ranges, const std::string& add
         }
     }
     return false;
+}
+
+bool anyContains(const std::vector<AddressRange>& ranges, const std::string& address)
+{
+    auto a = IpAddress::parse(address);
+    return a && anyContains(ranges, *a);
 }
 
 } // namespace zsrv

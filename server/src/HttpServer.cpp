@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 
+#include "AddressRange.h"
 #include "HttpRequestReader.h"
 #include "server/FormCodec.h"
 
@@ -15,13 +16,11 @@
 #include <charconv>
 #include <future>
 #include <condition_variable>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 
-#include <arpa/inet.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -110,96 +109,20 @@ void writeHead(std::string& out, int status, const std::string& type, size_t len
     out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
 }
 
-// An address as 16 bytes (IPv4 as its IPv6-mapped form), so that ranges of either family compare
-// alike.
-using AddressBytes = std::array<unsigned char, 16>;
-
-std::optional<AddressBytes> parseAddress(std::string_view text)
+// A hop of X-Forwarded-For: an address, "[v6]", "[v6]:port" or "v4:port".
+std::optional<IpAddress> forwardedHop(std::string_view text)
 {
     text = trim(text);
     if (text.size() > 2 && text.front() == '[') {
-        // "[v6]" or "[v6]:port"
         size_t close = text.find(']');
         if (close == std::string_view::npos) {
             return std::nullopt;
         }
         text = text.substr(1, close - 1);
     } else if (std::count(text.begin(), text.end(), ':') == 1) {
-        text = text.substr(0, text.find(':')); // "v4:port"
+        text = text.substr(0, text.find(':'));
     }
-    std::string s(text);
-    AddressBytes out{};
-    in_addr v4{};
-    if (::inet_pton(AF_INET, s.c_str(), &v4) == 1) {
-        out[10] = out[11] = 0xff;
-        std::memcpy(out.data() + 12, &v4, 4);
-        return out;
-    }
-    in6_addr v6{};
-    if (::inet_pton(AF_INET6, s.c_str(), &v6) == 1) {
-        std::memcpy(out.data(), &v6, 16);
-        return out;
-    }
-    return std::nullopt;
-}
-
-std::string addressText(const AddressBytes& a)
-{
-    static const unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-    char text[INET6_ADDRSTRLEN] = "";
-    if (std::memcmp(a.data(), kMapped, sizeof kMapped) == 0) {
-        ::inet_ntop(AF_INET, a.data() + 12, text, sizeof text);
-    } else {
-        ::inet_ntop(AF_INET6, a.data(), text, sizeof text);
-    }
-    return text;
-}
-
-struct AddressRange {
-    AddressBytes base{};
-    int bits = 128;
-
-    [[nodiscard]] bool contains(const AddressBytes& a) const
-    {
-        int whole = bits / 8, rest = bits % 8;
-        if (std::memcmp(a.data(), base.data(), static_cast<size_t>(whole)) != 0) {
-            return false;
-        }
-        if (rest == 0) {
-            return true;
-        }
-        auto mask = static_cast<unsigned char>(0xff << (8 - rest));
-        return (a[static_cast<size_t>(whole)] & mask) == (base[static_cast<size_t>(whole)] & mask);
-    }
-};
-
-std::optional<AddressRange> parseRange(const std::string& text)
-{
-    size_t slash = text.find('/');
-    std::string s = text.substr(0, slash);
-    AddressRange range;
-    in_addr v4{};
-    in6_addr v6{};
-    bool isV4 = ::inet_pton(AF_INET, s.c_str(), &v4) == 1;
-    if (isV4) {
-        range.base[10] = range.base[11] = 0xff;
-        std::memcpy(range.base.data() + 12, &v4, 4);
-    } else if (::inet_pton(AF_INET6, s.c_str(), &v6) == 1) {
-        std::memcpy(range.base.data(), &v6, 16);
-    } else {
-        return std::nullopt;
-    }
-    int bits = isV4 ? 32 : 128;
-    if (slash != std::string::npos) {
-        std::string_view digits = std::string_view(text).substr(slash + 1);
-        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), bits);
-        if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || bits < 0 ||
-            bits > (isV4 ? 32 : 128)) {
-            return std::nullopt;
-        }
-    }
-    range.bits = isV4 ? bits + 96 : bits;
-    return range;
+    return IpAddress::parse(text);
 }
 
 // Raises the soft open-file limit to the hard one, as far as the system lets this process go
@@ -262,7 +185,7 @@ struct HttpServer::Impl {
     explicit Impl(HttpLimits l) : limits(std::move(l)) {}
 
     HttpLimits limits;
-    std::vector<AddressRange> trusted;
+    std::vector<AddressRange> trusted; // from limits.trustedProxies
     std::map<std::string, std::map<std::string, HttpHandler>> routes;   // path -> method -> handler
     std::map<std::string, std::map<std::string, HttpHandler>> prefixes; // prefix -> method -> handler
     int boundPort = 0;
@@ -287,10 +210,6 @@ struct HttpServer::Impl {
     std::optional<asio::steady_timer> acceptRetry;
     std::vector<std::thread> threads;
 
-    [[nodiscard]] bool isTrusted(const AddressBytes& a) const
-    {
-        return std::any_of(trusted.begin(), trusted.end(), [&](const AddressRange& r) { return r.contains(a); });
-    }
 
     // The client a trusted proxy forwarded for: the rightmost address of X-Forwarded-For that is
     // not itself a trusted proxy. Without one (no header, or every hop trusted), the leftmost hop;
@@ -311,12 +230,12 @@ struct HttpServer::Impl {
         }
         std::string client = peer;
         for (auto hop = hops.rbegin(); hop != hops.rend(); ++hop) {
-            auto bytes = parseAddress(*hop);
-            if (!bytes) {
+            auto address = forwardedHop(*hop);
+            if (!address) {
                 break;
             }
-            client = addressText(*bytes);
-            if (!isTrusted(*bytes)) {
+            client = address->text();
+            if (!anyContains(trusted, *address)) {
                 break;
             }
         }
@@ -609,8 +528,7 @@ void HttpServer::Impl::onAccepted(tcp::socket socket)
         address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
     }
     std::string text = address.to_string();
-    auto bytes = parseAddress(text);
-    const bool fromProxy = bytes && isTrusted(*bytes);
+    const bool fromProxy = anyContains(trusted, text);
     uint64_t id = 0;
     {
         std::lock_guard lock(mutex);
@@ -732,14 +650,12 @@ bool HttpServer::listen(const std::string& host, int port, std::string* error)
         d.contexts.clear();
         return false;
     };
-    d.trusted.clear();
-    for (const std::string& text : d.limits.trustedProxies) {
-        auto range = parseRange(text);
-        if (!range) {
-            return fail("not an address or address range: " + text);
-        }
-        d.trusted.push_back(*range);
+    std::string why;
+    auto trusted = parseAddressRanges(d.limits.trustedProxies, &why);
+    if (!trusted) {
+        return fail(why);
     }
+    d.trusted = std::move(*trusted);
     // Each connection is a descriptor; keep some for the store's files and the service itself.
     const size_t files = raiseOpenFileLimit();
     const size_t reserve = 64 + files / 16;

@@ -114,10 +114,9 @@ const Prepared kStatements[] = {
                    "ON CONFLICT (uuid) DO UPDATE SET password = excluded.password, name = excluded.name"},
     {"rename_scores", "UPDATE scores SET name = $2 WHERE uuid = $1 AND name <> $2"},
     {"get_player", "SELECT password, name FROM players WHERE uuid = $1"},
-    // One row whether or not the player is registered.
-    {"get_player_seen", "SELECT p.password, p.name, "
-                        "COALESCE((SELECT value FROM counters WHERE name = 'outside_changes'), 0) "
-                        "FROM (VALUES (0)) one LEFT JOIN players p ON p.uuid = $1"},
+    {"player_score", kPlayerScoreSql},
+    {"player_standing", kPlayerStandingSql[0]},
+    {"player_standing_r", kPlayerStandingSql[1]},
     {"outside_changes", kOutsideChangesSql},
     {"count_outside_change", kCountOutsideChangeSql},
     {"lock_player", "SELECT 1 FROM players WHERE uuid = $1 FOR UPDATE"},
@@ -348,18 +347,25 @@ public:
         }
         return r.ok();
     }
-    bool getPlayer(const std::string& uuid, std::optional<std::pair<std::string, std::string>>& out,
-                   int64_t& outsideChanges) override
+    bool playerStanding(const Board& board, const std::string& uuid, bool counted, PlayerStanding& out) override
     {
-        Result r = run("get_player_seen", Params().text(uuid));
-        out.reset();
+        Result r = counted ? run(board.reverse ? "player_standing_r" : "player_standing", Params().board(board).text(uuid))
+                           : run("player_score", Params().text(uuid).board(board));
         if (!r.ok() || r.rows() != 1) {
             return false;
         }
+        out = PlayerStanding();
         if (!r.null(0, 0)) {
-            out.emplace(r.text(0, 0), r.text(0, 1));
+            out.player.emplace(r.text(0, 0), r.text(0, 1));
         }
-        outsideChanges = r.integer(0, 2);
+        if (!r.null(0, 2)) {
+            out.key = Key{r.integer(0, 2), r.integer(0, 3)};
+        }
+        out.outsideChanges = r.integer(0, 4);
+        if (counted && out.key) {
+            out.ahead = r.integer(0, 5) + r.integer(0, 6);
+            out.entries = r.integer(0, 5) + r.integer(0, 7);
+        }
         return true;
     }
     bool lockPlayer(const std::string& uuid) override { return run("lock_player", Params().text(uuid)).ok(); }

@@ -508,7 +508,10 @@ void RankingServer::Impl::routes()
             down ? reply(res, 503) : reply(res, 200, listXml(rows));
             return;
         }
-        reply(res, 200, *cached->xml);
+        // The shared reply itself, not a copy of it.
+        res.status = 200;
+        res.contentType = kXmlType;
+        res.sharedBody = std::move(cached->xml);
     });
 
     postBoard(kMyTop100Path, true, [this](const FormFields& fields, const Board& b, HttpResponse& res) {
@@ -669,6 +672,9 @@ bool RankingServer::start(std::string* error)
     storeOptions.durable = d.options.durable;
     storeOptions.timeoutMs = d.options.storeTimeoutMs;
     storeOptions.groupCommit = d.options.groupCommit;
+    // A reading connection for each thread that answers requests, so that none waits for
+    // another's; past 64, more would only add files.
+    storeOptions.readers = std::clamp(d.options.workers, 8, 64);
     storeOptions.keep = d.options.keepPeriods;
     storeOptions.clock = d.options.clock;
     d.store = RankingStore::open(d.options.dbPath, error, storeOptions);

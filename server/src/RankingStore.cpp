@@ -100,6 +100,16 @@ bool RankingStore::read(const Work& work, bool* unavailable)
     return ok;
 }
 
+template <class OneStatement> bool RankingStore::readOne(const OneStatement& work, bool* unavailable)
+{
+    SessionPtr s = session(deadlineFromNow());
+    const bool ok = s && work(*s);
+    if (!ok && unavailable) {
+        *unavailable = true;
+    }
+    return ok;
+}
+
 bool RankingStore::change(const Work& work, bool* unavailable)
 {
     const bool ok = write(work, deadlineFromNow());
@@ -226,34 +236,20 @@ std::optional<OwnRank> RankingStore::authenticatedRank(const Board& board, const
     if (uuid.empty() || password.empty()) {
         return std::nullopt;
     }
-    std::optional<OwnRank> own;
-    bool down = false;
-    read([&](Session& s) {
-        std::optional<std::pair<std::string, std::string>> player;
-        if (!(outsideChanges ? s.getPlayer(uuid, player, *outsideChanges) : s.getPlayer(uuid, player))) {
-            return false;
-        }
-        *matched = player && sameSecret(player->first, password);
-        bool failed = false;
-        if (*matched && counted) {
-            own = standing(s, board, uuid, failed);
-        } else if (*matched) {
-            std::optional<Key> key;
-            failed = !s.getScore(board, uuid, key);
-            if (key) {
-                own = OwnRank{0, key->score, 0};
-            }
-        }
-        return !failed;
-    }, &down);
-    if (down) {
-        *matched = false;
-        if (unavailable) {
-            *unavailable = true;
-        }
+    // The standing is read whether or not the password matches, so that one statement does it
+    // all; it is handed back only when it does.
+    PlayerStanding found;
+    if (!readOne([&](Session& s) { return s.playerStanding(board, uuid, counted, found); }, unavailable)) {
         return std::nullopt;
     }
-    return own;
+    if (outsideChanges) {
+        *outsideChanges = found.outsideChanges;
+    }
+    *matched = found.player && sameSecret(found.player->first, password);
+    if (!*matched || !found.key) {
+        return std::nullopt;
+    }
+    return counted ? OwnRank{found.ahead + 1, found.key->score, found.entries} : OwnRank{0, found.key->score, 0};
 }
 
 bool RankingStore::keepBetter(Session& s, const Board& board, const std::string& uuid, int64_t score,
@@ -565,12 +561,8 @@ std::optional<int64_t> RankingStore::outsideChanges(bool* unavailable)
         }
     }
     // No transaction around the one statement: over PostgreSQL that is one round trip, not three.
-    SessionPtr s = session(deadlineFromNow());
     int64_t count = 0;
-    if (!s || !s->outsideChanges(count)) {
-        if (unavailable) {
-            *unavailable = true;
-        }
+    if (!readOne([&](Session& s) { return s.outsideChanges(count); }, unavailable)) {
         return std::nullopt;
     }
     if (mark) {

@@ -16,9 +16,8 @@ namespace zsrv {
 
 namespace {
 
-// Readers at once; a read takes a millisecond or less, and more readers wait for one of these
-// (until the time-out). Writes go to the committer's connection.
-constexpr int kFileConnections = 8;
+// Reading connections a file store opens at once; more open as reads come together.
+constexpr int kFirstReaders = 8;
 // The checkpointer's own waits, which no request sees.
 constexpr int kBusyTimeoutMs = 5000;
 // The most writes one transaction of the committer takes.
@@ -143,11 +142,14 @@ public:
     Use(const Use&) = delete;
     Use& operator=(const Use&) = delete;
 
+    // The text is not copied: it must outlive this use (every caller binds a string it holds
+    // for the whole call, and the binding is cleared when the use ends).
     Use& text(const std::string& v)
     {
-        sqlite3_bind_text(m_stmt, ++m_index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_stmt, ++m_index, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
         return *this;
     }
+    Use& text(std::string&&) = delete;
     Use& integer(int64_t v)
     {
         sqlite3_bind_int64(m_stmt, ++m_index, v);
@@ -158,6 +160,7 @@ public:
     int step() { return sqlite3_step(m_stmt); }
     bool run() { return step() == SQLITE_DONE; }
     int64_t column(int i) { return sqlite3_column_int64(m_stmt, i); }
+    bool null(int i) { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
     std::string columnText(int i)
     {
         auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
@@ -442,6 +445,34 @@ public:
         }
         return rc == SQLITE_ROW || rc == SQLITE_DONE;
     }
+    bool playerStanding(const Board& board, const std::string& uuid, bool counted, PlayerStanding& out) override
+    {
+        if (!inTransaction()) {
+            sqlite3_busy_timeout(m_db, std::max(1, millisecondsLeft(m_deadline)));
+        }
+        Use use(counted ? m_st->playerStanding[board.reverse] : m_st->playerScore);
+        if (counted) {
+            use.board(board).text(uuid);
+        } else {
+            use.text(uuid).board(board);
+        }
+        if (use.step() != SQLITE_ROW) {
+            return false;
+        }
+        out = PlayerStanding();
+        if (!use.null(0)) {
+            out.player.emplace(use.columnText(0), use.columnText(1));
+        }
+        if (!use.null(2)) {
+            out.key = Key{use.column(2), use.column(3)};
+        }
+        out.outsideChanges = use.column(4);
+        if (counted && out.key) {
+            out.ahead = use.column(5) + use.column(6);
+            out.entries = use.column(5) + use.column(7);
+        }
+        return true;
+    }
     // The write transaction already holds the database's one write lock.
     bool lockPlayer(const std::string&) override { return true; }
     bool lockCounts() override { return true; }
@@ -674,6 +705,7 @@ private:
                             "VALUES (?, ?, ?, (SELECT COALESCE(MAX(id), 0) + 1 FROM players)) "
                             "ON CONFLICT (uuid) DO UPDATE SET password = excluded.password, name = excluded.name"),
               getPlayer(db, "SELECT password, name FROM players WHERE uuid = ?"),
+              playerScore(db, kPlayerScoreSql), playerStanding{{db, kPlayerStandingSql[0]}, {db, kPlayerStandingSql[1]}},
               getScore(db, "SELECT score, seq FROM scores WHERE kvs = ? AND mode = ? AND uuid = ?"),
               nextSeq(db, "UPDATE counters SET value = value + 1 WHERE name = 'seq' RETURNING value"),
               renameScores(db, "UPDATE scores SET name = ?2 WHERE uuid = ?1 AND name <> ?2"),
@@ -728,7 +760,8 @@ private:
         {
             for (const Statement* s : {&beginRead, &beginWrite, &commit, &rollback, &savepoint, &release, &undo,
                                        &entriesOf, &entriesWithScore, &deleteEntry, &deletePlayer, &boards,
-                                       &countsWrong, &outsideChanges, &countOutsideChange, &putPlayer, &getPlayer,
+                                       &countsWrong, &outsideChanges, &countOutsideChange, &putPlayer, &getPlayer, &playerScore,
+                                       &playerStanding[0], &playerStanding[1],
                                        &getScore, &nextSeq, &renameScores, &putScore, &addScoreCount,
                                        &addGroupCount, &addBlockCount, &ahead[0], &ahead[1], &tiesBefore, &countScore, &countAll,
                                        &rowsFirst[0], &rowsFirst[1], &rowsFrom[0], &rowsFrom[1], &rowsBefore[0],
@@ -745,7 +778,9 @@ private:
         }
 
         Statement beginRead, beginWrite, commit, rollback, savepoint, release, undo;
-        Statement putPlayer, getPlayer, getScore, nextSeq, renameScores, putScore;
+        Statement putPlayer, getPlayer;
+        Statement playerScore, playerStanding[2];
+        Statement getScore, nextSeq, renameScores, putScore;
         Statement addScoreCount, addGroupCount, addBlockCount;
         Statement ahead[2];
         Statement tiesBefore, countScore, countAll;
@@ -870,10 +905,17 @@ private:
 std::unique_ptr<RankingStore> SqliteStore::open(const std::string& path, std::string* error,
                                                 const StoreOptions& options)
 {
+    // SQLite counts every allocation of the process under one global mutex, which every reading
+    // thread would take several times a request; the counts are never read. Only possible before
+    // SQLite's first use in the process, so it is asked once, here, and a refusal changes nothing.
+    static std::once_flag uncounted;
+    std::call_once(uncounted, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     std::unique_ptr<SqliteStore> store(new SqliteStore());
     // A database in memory belongs to its connection, so it gets exactly one.
     const bool file = path != ":memory:" && !path.empty();
-    const int connections = file ? kFileConnections : 1;
+    // Readers open as they are needed once these few are all busy.
+    const int readers = file ? std::max(1, options.readers) : 1;
+    const int connections = std::min(readers, kFirstReaders);
     const int busyTimeoutMs = std::max(1, options.timeoutMs);
     for (int i = 0; i < connections; ++i) {
         auto c = std::make_unique<Connection>();
@@ -895,6 +937,16 @@ std::unique_ptr<RankingStore> SqliteStore::open(const std::string& path, std::st
     for (const auto& c : store->m_pool.all()) {
         c->reportCommitsTo(store->m_checkpointer.get());
     }
+    Checkpointer* checkpointer = store->m_checkpointer.get();
+    store->m_pool.growUpTo(static_cast<size_t>(readers), [path, durable = options.durable, busyTimeoutMs,
+                                                          checkpointer](Clock::time_point deadline) {
+        auto c = std::make_unique<Connection>();
+        if (!c->open(path, durable, std::clamp(millisecondsLeft(deadline), 1, busyTimeoutMs), false, nullptr)) {
+            return std::unique_ptr<Connection>();
+        }
+        c->reportCommitsTo(checkpointer);
+        return c;
+    });
     if (options.groupCommit) {
         auto c = std::make_unique<Connection>();
         if (!c->open(path, options.durable, busyTimeoutMs, false, error)) {

@@ -279,6 +279,17 @@ TEST(AddressRange, MatchesAddressesByPrefix)
     for (const char* bad : {"", "127.0.0.1/", "127.0.0.1/33", "::1/129", "10.0.0/8", "10.0.0.0/-1", "host/8"}) {
         EXPECT_FALSE(zsrv::AddressRange::parse(bad)) << bad;
     }
+    // Addresses read back in one form, whichever way they were written.
+    for (auto [text, canonical] : {std::pair{"10.0.0.1", "10.0.0.1"}, std::pair{"::ffff:10.0.0.1", "10.0.0.1"},
+                                   std::pair{"2001:DB8:0:0::1", "2001:db8::1"}}) {
+        auto address = zsrv::IpAddress::parse(text);
+        ASSERT_TRUE(address) << text;
+        EXPECT_EQ(address->text(), canonical);
+    }
+    for (const char* bad : {"", " 10.0.0.1", "10.0.0.1:80", "[::1]", "10.0.0.256",
+                            "ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255:1"}) {
+        EXPECT_FALSE(zsrv::IpAddress::parse(bad)) << bad;
+    }
 }
 
 } // namespace

@@ -168,6 +168,50 @@ protected:
             EXPECT_EQ(own->score, entry.score) << uuid;
             EXPECT_EQ(own->rank, model.rankOf(entry.score)) << uuid;
             EXPECT_EQ(own->entries, total) << uuid;
+            expectAuthenticatedRank(board, uuid, own);
+        }
+    }
+
+    // The standing read with the player's credentials is the one read without them; a wrong
+    // password, or none, reads nothing.
+    void expectAuthenticatedRank(const Board& board, const std::string& uuid, const std::optional<zsrv::OwnRank>& own)
+    {
+        auto password = m_passwords.find(uuid);
+        if (password == m_passwords.end()) {
+            return;
+        }
+        bool matched = false, down = false;
+        auto counted = m_store->authenticatedRank(board, uuid, password->second, &matched, &down);
+        EXPECT_TRUE(matched) << uuid;
+        EXPECT_FALSE(down) << uuid;
+        ASSERT_EQ(counted.has_value(), own.has_value()) << uuid;
+        int64_t outside = -1;
+        auto scoreOnly = m_store->authenticatedRank(board, uuid, password->second, &matched, &down, false, &outside);
+        EXPECT_EQ(outside, m_store->outsideChanges()) << uuid;
+        ASSERT_EQ(scoreOnly.has_value(), own.has_value()) << uuid;
+        if (own) {
+            EXPECT_EQ(counted->rank, own->rank) << uuid;
+            EXPECT_EQ(counted->score, own->score) << uuid;
+            EXPECT_EQ(counted->entries, own->entries) << uuid;
+            EXPECT_EQ(scoreOnly->score, own->score) << uuid;
+            EXPECT_EQ(scoreOnly->rank, 0) << uuid;
+        }
+        std::string wrong = password->second;
+        wrong.back() = wrong.back() == '0' ? '1' : '0';
+        for (const std::string& guess : {wrong, password->second.substr(1), password->second + "0"}) {
+            EXPECT_FALSE(m_store->authenticatedRank(board, uuid, guess, &matched, &down)) << uuid;
+            EXPECT_FALSE(matched) << uuid;
+        }
+    }
+
+    // Registers players "u0".."u<n-1>" named "n<i>", keeping their passwords.
+    void registerPlayers(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const std::string uuid = "u" + std::to_string(i);
+            auto password = m_store->registerPlayer(uuid, "n" + std::to_string(i));
+            ASSERT_TRUE(password);
+            m_passwords[uuid] = *password;
         }
     }
 
@@ -175,6 +219,7 @@ protected:
     testsupport::TempDir m_dir;
     std::string m_spec;
     std::unique_ptr<RankingStore> m_store;
+    std::map<std::string, std::string> m_passwords; // of the players registered by registerPlayers()
 };
 
 // Every row's rank, score, name and mark after random play, on a board where lower is better and
@@ -182,9 +227,7 @@ protected:
 TEST_P(StoreTest, RanksAndWindowsMatchTheBoardAfterRandomPlay)
 {
     constexpr int kPlayers = 240;
-    for (int i = 0; i < kPlayers; ++i) {
-        ASSERT_TRUE(m_store->registerPlayer("u" + std::to_string(i), "n" + std::to_string(i)));
-    }
+    registerPlayers(kPlayers);
     for (bool reverse : {false, true}) {
         SCOPED_TRACE(reverse ? "higher is better" : "lower is better");
         Board board = m_board;
@@ -209,7 +252,16 @@ TEST_P(StoreTest, RanksAndWindowsMatchTheBoardAfterRandomPlay)
         expectBoardMatches(board, model);
         EXPECT_TRUE(m_store->around(board, "nobody", 100).empty());
         EXPECT_FALSE(m_store->ownRank(board, "nobody"));
+        bool matched = true;
+        EXPECT_FALSE(m_store->authenticatedRank(board, "nobody", "pw", &matched));
+        EXPECT_FALSE(matched);
     }
+    // A registered player with no score on a board matches, and has no standing there.
+    Board empty = m_board;
+    empty.mode = 7;
+    bool matched = false;
+    EXPECT_FALSE(m_store->authenticatedRank(empty, "u0", m_passwords["u0"], &matched));
+    EXPECT_TRUE(matched);
 }
 
 // Lists show the name a player registered last, on every board they are on.
@@ -338,13 +390,7 @@ TEST_P(StoreTest, CleanUpsKeepEveryRankAndWindowExact)
     const auto now = std::chrono::sys_days{std::chrono::year{2026} / 12 / 23} + std::chrono::hours(12);
     reopen({}, [now] { return now; });
     constexpr int kPlayers = 150;
-    std::map<std::string, std::string> passwords;
-    for (int i = 0; i < kPlayers; ++i) {
-        const std::string uuid = "u" + std::to_string(i);
-        auto pw = m_store->registerPlayer(uuid, "n" + std::to_string(i));
-        ASSERT_TRUE(pw);
-        passwords[uuid] = *pw;
-    }
+    registerPlayers(kPlayers);
     // The two boards (modes 0 and 1), then their weeks' and their days' boards.
     constexpr int kBoards = 6;
     Board boards[kBoards] = {m_board, m_board};
@@ -428,13 +474,13 @@ TEST_P(StoreTest, CleanUpsKeepEveryRankAndWindowExact)
     auto removed = m_store->removePlayer("u40");
     expectTaken(removed, entriesOf("u40"));
     EXPECT_EQ(removed->removedPlayer, "n40");
-    EXPECT_FALSE(m_store->authenticate("u40", passwords["u40"]));
+    EXPECT_FALSE(m_store->authenticate("u40", m_passwords["u40"]));
     expectBoth("remove-player u40");
 
     auto reset = m_store->resetScore("u20");
     expectTaken(reset, entriesOf("u20"));
     EXPECT_FALSE(reset->removedPlayer);
-    EXPECT_EQ(m_store->authenticate("u20", passwords["u20"]), "n20");
+    EXPECT_EQ(m_store->authenticate("u20", m_passwords["u20"]), "n20");
     submit(0, "u20", 1500);
     expectBoth("reset-score u20, then a new time");
 

@@ -94,6 +94,10 @@ struct StoreOptions {
     // SQLite file: the writes waiting at one time (submissions, registrations) share one
     // transaction and one sync, and each is acknowledged only once that sync is done.
     bool groupCommit = true;
+    // SQLite file: the most connections that read at once, opened as reads come together; a read
+    // takes a millisecond or less, and more readers wait for one of them (until the time-out).
+    // Writes go to a connection of their own.
+    int readers = 8;
     // How many weeks' and days' boards are kept, and the time submissions are filed under (the
     // system's when empty).
     PeriodKeeping keep;
@@ -226,6 +230,14 @@ protected:
     };
     // The three levels of counts.
     enum class Level { Score, Group, Block };
+    // What a request that names a player reads of them.
+    struct PlayerStanding {
+        std::optional<std::pair<std::string, std::string>> player; // stored password and name
+        std::optional<Key> key;                                     // the score on the board
+        int64_t ahead = 0;   // players with a better score, when counted
+        int64_t entries = 0; // players on the board, when counted
+        int64_t outsideChanges = 0;
+    };
 
     // One connection for the length of one call. Every primitive returns false when the
     // database failed (an error, a lost connection, or the call's deadline passed); its
@@ -253,13 +265,12 @@ protected:
         virtual bool putPlayer(const std::string& uuid, const std::string& password, const std::string& name) = 0;
         // The stored password and name, or nothing.
         virtual bool getPlayer(const std::string& uuid, std::optional<std::pair<std::string, std::string>>& out) = 0;
-        // The same and the count of outside changes, in one snapshot (a store whose every
-        // statement is a round trip reads both in one).
-        virtual bool getPlayer(const std::string& uuid, std::optional<std::pair<std::string, std::string>>& out,
-                               int64_t& outsideChanges)
-        {
-            return getPlayer(uuid, out) && this->outsideChanges(outsideChanges);
-        }
+        // The player's stored credentials, their score on the board and, when `counted` and there
+        // is a score, the players ahead of it and on the board; with the count of outside changes.
+        // One statement, so one snapshot with no transaction around it: a request that names a
+        // player pays one round trip for its credentials and its standing together.
+        virtual bool playerStanding(const Board& board, const std::string& uuid, bool counted,
+                                    PlayerStanding& out) = 0;
         // Locks the player's row until the transaction ends (nothing when there is none).
         virtual bool lockPlayer(const std::string& uuid) = 0;
         virtual bool getScore(const Board& board, const std::string& uuid, std::optional<Key>& out) = 0;
@@ -379,6 +390,9 @@ private:
     };
     // Runs `work` in a reading transaction, bounded by the time-out.
     bool read(const Work& work, bool* unavailable);
+    // Runs `work` (a callable taking the session), one statement, on a leased session with no
+    // transaction around it, bounded by the time-out.
+    template <class OneStatement> bool readOne(const OneStatement& work, bool* unavailable);
     // Runs `work` through write(), bounded by the time-out.
     bool change(const Work& work, bool* unavailable);
     // Moves the counts. The changes are summed per count first, so that what cancels out is not
