@@ -348,11 +348,13 @@ bool HttpClient::waitForReplies(int timeoutMs)
         // than wait for it to wake, read them, and wake this thread in turn.
         bool running = w.step();
         while (running && !w.hasReplies() && !w.active.empty()) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 break;
             }
-            curl_multi_poll(w.multi, nullptr, 0, static_cast<int>(std::min<long long>(left.count(), 1000)), nullptr);
+            curl_multi_poll(w.multi, nullptr, 0, static_cast<int>(std::min<long long>(left.count(), 1000)),
+                            nullptr);
             running = w.step();
         }
         const bool inFlight = !w.active.empty();
