@@ -13,6 +13,7 @@
 #include "resources/AudioHelper.h"
 #include "resources/FontNames.h"
 #include "resources/SoundNames.h"
+#include "resources/TextureLoadHelper.h"
 #include "scenes/InformationScene.h"
 #include "scenes/RegisterScene.h"
 #include "scenes/TitleScene.h"
@@ -92,6 +93,21 @@ bool LogoScene::init()
         addChild(logo, TAG_LOGO, TAG_LOGO);
     }
     stage.setDefaultPixelFormat(zen::PixelFormat::RGBA4444);
+    // The sheets of the screens of a first start and a first game are decoded while the logo
+    // shows, in the order they are met; each screen then only makes its textures. The decoding
+    // starts once the logo is on screen, so that it does not hold up the first frames.
+    scheduleOnce(
+        [](float) {
+            static const char* const kAheadSheets[][2] = {
+                {"dravik", "dravik1"},   {"common", "common1"},  {"title", "title1"},
+                {"howto", "howto1"},     {"game", "game1"},      {"game", "game2"},
+                {"game", "game3"},       {"result", "result1"},  {"ranking", "ranking1"},
+                {"ranking", "ranking2"}, {"ranking", "ranking3"}};
+            for (const auto& sheet : kAheadSheets) {
+                TextureLoadHelper::Prefetch(sheet[0], sheet[1], false, false);
+            }
+        },
+        "prefetchSheets", 0.05f);
 
     auto status = zen::SystemLabel::create("", fonts::kSystem, 16);
     status->setColor(zen::Color3B::BLACK);

@@ -4,6 +4,8 @@
 #include "localize/LangData.h"
 #include "resources/TextureConfig.h"
 
+#include "engine/Texture.h"
+
 TextureLoadHelper::~TextureLoadHelper()
 {
     m_admins.clear();
@@ -42,6 +44,14 @@ bool TextureLoadHelper::Load(const std::string& group, const std::string& sheet,
                              bool byGameKind)
 {
     return LoadManual(group, sheet, recordLang(localize), recordGameKind(byGameKind));
+}
+
+bool TextureLoadHelper::Prefetch(const std::string& group, const std::string& sheet, bool localize,
+                                 bool byGameKind)
+{
+    return WithFallback(
+        group, sheet, recordLang(localize), recordGameKind(byGameKind),
+        [](const std::string& base) { return zen::TextureCache::instance().prefetch(base + ".png"); });
 }
 
 bool TextureLoadHelper::LoadManual(const std::string& group, const std::string& sheet, int32_t lang,

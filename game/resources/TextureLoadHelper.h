@@ -32,10 +32,14 @@ public:
 
     [[nodiscard]] bool Holds(const std::string& base) const { return m_admins.count(base) > 0; }
 
+    // Starts decoding a sheet that a screen soon to come will load, so that its frame does not
+    // wait for the decode. False when no such sheet exists.
+    static bool Prefetch(const std::string& group, const std::string& sheet, bool localize, bool byGameKind);
+
 private:
     template <typename Op>
-    bool WithFallback(const std::string& group, const std::string& sheet, int32_t lang, int32_t gameKind,
-                      Op op);
+    static bool WithFallback(const std::string& group, const std::string& sheet, int32_t lang,
+                             int32_t gameKind, Op op);
 
     std::unordered_map<std::string, std::unique_ptr<TLHelperAdmin>> m_admins;
 };

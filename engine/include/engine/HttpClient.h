@@ -1,6 +1,8 @@
-// The HTTP client: transfers run on one worker thread; every reply is handed back on the thread
-// that calls dispatchReplies() (the main thread, at the start of each frame). Neither side spins:
-// the worker sleeps until there is something to transfer, and a reply waits for its frame.
+// The HTTP client: transfers run on one worker thread (and on the calling thread while it sends or
+// waits, so that a request and its reply need no hop between threads); every reply is handed back
+// on the thread that calls dispatchReplies() (the main thread, at the start of each frame).
+// Neither side spins: the worker sleeps until there is something to transfer, and a reply waits
+// for its frame.
 #pragma once
 
 #include "engine/Ref.h"
@@ -89,8 +91,6 @@ private:
         HttpRequest* request; // owns one reference, released on the dispatching thread
         HttpResponse response;
     };
-
-    void finish(HttpRequest* request, HttpResponse response);
 
     int m_connectTimeout = 30;
     int m_readTimeout = 60;

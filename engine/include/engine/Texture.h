@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace zen {
 
@@ -56,21 +57,35 @@ private:
     std::unique_ptr<TextureStore> m_store;
 };
 
+// Pictures are decoded off the frame where the game can say ahead what it will need: prefetch()
+// decodes a file on a thread of the cache's own, and the load() that follows only makes the
+// texture. A texture removed from the cache is kept aside, up to a budget of bytes, so that a
+// screen shown again finds its pictures without decoding them again.
 class TextureCache {
 public:
     static TextureCache& instance();
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
 
     // The texture of a file name (looked up through the file utilities), loaded on first use
     // in the stage's default pixel format and kept under that name. Null and a log line on failure.
     [[nodiscard]] Ptr<Texture> load(const std::string& file);
+    // Starts decoding the file for a later load(), unless it is loaded, kept aside or on its way.
+    // False when the file is not found.
+    bool prefetch(const std::string& file);
     [[nodiscard]] Texture* find(const std::string& key) const;
     void add(const std::string& key, Ptr<Texture> texture);
-    // True when something was stored under the key. Sprites that still use it keep it alive.
+    // True when something was stored under the key. Sprites that still use it keep it alive; the
+    // cache keeps it aside for a later load() of the same file while the budget allows.
     bool remove(const std::string& key);
-    // Drops every texture that only the cache still holds.
+    // Drops every texture that only the cache still holds, and those kept aside.
     void removeUnused();
     void clear();
     [[nodiscard]] size_t size() const { return m_textures.size(); }
+    // Bytes of pixels kept aside after remove(); 0 keeps nothing.
+    void setKeptAsideBudget(size_t bytes);
+    [[nodiscard]] size_t keptAsideBytes() const { return m_asideBytes; }
 
     // Textures are shared by every stage of the process, and so are these: texture pixels per
     // design unit (what sprites and labels divide by), and the format new textures are kept in.
@@ -80,8 +95,22 @@ public:
     [[nodiscard]] PixelFormat defaultPixelFormat() const { return m_pixelFormat; }
 
 private:
-    TextureCache() = default;
+    TextureCache();
+    struct Decoder;
+    struct Aside {
+        std::string key;
+        Ptr<Texture> texture;
+        size_t bytes;
+    };
+    void keepAside(std::string key, Ptr<Texture> texture);
+    void trimAside();
+    void dropAside();
+
     std::unordered_map<std::string, Ptr<Texture>> m_textures;
+    std::vector<Aside> m_aside; // oldest first
+    size_t m_asideBytes = 0;
+    size_t m_asideBudget;
+    std::unique_ptr<Decoder> m_decoder;
     float m_contentScale = 1.0f;
     PixelFormat m_pixelFormat = PixelFormat::RGBA8888;
 };

@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -44,8 +45,12 @@ void initCurlOnce()
 
 } // namespace
 
-// The worker thread's side: a libcurl multi handle running every transfer at once, so that a
-// slow reply never holds up the others.
+// The transfers: one libcurl multi handle running every transfer at once, so that a slow reply
+// never holds up the others. Whoever holds `drive` runs it: the worker thread while transfers are
+// in flight, but also the dispatching thread, which starts a request inside send() when the worker
+// is idle and, inside waitForReplies(), reads the reply itself when it can. A caller that sends and
+// waits thus never waits for a thread to wake up twice; a caller that only dispatches (a frame
+// loop) leaves the rest to the worker.
 struct HttpClient::Worker {
     struct Outgoing {
         HttpRequest* request;
@@ -55,15 +60,21 @@ struct HttpClient::Worker {
     };
 
     CURLM* multi = nullptr;
-    std::mutex mutex; // guards inbox and stop
-    std::vector<Outgoing> inbox;
+    std::mutex drive; // held by the thread running `multi`; guards multi, active and spare
+    std::vector<Transfer*> active;
+    std::vector<CURL*> spare; // finished handles, reused so that their caches stay warm
+
+    std::mutex mutex; // guards inbox, stop, kicked and polling
+    std::condition_variable idle;
+    std::vector<Outgoing> inbox; // sent while another thread drove
     bool stop = false;
-    std::vector<Transfer*> active;       // worker thread only
-    std::vector<CURL*> spare;            // finished handles, reused so that their caches stay warm
+    bool kicked = false;  // transfers were started or left in flight by another thread
+    bool polling = false; // the worker is inside curl_multi_poll()
+
     std::vector<HttpRequest*> abandoned; // left by the worker at shutdown, released by shutdown()
     std::thread thread;
 
-    // Replies the worker has finished, waiting for dispatchReplies().
+    // Replies finished, waiting for dispatchReplies().
     std::mutex repliesMutex;
     std::condition_variable arrived;
     std::vector<Finished> finished;
@@ -77,7 +88,40 @@ struct HttpClient::Worker {
         curl_multi_cleanup(multi);
     }
 
-    void wake() { curl_multi_wakeup(multi); }
+    // Interrupts the worker's wait, whether it sleeps idle or inside curl_multi_poll(). The poll
+    // is only interrupted while the worker is in it: a wake-up left behind would cut short the
+    // next poll, which may be the dispatching thread's own.
+    void wake()
+    {
+        bool inPoll = false;
+        {
+            std::lock_guard lock(mutex);
+            kicked = true;
+            inPoll = polling;
+        }
+        idle.notify_one();
+        if (inPoll) {
+            curl_multi_wakeup(multi);
+        }
+    }
+
+    // The worker's poll, skipped when it has been woken since it last looked.
+    void poll()
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (stop || kicked || !inbox.empty()) {
+                kicked = false;
+                return;
+            }
+            polling = true;
+        }
+        // Sleeps until a socket is ready, a transfer's timer is due, or send() or shutdown()
+        // wakes it.
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        std::lock_guard lock(mutex);
+        polling = false;
+    }
 
     void start(const Outgoing& out)
     {
@@ -140,41 +184,80 @@ struct HttpClient::Worker {
         delete t;
     }
 
-    void run(HttpClient& client)
+    // With `drive` held: starts what waits in the inbox, moves every transfer on as far as it
+    // goes without blocking, and hands over the finished ones. False once the client stops.
+    bool step()
     {
         std::vector<Outgoing> incoming;
+        {
+            std::lock_guard lock(mutex);
+            if (stop) {
+                return false;
+            }
+            incoming.swap(inbox);
+        }
+        for (const Outgoing& out : incoming) {
+            start(out);
+        }
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) {
+                continue;
+            }
+            Transfer* t = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+            CURLcode code = msg->data.result;
+            HttpRequest* request = t->request;
+            HttpResponse response = complete(t, code);
+            retire(t);
+            finish(request, std::move(response));
+        }
+        return true;
+    }
+
+    void finish(HttpRequest* request, HttpResponse response)
+    {
+        {
+            std::lock_guard lock(repliesMutex);
+            finished.push_back({request, std::move(response)});
+        }
+        arrived.notify_all();
+    }
+
+    [[nodiscard]] bool hasReplies()
+    {
+        std::lock_guard lock(repliesMutex);
+        return !finished.empty();
+    }
+
+    // The worker's loop. It follows the transfers only when woken and only if no other thread
+    // runs them: a thread that runs them wakes it again after letting go, if any are in flight.
+    void run()
+    {
         for (;;) {
             {
-                std::lock_guard lock(mutex);
+                std::unique_lock lock(mutex);
+                idle.wait(lock, [this] { return stop || kicked || !inbox.empty(); });
                 if (stop) {
                     break;
                 }
-                incoming.swap(inbox);
+                kicked = false;
             }
-            for (const Outgoing& out : incoming) {
-                start(out);
+            std::unique_lock driving(drive, std::try_to_lock);
+            if (!driving.owns_lock()) {
+                continue;
             }
-            incoming.clear();
-
-            int running = 0;
-            curl_multi_perform(multi, &running);
-            int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-                if (msg->msg != CURLMSG_DONE) {
-                    continue;
-                }
-                Transfer* t = nullptr;
-                curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
-                CURLcode code = msg->data.result;
-                HttpRequest* request = t->request;
-                HttpResponse response = complete(t, code);
-                retire(t);
-                client.finish(request, std::move(response));
+            bool running = true;
+            while ((running = step()) && !active.empty()) {
+                poll();
             }
-            // Sleeps until a socket is ready, a transfer's timer is due, or send() or shutdown()
-            // wakes it; an idle worker costs no CPU.
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            if (!running) {
+                break;
+            }
         }
+        std::lock_guard driving(drive);
         for (Transfer* t : std::vector<Transfer*>(active)) {
             abandoned.push_back(t->request);
             retire(t);
@@ -191,7 +274,7 @@ HttpClient::HttpClient()
 {
     initCurlOnce();
     m_worker = std::make_unique<Worker>();
-    m_worker->thread = std::thread([this] { m_worker->run(*this); });
+    m_worker->thread = std::thread([this] { m_worker->run(); });
 }
 
 HttpClient::~HttpClient()
@@ -213,22 +296,28 @@ bool HttpClient::send(const Ptr<HttpRequest>& request)
     // The worker never touches the reference count (it is not atomic): the reference taken here
     // travels with the raw pointer and is given back on the dispatching thread.
     request->retain();
-    {
-        std::lock_guard lock(m_worker->mutex);
-        m_worker->inbox.push_back({request.get(), m_connectTimeout, m_readTimeout, m_caFile});
-    }
+    Worker& w = *m_worker;
+    Worker::Outgoing out{request.get(), m_connectTimeout, m_readTimeout, m_caFile};
     ++m_pending;
-    m_worker->wake();
-    return true;
-}
-
-void HttpClient::finish(HttpRequest* request, HttpResponse response)
-{
-    {
-        std::lock_guard lock(m_worker->repliesMutex);
-        m_worker->finished.push_back({request, std::move(response)});
+    std::unique_lock driving(w.drive, std::try_to_lock);
+    if (driving.owns_lock()) {
+        // Nobody runs the transfers: start this one here, so that the request is on its way
+        // before the worker has woken up to follow it.
+        w.start(out);
+        w.step();
+        const bool inFlight = !w.active.empty();
+        driving.unlock();
+        if (inFlight) {
+            w.wake(); // after letting go of `drive`, so that the worker can take it
+        }
+        return true;
     }
-    m_worker->arrived.notify_all();
+    {
+        std::lock_guard lock(w.mutex);
+        w.inbox.push_back(std::move(out));
+    }
+    w.wake();
+    return true;
 }
 
 size_t HttpClient::dispatchReplies()
@@ -251,9 +340,31 @@ size_t HttpClient::dispatchReplies()
 
 bool HttpClient::waitForReplies(int timeoutMs)
 {
-    std::unique_lock lock(m_worker->repliesMutex);
-    return m_worker->arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                      [this] { return !m_worker->finished.empty(); });
+    Worker& w = *m_worker;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::unique_lock driving(w.drive, std::try_to_lock);
+    if (driving.owns_lock()) {
+        // The worker is not following the transfers at this moment: read the replies here rather
+        // than wait for it to wake, read them, and wake this thread in turn.
+        bool running = w.step();
+        while (running && !w.hasReplies() && !w.active.empty()) {
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                break;
+            }
+            curl_multi_poll(w.multi, nullptr, 0, static_cast<int>(std::min<long long>(left.count(), 1000)),
+                            nullptr);
+            running = w.step();
+        }
+        const bool inFlight = !w.active.empty();
+        driving.unlock();
+        if (inFlight) {
+            w.wake(); // the worker follows what is left
+        }
+    }
+    std::unique_lock lock(w.repliesMutex);
+    return w.arrived.wait_until(lock, end, [&w] { return !w.finished.empty(); });
 }
 
 size_t HttpClient::pendingCount() const

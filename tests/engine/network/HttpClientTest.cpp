@@ -183,6 +183,36 @@ TEST(HttpClient, ASlowReplyDoesNotHoldUpOthers)
     EXPECT_EQ(slow.response->body, "slow");
 }
 
+// A frame loop only dispatches, it never waits: transfers the loop started itself, and those left
+// in flight by a wait that timed out, must go on without it.
+TEST(HttpClient, TransfersMoveOnWhileTheCallerOnlyDispatches)
+{
+    httplib::Server http;
+    http.Get("/late", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(50ms);
+        res.set_content("late", "text/plain");
+    });
+    LoopbackServer server(&http);
+    zen::HttpClient client;
+
+    auto frames = [&](const Outcome& out) {
+        for (int i = 0; i < 2000 && !out.response; ++i) {
+            std::this_thread::sleep_for(5ms);
+            client.dispatchReplies();
+        }
+        return out.response.has_value();
+    };
+    Outcome first, second;
+    ASSERT_TRUE(client.send(request(server.url("/late"), first)));
+    ASSERT_TRUE(frames(first));
+    EXPECT_EQ(first.response->body, "late");
+
+    ASSERT_TRUE(client.send(request(server.url("/late"), second)));
+    EXPECT_FALSE(client.waitForReplies(1));
+    ASSERT_TRUE(frames(second));
+    EXPECT_EQ(second.response->body, "late");
+}
+
 TEST(HttpClient, ShutdownAbandonsTransfersAndReleasesTheirRequests)
 {
     std::atomic<bool> release{false};

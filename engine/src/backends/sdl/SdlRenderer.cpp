@@ -134,6 +134,12 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createWindow(const SdlWindowConfig& co
         log("RENDER: cannot create a window: %s", SDL_GetError());
         return nullptr;
     }
+    if (!config.accelerated) {
+        // The software renderer draws into the window's own pixels, which go to the display as
+        // they are. Left to itself SDL may present those pixels through a GL texture, which on a
+        // display without a GPU costs a second, rasterised copy of every frame.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     Uint32 rflags = (config.accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE) |
                     (config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     impl->renderer = SDL_CreateRenderer(impl->window, -1, rflags);

@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 
 #include <cstring>
+#include <mutex>
 #include <unordered_set>
 
 namespace zen {
@@ -12,11 +13,18 @@ namespace zen {
 namespace {
 
 // Every texture alive, so that a renderer going away can take its uploads with it. Never freed:
-// textures held by the caches die during static destruction, in no order we control.
+// textures held by the caches die during static destruction, in no order we control. Textures
+// are also made on the texture cache's decoding thread, hence the lock.
 std::unordered_set<sdl::SdlTextureStore*>& liveTextures()
 {
     static auto* live = new std::unordered_set<sdl::SdlTextureStore*>();
     return *live;
+}
+
+std::mutex& liveTexturesMutex()
+{
+    static auto* mutex = new std::mutex();
+    return *mutex;
 }
 
 Uint32 storageFormat(PixelFormat format)
@@ -57,12 +65,16 @@ namespace sdl {
 
 SdlTextureStore::SdlTextureStore(SDL_Surface* stored) : surface(stored)
 {
+    std::lock_guard lock(liveTexturesMutex());
     liveTextures().insert(this);
 }
 
 SdlTextureStore::~SdlTextureStore()
 {
-    liveTextures().erase(this);
+    {
+        std::lock_guard lock(liveTexturesMutex());
+        liveTextures().erase(this);
+    }
     if (device) {
         SDL_DestroyTexture(device);
     }
@@ -137,6 +149,7 @@ SDL_Texture* deviceTexture(const Texture& texture, SDL_Renderer* renderer)
 
 void forgetRenderer(SDL_Renderer* renderer)
 {
+    std::lock_guard lock(liveTexturesMutex());
     for (SdlTextureStore* n : liveTextures()) {
         if (n->owner == renderer) {
             if (n->device) {
