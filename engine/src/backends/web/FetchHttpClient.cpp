@@ -110,11 +110,6 @@ bool HttpClient::send(const Ptr<HttpRequest>& request)
     return true;
 }
 
-void HttpClient::finish(HttpRequest* request, HttpResponse response)
-{
-    m_worker->finished.push_back({request, std::move(response)});
-}
-
 size_t HttpClient::dispatchReplies()
 {
     std::vector<Finished> ready;
