@@ -50,6 +50,9 @@ LocalRankingService startRankingService(const std::string& url)
     zsrv::ServerOptions options;
     options.submitKeyAddend = settings::kSubmitKeyAddend;
     options.dbPath = zen::FileUtils::instance().writablePath() + "local-ranking.db";
+    // One player's game and its web views ask a few things at once, never the dozens a public
+    // service is sized for; each thread more is only time at the start and at the exit.
+    options.workers = 4;
     for (int port : {loopbackPort(settings::kRankingUrl), 0}) {
         options.port = port;
         // Owned plainly until it runs: the stopper of a LocalRankingService also ends the HTTP
