@@ -36,15 +36,7 @@ void RankingServiceStopper::operator()(zsrv::RankingServer* server) const
 
 LocalRankingService startRankingService(const std::string& url)
 {
-    // Where one service is set to serve both the ranking and the house-ad pages, they move
-    // together.
-    const bool oneService = std::string(settings::kHouseAdUrl) == settings::kRankingUrl;
     if (!url.empty()) {
-        VeskoNetInterfaceEngine::SetServiceUrl(url);
-        zen::log("zindrel: ranking service at %s", url.c_str());
-        if (oneService) {
-            CommonGlobal::getInstance()->SetHouseAdBase(url);
-        }
         return nullptr;
     }
     zsrv::ServerOptions options;
@@ -60,16 +52,24 @@ LocalRankingService startRankingService(const std::string& url)
         auto attempt = std::make_unique<zsrv::RankingServer>(options);
         std::string error;
         if (attempt->start(&error)) {
-            LocalRankingService server(attempt.release());
-            VeskoNetInterfaceEngine::SetServiceUrl(server->baseUrl());
-            // The local service serves the house-ad pages too, wherever it found a port.
-            if (oneService) {
-                CommonGlobal::getInstance()->SetHouseAdBase(server->baseUrl());
-            }
-            zen::log("zindrel: local ranking service at %s", server->baseUrl().c_str());
-            return server;
+            return LocalRankingService(attempt.release());
         }
         zen::log("zindrel: local ranking service: %s", error.c_str());
     }
     return nullptr;
+}
+
+void useRankingService(const std::string& url, const zsrv::RankingServer* local)
+{
+    if (url.empty() && local == nullptr) {
+        return;
+    }
+    const std::string address = url.empty() ? local->baseUrl() : url;
+    VeskoNetInterfaceEngine::SetServiceUrl(address);
+    zen::log(url.empty() ? "zindrel: local ranking service at %s" : "zindrel: ranking service at %s", address.c_str());
+    // Where one service is set to serve both the ranking and the house-ad pages, they move
+    // together; the local service serves the house-ad pages too, wherever it found a port.
+    if (std::string(settings::kHouseAdUrl) == settings::kRankingUrl) {
+        CommonGlobal::getInstance()->SetHouseAdBase(address);
+    }
 }
