@@ -26,6 +26,11 @@ function(zindrel_add_library name kind)
   zindrel_warnings(${name})
   target_include_directories(${name} PUBLIC ${A_INCLUDES} ${ZINDREL_GENERATED_DIR})
   target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+  if(kind STREQUAL "SHARED")
+    # A shared library calls its own functions directly: the loader then resolves only what the
+    # library takes from others, at every start.
+    target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
+  endif()
 endfunction()
 
 function(zindrel_add_executable name)

@@ -75,6 +75,14 @@ port=$(head -n1 "$work/port")
 url="http://127.0.0.1:$port"
 # The house-ad icons come from the service's own share folder.
 curl -fsS -o /dev/null "$url/api/production/icon/app_61.png"
+# A PostgreSQL store loads its module from the unpacked tree: with no server to reach, the client
+# library itself answers, not the loader.
+if "$root/usr/bin/zindrel-ranking-server" --port 0 --db postgresql://127.0.0.1:1/none >"$work/pg.log" 2>&1 ||
+   ! grep -q "cannot connect to the database" "$work/pg.log"; then
+  echo "packages: the service did not reach PostgreSQL through its store module"
+  cat "$work/pg.log"
+  exit 1
+fi
 
 timeout 300 "$root/usr/games/zindrel" --headless --autoplay --autoplay-name PKG --seed 19 --frames 20000 \
   --data "$work/data" --ranking-url "$url" >"$work/game.log" 2>&1 || { tail -50 "$work/game.log"; exit 1; }

@@ -3,6 +3,10 @@
 // without the Java host against the bare program without the JVM. The ratio counter is read
 // against the bare figure of the same run; the edition runs on a data directory that has seen a
 // first start, as a player's second start would.
+//
+// ZINDREL_STARTUP_REFERENCE=PATH times another build of the edition (an installed copy of an
+// earlier one, say) in the same turns, against the same bare figure: its median and ratio come as
+// reference_ms and reference_ratio, so that a change is judged within one run of a noisy machine.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -53,30 +57,44 @@ const std::string& dataDir()
 // Runs the edition and its bare program in turns and reports both medians and their ratio.
 void measure(benchmark::State& state, bool jvm)
 {
-    std::vector<std::string> edition{ZINDREL_DESKTOP_EXE, "--headless", "--frames", "1", "--data", dataDir() + "/data"};
-    if (!jvm) {
-        edition.emplace_back("--no-java-host");
+    auto startOf = [jvm](const std::string& program, const std::string& data) {
+        std::vector<std::string> args{program, "--headless", "--frames", "1", "--data", dataDir() + "/" + data};
+        if (!jvm) {
+            args.emplace_back("--no-java-host");
+        }
+        return args;
+    };
+    const std::vector<std::string> edition = startOf(ZINDREL_DESKTOP_EXE, "data");
+    const char* referenceExe = std::getenv("ZINDREL_STARTUP_REFERENCE");
+    std::vector<std::string> reference;
+    if (referenceExe != nullptr && *referenceExe != '\0') {
+        reference = startOf(referenceExe, "reference-data");
     }
     std::vector<std::string> bare{ZINDREL_BARE_START_EXE};
     if (jvm) {
         bare.emplace_back("--jvm");
     }
     // The first start registers; the timed ones are later starts.
-    if (runOnce(edition) < 0 || runOnce(bare) < 0) {
+    if (runOnce(edition) < 0 || runOnce(bare) < 0 || (!reference.empty() && runOnce(reference) < 0)) {
         state.SkipWithError("a program did not run");
         return;
     }
     std::vector<double> ours;
     std::vector<double> theirs;
+    std::vector<double> earlier;
     for (auto _ : state) {
         double a = runOnce(edition);
         double b = runOnce(bare);
-        if (a < 0 || b < 0) {
+        double r = reference.empty() ? 0 : runOnce(reference);
+        if (a < 0 || b < 0 || r < 0) {
             state.SkipWithError("a run failed");
             return;
         }
         ours.push_back(a);
         theirs.push_back(b);
+        if (!reference.empty()) {
+            earlier.push_back(r);
+        }
     }
     auto median = [](std::vector<double> v) {
         std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
@@ -87,6 +105,10 @@ void measure(benchmark::State& state, bool jvm)
     state.counters["edition_ms"] = a * 1000;
     state.counters["bare_ms"] = b * 1000;
     state.counters["ratio"] = a / b;
+    if (!earlier.empty()) {
+        state.counters["reference_ms"] = median(earlier) * 1000;
+        state.counters["reference_ratio"] = median(earlier) / b;
+    }
 }
 
 void BM_StartWithJavaHost(benchmark::State& state)

@@ -36,20 +36,15 @@ void RankingServiceStopper::operator()(zsrv::RankingServer* server) const
 
 LocalRankingService startRankingService(const std::string& url)
 {
-    // Where one service is set to serve both the ranking and the house-ad pages, they move
-    // together.
-    const bool oneService = std::string(settings::kHouseAdUrl) == settings::kRankingUrl;
     if (!url.empty()) {
-        VeskoNetInterfaceEngine::SetServiceUrl(url);
-        zen::log("zindrel: ranking service at %s", url.c_str());
-        if (oneService) {
-            CommonGlobal::getInstance()->SetHouseAdBase(url);
-        }
         return nullptr;
     }
     zsrv::ServerOptions options;
     options.submitKeyAddend = settings::kSubmitKeyAddend;
     options.dbPath = zen::FileUtils::instance().writablePath() + "local-ranking.db";
+    // One player's game and its web views ask a few things at once, never the dozens a public
+    // service is sized for; each thread more is only time at the start and at the exit.
+    options.workers = 4;
     for (int port : {loopbackPort(settings::kRankingUrl), 0}) {
         options.port = port;
         // Owned plainly until it runs: the stopper of a LocalRankingService also ends the HTTP
@@ -57,16 +52,24 @@ LocalRankingService startRankingService(const std::string& url)
         auto attempt = std::make_unique<zsrv::RankingServer>(options);
         std::string error;
         if (attempt->start(&error)) {
-            LocalRankingService server(attempt.release());
-            VeskoNetInterfaceEngine::SetServiceUrl(server->baseUrl());
-            // The local service serves the house-ad pages too, wherever it found a port.
-            if (oneService) {
-                CommonGlobal::getInstance()->SetHouseAdBase(server->baseUrl());
-            }
-            zen::log("zindrel: local ranking service at %s", server->baseUrl().c_str());
-            return server;
+            return LocalRankingService(attempt.release());
         }
         zen::log("zindrel: local ranking service: %s", error.c_str());
     }
     return nullptr;
+}
+
+void useRankingService(const std::string& url, const zsrv::RankingServer* local)
+{
+    if (url.empty() && local == nullptr) {
+        return;
+    }
+    const std::string address = url.empty() ? local->baseUrl() : url;
+    VeskoNetInterfaceEngine::SetServiceUrl(address);
+    zen::log(url.empty() ? "zindrel: local ranking service at %s" : "zindrel: ranking service at %s", address.c_str());
+    // Where one service is set to serve both the ranking and the house-ad pages, they move
+    // together; the local service serves the house-ad pages too, wherever it found a port.
+    if (std::string(settings::kHouseAdUrl) == settings::kRankingUrl) {
+        CommonGlobal::getInstance()->SetHouseAdBase(address);
+    }
 }

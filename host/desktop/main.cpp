@@ -182,11 +182,18 @@ int main(int argc, char** argv)
     zen::HttpClient::shared().setCaFile(options->caFile);
     std::atomic<zen::Platform*> quitTarget{nullptr};
     std::shared_future<bool> javaHost = startHost(*options, quitTarget);
-    // The embedded service opens its store beside the rest of the start; the game's launch, which
-    // reads its address, comes after it.
+    // The embedded service opens its store beside the rest of the start, the game's launch (the
+    // logo's decode) among it; the game learns its address at the start of the first frame, before
+    // any scene's update can ask the service anything.
     std::future<LocalRankingService> rankingStart =
         std::async(std::launch::async, [url = options->rankingUrl] { return startRankingService(url); });
     LocalRankingService rankingService;
+    auto joinRankingService = [&rankingStart, &rankingService, url = options->rankingUrl] {
+        if (rankingStart.valid()) {
+            rankingService = rankingStart.get();
+            useRankingService(url, rankingService.get());
+        }
+    };
 
     // The application and its stage live until the end of main; everything below runs on them.
     GameApp* app = GameApp::NativeInit();
@@ -234,14 +241,18 @@ int main(int argc, char** argv)
         }
         autoPlayer->start();
     }
+    // Scheduled before the launch, so it runs before every callback the game schedules.
+    stage.getScheduler().schedule([&joinRankingService](float) { joinRankingService(); }, "ranking-service", 0.0f,
+                                  true);
     // Headless nothing is presented: the first frame's updates stand for its first frame.
     auto firstFrame = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
     stage.getScheduler().schedule(
         [firstFrame](float) { *firstFrame = std::chrono::steady_clock::now(); }, "stats-first-frame", 0.0f, true);
-    rankingService = rankingStart.get();
     applyInsets(*options);
     const auto runStart = std::chrono::steady_clock::now();
     int code = platform->run(*app);
+    // A run that ended before its first frame still owns the service it started.
+    joinRankingService();
     const double runSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
     // A run that ended before the host was up still lets it finish starting before the teardown.
     javaHost.wait();

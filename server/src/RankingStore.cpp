@@ -1,7 +1,5 @@
 #include "server/RankingStore.h"
 
-#include "PostgresStore.h"
-#include "SqliteStore.h"
 #include "server/Periods.h"
 
 #include <openssl/rand.h>
@@ -150,31 +148,6 @@ RankingStore::AheadRanges RankingStore::aheadOf(const Board& board, int64_t scor
 
 RankingStore::~RankingStore() = default;
 RankingStore::Session::~Session() = default;
-
-bool RankingStore::isPostgresSpec(const std::string& spec)
-{
-    return spec.rfind("postgresql://", 0) == 0 || spec.rfind("postgres://", 0) == 0;
-}
-
-std::unique_ptr<RankingStore> RankingStore::open(const std::string& spec, std::string* error,
-                                                 const StoreOptions& options)
-{
-    std::unique_ptr<RankingStore> store =
-        isPostgresSpec(spec) ? PostgresStore::open(spec, error, options) : SqliteStore::open(spec, error, options);
-    if (store) {
-        store->m_timeout = std::chrono::milliseconds(std::max(1, options.timeoutMs));
-        store->m_keep = {std::max(1, options.keep.weeks), std::max(1, options.keep.days)};
-        store->m_clock = options.clock ? options.clock : [] { return std::chrono::system_clock::now(); };
-    }
-    return store;
-}
-
-std::unique_ptr<RankingStore> RankingStore::open(const std::string& spec, std::string* error, bool durable)
-{
-    StoreOptions options;
-    options.durable = durable;
-    return open(spec, error, options);
-}
 
 std::optional<std::string> RankingStore::registerPlayer(const std::string& uuid, const std::string& name,
                                                         bool* unavailable)

@@ -16,8 +16,6 @@ namespace zsrv {
 
 namespace {
 
-// Reading connections a file store opens at once; more open as reads come together.
-constexpr int kFirstReaders = 8;
 // The checkpointer's own waits, which no request sees.
 constexpr int kBusyTimeoutMs = 5000;
 // The most writes one transaction of the committer takes.
@@ -913,16 +911,17 @@ std::unique_ptr<RankingStore> SqliteStore::open(const std::string& path, std::st
     std::unique_ptr<SqliteStore> store(new SqliteStore());
     // A database in memory belongs to its connection, so it gets exactly one.
     const bool file = path != ":memory:" && !path.empty();
-    // Readers open as they are needed once these few are all busy.
+    // One reader at the start, which lays out the tables; the others open as reads come
+    // together, so that a start (the desktop's embedded service's above all) prepares one
+    // statement set, not one per reader it may never need.
     const int readers = file ? std::max(1, options.readers) : 1;
-    const int connections = std::min(readers, kFirstReaders);
     const int busyTimeoutMs = std::max(1, options.timeoutMs);
-    for (int i = 0; i < connections; ++i) {
+    {
         auto c = std::make_unique<Connection>();
-        if (!c->open(path, options.durable, busyTimeoutMs, i == 0, error)) {
+        if (!c->open(path, options.durable, busyTimeoutMs, true, error)) {
             return nullptr;
         }
-        if (i == 0 && file) {
+        if (file) {
             store->m_walIndex = c->walIndexHeader();
         }
         store->m_pool.add(std::move(c));

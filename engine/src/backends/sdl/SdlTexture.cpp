@@ -2,8 +2,6 @@
 
 #include "engine/Log.h"
 
-#include <SDL_image.h>
-
 #include <cstring>
 #include <mutex>
 #include <unordered_set>

@@ -291,9 +291,7 @@ private:
     EffectId m_nextId = 1;
 };
 
-} // namespace
-
-std::unique_ptr<AudioPlayer> createSdlAudioPlayer()
+std::unique_ptr<AudioPlayer> openSdlAudioPlayer()
 {
     auto player = std::make_unique<SdlAudioPlayer>();
     if (!player->open()) {
@@ -301,5 +299,21 @@ std::unique_ptr<AudioPlayer> createSdlAudioPlayer()
     }
     return player;
 }
+
+} // namespace
+
+#if ZINDREL_SDL_AUDIO_MODULE
+// The desktop loads the mixer, and the many libraries behind it, only when it opens a sound
+// device: this file is then a module of its own, and this is what the engine looks it up by.
+extern "C" __attribute__((visibility("default"))) AudioPlayer* zindrel_sdl_audio_open()
+{
+    return openSdlAudioPlayer().release();
+}
+#else
+std::unique_ptr<AudioPlayer> createSdlAudioPlayer()
+{
+    return openSdlAudioPlayer();
+}
+#endif
 
 } // namespace zen
