@@ -5,6 +5,7 @@
 #include "engine/FramePacer.h"
 #include "engine/Log.h"
 #include "engine/Stage.h"
+#include "engine/Texture.h"
 #include "engine/View.h"
 
 #include <SDL.h>
@@ -232,6 +233,23 @@ void SdlWindowPlatform::noteFramePresented(double dt)
     m_pressesThisFrame.clear();
 }
 
+void SdlWindowPlatform::uploadAhead(std::chrono::steady_clock::duration spare)
+{
+    // Half the spare time at most: the cost of a band is a forecast, and one that runs past the
+    // deadline delays the next frame and the input it reads.
+    const double budget = 0.5 * std::chrono::duration<double>(spare).count();
+    constexpr double kSmallestBudget = 0.001;
+    if (budget < kSmallestBudget) {
+        return;
+    }
+    for (const Ptr<Texture>& texture : TextureCache::instance().madeAhead()) {
+        if (m_renderer->needsUpload(*texture)) {
+            m_renderer->uploadAhead(*texture, budget);
+            return;
+        }
+    }
+}
+
 namespace {
 
 struct PostedTap {
@@ -452,13 +470,16 @@ int SdlWindowPlatform::run(Application& app)
             }
             continue;
         }
-        double dt = pacer.beginFrame(std::max(stage.getFrameInterval(), 1.0 / 240.0));
+        const double interval = std::max(stage.getFrameInterval(), 1.0 / 240.0);
+        double dt = pacer.beginFrame(interval);
+        // Input is read as late as the frame allows: right before the frame that handles it.
         if (!pumpEvents()) {
             break;
         }
         stage.runFrame(static_cast<float>(dt));
         pacer.endFrame();
         noteFramePresented(dt);
+        uploadAhead(pacer.spareTime(interval));
         if (pacer.takeVsyncLost()) {
             m_renderer->disableVsync();
         }
