@@ -97,6 +97,9 @@ public:
     void removeUnused();
     void clear();
     [[nodiscard]] size_t size() const { return m_textures.size(); }
+    // Whether files decoded ahead are also readied for upload (TextureStore::prepareUpload): worth
+    // it where a renderer uploads them, a window; a copy kept for nothing elsewhere. Off at first.
+    void setReadiesUploads(bool ready) { m_readiesUploads = ready; }
     // Bytes of pixels kept aside after remove(); 0 keeps nothing.
     void setKeptAsideBudget(size_t bytes);
     [[nodiscard]] size_t keptAsideBytes() const { return m_asideBytes; }
@@ -125,6 +128,7 @@ private:
     size_t m_asideBytes = 0;
     size_t m_asideBudget;
     std::unique_ptr<Decoder> m_decoder;
+    bool m_readiesUploads = false;
     float m_contentScale = 1.0f;
     PixelFormat m_pixelFormat = PixelFormat::RGBA8888;
 };

@@ -33,6 +33,7 @@ struct TextureCache::Decoder {
         std::string file;
         std::string path;
         PixelFormat format;
+        bool readyUpload;
     };
     struct Made {
         Ptr<Texture> texture; // null when the file did not decode
@@ -80,7 +81,7 @@ struct TextureCache::Decoder {
             std::optional<Image> image = Image::loadFile(job.path);
             Made made{image ? Texture::createFromImage(*image, job.format, job.file) : nullptr, job.format};
             image.reset();
-            if (made.texture) {
+            if (made.texture && job.readyUpload) {
                 made.texture->prepareUpload();
             }
             lock.lock();
@@ -101,11 +102,11 @@ struct TextureCache::Decoder {
                std::any_of(queue.begin(), queue.end(), [&](const Job& j) { return j.file == file; });
     }
 
-    void add(std::string file, std::string path, PixelFormat format)
+    void add(std::string file, std::string path, PixelFormat format, bool readyUpload)
     {
         {
             std::lock_guard lock(mutex);
-            queue.push_back({std::move(file), std::move(path), format});
+            queue.push_back({std::move(file), std::move(path), format, readyUpload});
         }
         changed.notify_all();
     }
@@ -222,7 +223,7 @@ bool TextureCache::prefetch(const std::string& file)
     if (!m_decoder) {
         m_decoder = std::make_unique<Decoder>();
     }
-    m_decoder->add(file, std::move(path), m_pixelFormat);
+    m_decoder->add(file, std::move(path), m_pixelFormat, m_readiesUploads);
 #endif
     return true;
 }

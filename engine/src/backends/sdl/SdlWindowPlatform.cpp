@@ -82,6 +82,7 @@ SdlWindowPlatform::SdlWindowPlatform(const Options& options, std::unique_ptr<Sdl
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_StopTextInput();
+    TextureCache::instance().setReadiesUploads(true);
     if (options.fullscreen) {
         m_renderer->setFullscreen(true);
     }
@@ -93,6 +94,7 @@ SdlWindowPlatform::~SdlWindowPlatform()
         installed->setRenderer(nullptr);
     }
     SDL_StopTextInput();
+    TextureCache::instance().setReadiesUploads(false);
     m_controller.reset();
     if (m_timerReady) {
         SDL_QuitSubSystem(SDL_INIT_TIMER);
