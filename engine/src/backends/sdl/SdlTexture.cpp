@@ -61,8 +61,8 @@ void whitenKeepingAlpha(SDL_Surface* argb)
     SDL_UnlockSurface(argb);
 }
 
-// What uploads have cost so far with one renderer, to size the bands uploaded ahead. Main thread
-// only, like every renderer call.
+// What bands of rows have cost so far with one renderer, to size the next ones. Main thread only,
+// like every renderer call.
 struct UploadCost {
     SDL_Renderer* renderer = nullptr;
     double secondsPerPixel = 0;
@@ -76,8 +76,8 @@ UploadCost& uploadCost()
 
 double secondsPerPixel(SDL_Renderer* renderer)
 {
-    // Before the first upload is timed: a rate at which a software rasteriser's GL copies a
-    // frame's worth of rows in a millisecond or two.
+    // Before the first band is timed: about what a GL without a GPU takes, 10 microseconds for a
+    // row of a thousand pixels; the software renderer is several times quicker.
     constexpr double kFirstGuess = 10e-9;
     return uploadCost().renderer == renderer ? uploadCost().secondsPerPixel : kFirstGuess;
 }
@@ -251,15 +251,12 @@ SDL_Texture* deviceTexture(const Texture& texture, SDL_Renderer* renderer)
         SDL_FreeSurface(n->upload);
         n->upload = nullptr;
     }
-    auto start = std::chrono::steady_clock::now();
     n->device = SDL_CreateTextureFromSurface(renderer, n->surface);
     n->owner = renderer;
     if (!n->device) {
         log("TEXTURE: upload of %s failed: %s", texture.key().c_str(), SDL_GetError());
         return nullptr;
     }
-    noteUploadCost(renderer, std::chrono::steady_clock::now() - start,
-                   static_cast<long>(n->surface->w) * n->surface->h);
     n->uploadedRows = n->surface->h;
     setDeviceModes(n->device, renderer);
     return n->device;
@@ -286,7 +283,8 @@ bool uploadAhead(const Texture& texture, SDL_Renderer* renderer, double seconds)
     // Bands of whole rows; the smallest worth a call is a few dozen rows.
     constexpr int kMinRows = 32;
     double rowSeconds = secondsPerPixel(renderer) * n->upload->w;
-    int rows = rowSeconds > 0 ? static_cast<int>(seconds / rowSeconds) : n->upload->h;
+    const double fit = rowSeconds > 0 ? seconds / rowSeconds : n->upload->h;
+    int rows = static_cast<int>(std::min(fit, static_cast<double>(n->upload->h)));
     int to = std::min(n->upload->h, n->uploadedRows + std::max(rows, kMinRows));
     if (!uploadRows(*n, n->uploadedRows, to)) {
         dropDevice(*n);
