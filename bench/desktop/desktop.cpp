@@ -11,6 +11,8 @@
 // The window runs use a virtual X display (xvfb-run) with Mesa's GL, or SDL's software
 // renderer; the headless runs step frames as fast as they go through the null renderer, with
 // and without the Java host.
+// ZINDREL_BENCH_PROGRAM names another build of the program (a copy kept from before a change, say)
+// to run instead of the one built beside this benchmark, so that two builds can be run in turn.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -47,8 +49,10 @@ bool runOnce(benchmark::State& state, const std::string& args, bool window, std:
     if (window) {
         command += "xvfb-run -a -s '-screen 0 1280x1400x24' ";
     }
-    command += std::string(ZINDREL_DESKTOP_EXE) + " --data " + dir + "/data --seed 19 --autoplay --stats " + stats +
-               " " + args + " >" + dir + "/log 2>&1";
+    const char* program = std::getenv("ZINDREL_BENCH_PROGRAM");
+    command += std::string(program != nullptr && *program != '\0' ? program : ZINDREL_DESKTOP_EXE) +
+               " --data " + dir + "/data --seed 19 --autoplay --stats " + stats + " " + args + " >" + dir +
+               "/log 2>&1";
     int code = std::system(command.c_str());
     std::ifstream in(stats);
     std::stringstream text;

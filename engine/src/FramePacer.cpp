@@ -93,6 +93,15 @@ void FramePacer::endFrame()
     }
 }
 
+FramePacer::Clock::duration FramePacer::spareTime(double interval) const
+{
+    if (m_vsync || !m_started) {
+        return Clock::duration::zero();
+    }
+    auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));
+    return std::max(Clock::duration::zero(), m_deadline + period - m_timing.now());
+}
+
 bool FramePacer::takeVsyncLost()
 {
     bool lost = m_vsyncLost;

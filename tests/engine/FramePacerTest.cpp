@@ -69,8 +69,15 @@ TEST(FramePacer, WithoutVsyncSleepsOnceToEachDeadlineAndNeverCatchesUpAfterAStal
     EXPECT_DOUBLE_EQ(pacer.beginFrame(interval), interval) << "the first frame runs at once";
     EXPECT_TRUE(time.sleeps.empty());
 
-    // A frame that took 5 ms: one sleep to the deadline, and the dt is the whole interval.
+    // A frame that took 5 ms: one sleep to the deadline, and the dt is the whole interval. What
+    // is left of the interval after the frame is the time to spare; none once it overran.
     time.now += 5ms;
+    EXPECT_EQ(pacer.spareTime(interval), std::chrono::duration_cast<FramePacer::Clock::duration>(
+                                             std::chrono::duration<double>(interval)) -
+                                             5ms);
+    time.now += 20ms;
+    EXPECT_EQ(pacer.spareTime(interval), FramePacer::Clock::duration::zero());
+    time.now -= 20ms;
     time.reads = 0;
     double dt = pacer.beginFrame(interval);
     ASSERT_EQ(time.sleeps.size(), 1u);
@@ -130,6 +137,8 @@ TEST(FramePacer, FollowsAHoldingVsyncAndGivesUpOnOneThatReturnsAtOnce)
         EXPECT_NEAR(dt, gap, 1e-6) << "dt follows the display's refresh rate";
         EXPECT_TRUE(pacer.isPacedByDisplay());
         EXPECT_FALSE(pacer.takeVsyncLost());
+        EXPECT_EQ(pacer.spareTime(1.0 / 60), FramePacer::Clock::duration::zero())
+            << "the wait is the display's";
     }
 
     FakeTime time;

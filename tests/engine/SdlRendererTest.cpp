@@ -112,6 +112,44 @@ TEST_F(SdlRendererTest, TintAndOpacityModulateAndBlend)
     EXPECT_TRUE(near(at(out, 10, 35), {0, 0, 200, 255}));
 }
 
+TEST_F(SdlRendererTest, ATextureUploadedAheadInBandsDrawsAsOneUploadedOnFirstDraw)
+{
+    // Rows of their own colours, some half transparent, kept at 4 bits a channel.
+    zen::Image img(16, 100);
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            img.setPixel(x, y,
+                         {static_cast<uint8_t>(y * 2), static_cast<uint8_t>(255 - y * 2),
+                          static_cast<uint8_t>(x * 16), static_cast<uint8_t>(y % 3 == 0 ? 136 : 255)});
+        }
+    }
+    auto plain = zen::Texture::createFromImage(img, zen::PixelFormat::RGBA4444);
+    auto ahead = zen::Texture::createFromImage(img, zen::PixelFormat::RGBA4444);
+    ahead->prepareUpload();
+
+    // No time to spare: a band of the fewest rows each call, until the last row is up.
+    int calls = 1;
+    while (!renderer->uploadAhead(*ahead, 0)) {
+        ASSERT_TRUE(renderer->needsUpload(*ahead));
+        ASSERT_LT(++calls, 100);
+    }
+    EXPECT_GT(calls, 2);
+    EXPECT_FALSE(renderer->needsUpload(*ahead));
+    EXPECT_TRUE(renderer->needsUpload(*plain));
+    EXPECT_TRUE(renderer->uploadAhead(*ahead, 0)) << "nothing left to upload";
+
+    fill(nullptr, {0, 0, kW, kH}, {0, 0, 200, 255});
+    fill(plain, {0, 0, 16, kH}, {255, 255, 255, 255});
+    fill(ahead, {20, 0, 16, kH}, {255, 255, 255, 255});
+    zen::Image out = renderer->readPixels();
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            ASSERT_EQ(at(out, 20 + x, y), at(out, x, y)) << x << "," << y;
+        }
+    }
+    EXPECT_NE(at(out, 0, 0), at(out, 0, kH - 1));
+}
+
 TEST_F(SdlRendererTest, ClipsNestAndAnEmptyClipDrawsNothing)
 {
     clip({0, 0, 32, kH});

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -48,6 +50,28 @@ TEST_F(TextureCacheTest, APrefetchedFileLoadsInTheFormatOfTheLoad)
         EXPECT_EQ(t->toImage().pixel(2, 1), (zen::Color4B{204, 102, 17, 136}));
         EXPECT_EQ(cache.load("p.png"), t);
     }
+}
+
+TEST_F(TextureCacheTest, WhatWasDecodedAheadIsOfferedForUploadUntilItIsLoaded)
+{
+    zen::Stage::instance().setDefaultPixelFormat(zen::PixelFormat::RGBA4444);
+    ASSERT_TRUE(cache.prefetch("p.png"));
+    // The decode runs on the cache's thread; load() would wait for it, madeAhead() does not.
+    std::vector<zen::Ptr<zen::Texture>> ready;
+    for (int i = 0; i < 500 && ready.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ready = cache.madeAhead();
+    }
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(ready[0]->key(), "p.png");
+
+    // Offered only in the format it would be loaded in.
+    zen::Stage::instance().setDefaultPixelFormat(zen::PixelFormat::RGBA8888);
+    EXPECT_TRUE(cache.madeAhead().empty());
+    zen::Stage::instance().setDefaultPixelFormat(zen::PixelFormat::RGBA4444);
+
+    EXPECT_EQ(cache.load("p.png"), ready[0]) << "the load hands over the texture made ahead";
+    EXPECT_TRUE(cache.madeAhead().empty());
 }
 
 TEST_F(TextureCacheTest, ARemovedTextureIsKeptAsideWithinTheBudget)

@@ -46,6 +46,9 @@ public:
     double beginFrame(double interval);
     // After the frame was presented.
     void endFrame();
+    // Time left before the next frame is due, when pacing by sleep: what work done ahead may take
+    // without delaying the frame, or the input it reads. Zero when the display sets the pace.
+    [[nodiscard]] Clock::duration spareTime(double interval) const;
 
     [[nodiscard]] bool isPacedByDisplay() const { return m_vsync; }
     // True once, when the pacer has just given up on the display's vertical sync; the caller then

@@ -21,6 +21,9 @@ public:
     virtual ~TextureStore() = default;
     // The pixels as stored, in 8-bit RGBA; empty when they cannot be read back.
     [[nodiscard]] virtual Image toImage() const = 0;
+    // Readies the pixels in the layout renderers upload, so that the upload is only a copy; may
+    // run on any thread before the texture is shared. Stores without such work do nothing.
+    virtual void prepareUpload() {}
 };
 
 // Pixels are kept in the format asked for: RGBA4444 halves the memory of a sheet and keeps 4 bits
@@ -45,6 +48,13 @@ public:
     [[nodiscard]] Image toImage() const;
     // For the backend that made it.
     [[nodiscard]] TextureStore* store() const { return m_store.get(); }
+    // See TextureStore::prepareUpload.
+    void prepareUpload()
+    {
+        if (m_store) {
+            m_store->prepareUpload();
+        }
+    }
 
 private:
     Texture() = default;
@@ -58,8 +68,9 @@ private:
 };
 
 // Pictures are decoded off the frame where the game can say ahead what it will need: prefetch()
-// decodes a file on a thread of the cache's own, and the load() that follows only makes the
-// texture. A texture removed from the cache is kept aside, up to a budget of bytes, so that a
+// decodes a file on a thread of the cache's own and readies its pixels for the renderer; the
+// platform may upload them in a frame's spare time (madeAhead()), and the load() that follows only
+// hands the texture over. A texture removed from the cache is kept aside, up to a budget of bytes, so that a
 // screen shown again finds its pictures without decoding them again.
 class TextureCache {
 public:
@@ -74,6 +85,9 @@ public:
     // Starts decoding the file for a later load(), unless it is loaded, kept aside or on its way.
     // False when the file is not found.
     bool prefetch(const std::string& file);
+    // The textures decoded ahead in the current default format and not loaded yet, in the order
+    // they were asked for.
+    [[nodiscard]] std::vector<Ptr<Texture>> madeAhead() const;
     [[nodiscard]] Texture* find(const std::string& key) const;
     void add(const std::string& key, Ptr<Texture> texture);
     // True when something was stored under the key. Sprites that still use it keep it alive; the
@@ -83,6 +97,9 @@ public:
     void removeUnused();
     void clear();
     [[nodiscard]] size_t size() const { return m_textures.size(); }
+    // Whether files decoded ahead are also readied for upload (TextureStore::prepareUpload): worth
+    // it where a renderer uploads them, a window; a copy kept for nothing elsewhere. Off at first.
+    void setReadiesUploads(bool ready) { m_readiesUploads = ready; }
     // Bytes of pixels kept aside after remove(); 0 keeps nothing.
     void setKeptAsideBudget(size_t bytes);
     [[nodiscard]] size_t keptAsideBytes() const { return m_asideBytes; }
@@ -111,6 +128,7 @@ private:
     size_t m_asideBytes = 0;
     size_t m_asideBudget;
     std::unique_ptr<Decoder> m_decoder;
+    bool m_readiesUploads = false;
     float m_contentScale = 1.0f;
     PixelFormat m_pixelFormat = PixelFormat::RGBA8888;
 };

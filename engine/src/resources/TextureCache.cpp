@@ -26,12 +26,14 @@ size_t pixelBytes(const Texture& texture)
 
 // One thread that makes the textures of the files asked for ahead, in the order asked: it decodes
 // the file and stores its pixels in the format asked for, which leaves the frame that loads the
-// texture only its upload. The web edition has no threads to spare and decodes on load.
+// texture only its upload, itself readied as far as it can be without the renderer. The web edition has no
+// threads to spare and decodes on load.
 struct TextureCache::Decoder {
     struct Job {
         std::string file;
         std::string path;
         PixelFormat format;
+        bool readyUpload;
     };
     struct Made {
         Ptr<Texture> texture; // null when the file did not decode
@@ -43,6 +45,7 @@ struct TextureCache::Decoder {
     std::deque<Job> queue;
     std::string working; // the file being decoded now, empty for none
     std::unordered_map<std::string, Made> done;
+    std::vector<std::string> doneOrder; // the keys of `done`, oldest first
     bool stop = false;
     std::thread thread;
 
@@ -78,9 +81,14 @@ struct TextureCache::Decoder {
             std::optional<Image> image = Image::loadFile(job.path);
             Made made{image ? Texture::createFromImage(*image, job.format, job.file) : nullptr, job.format};
             image.reset();
+            if (made.texture && job.readyUpload) {
+                made.texture->prepareUpload();
+            }
             lock.lock();
             if (working == job.file) { // not dropped by forget() meanwhile
-                done.insert_or_assign(job.file, std::move(made));
+                if (done.insert_or_assign(job.file, std::move(made)).second) {
+                    doneOrder.push_back(job.file);
+                }
             }
             working.clear();
             changed.notify_all();
@@ -94,11 +102,11 @@ struct TextureCache::Decoder {
                std::any_of(queue.begin(), queue.end(), [&](const Job& j) { return j.file == file; });
     }
 
-    void add(std::string file, std::string path, PixelFormat format)
+    void add(std::string file, std::string path, PixelFormat format, bool readyUpload)
     {
         {
             std::lock_guard lock(mutex);
-            queue.push_back({std::move(file), std::move(path), format});
+            queue.push_back({std::move(file), std::move(path), format, readyUpload});
         }
         changed.notify_all();
     }
@@ -122,7 +130,21 @@ struct TextureCache::Decoder {
         }
         made = std::move(it->second);
         done.erase(it);
+        doneOrder.erase(std::find(doneOrder.begin(), doneOrder.end(), file));
         return true;
+    }
+
+    [[nodiscard]] std::vector<Ptr<Texture>> ready(PixelFormat format)
+    {
+        std::lock_guard lock(mutex);
+        std::vector<Ptr<Texture>> out;
+        for (const std::string& file : doneOrder) {
+            const Made& made = done.at(file);
+            if (made.texture && made.format == format) {
+                out.push_back(made.texture);
+            }
+        }
+        return out;
     }
 
     // Drops what was asked for and not yet taken, the decode under way included.
@@ -131,6 +153,7 @@ struct TextureCache::Decoder {
         std::lock_guard lock(mutex);
         queue.clear();
         done.clear();
+        doneOrder.clear();
         working.clear();
     }
 };
@@ -200,9 +223,14 @@ bool TextureCache::prefetch(const std::string& file)
     if (!m_decoder) {
         m_decoder = std::make_unique<Decoder>();
     }
-    m_decoder->add(file, std::move(path), m_pixelFormat);
+    m_decoder->add(file, std::move(path), m_pixelFormat, m_readiesUploads);
 #endif
     return true;
+}
+
+std::vector<Ptr<Texture>> TextureCache::madeAhead() const
+{
+    return m_decoder ? m_decoder->ready(m_pixelFormat) : std::vector<Ptr<Texture>>{};
 }
 
 Texture* TextureCache::find(const std::string& key) const

@@ -490,6 +490,16 @@ void SdlRenderer::endFrame()
     }
 }
 
+bool SdlRenderer::uploadAhead(const Texture& texture, double seconds)
+{
+    return sdl::uploadAhead(texture, m_impl->renderer, seconds);
+}
+
+bool SdlRenderer::needsUpload(const Texture& texture) const
+{
+    return sdl::needsUpload(texture, m_impl->renderer);
+}
+
 void SdlRenderer::finish()
 {
     flush();

@@ -2,6 +2,8 @@
 
 #include "engine/Log.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
@@ -57,6 +59,100 @@ void whitenKeepingAlpha(SDL_Surface* argb)
     SDL_UnlockSurface(argb);
 }
 
+// What bands of rows have cost so far with one renderer, to size the next ones. Main thread only,
+// like every renderer call.
+struct UploadCost {
+    SDL_Renderer* renderer = nullptr;
+    double secondsPerPixel = 0;
+};
+
+UploadCost& uploadCost()
+{
+    static UploadCost cost;
+    return cost;
+}
+
+double secondsPerPixel(SDL_Renderer* renderer)
+{
+    // Before the first band is timed: about what a GL without a GPU takes, 10 microseconds for a
+    // row of a thousand pixels; the software renderer is several times quicker.
+    constexpr double kFirstGuess = 10e-9;
+    return uploadCost().renderer == renderer ? uploadCost().secondsPerPixel : kFirstGuess;
+}
+
+void noteUploadCost(SDL_Renderer* renderer, std::chrono::steady_clock::duration took, long pixels)
+{
+    if (pixels <= 0) {
+        return;
+    }
+    double rate = std::chrono::duration<double>(took).count() / static_cast<double>(pixels);
+    UploadCost& cost = uploadCost();
+    if (cost.renderer != renderer) {
+        cost = {renderer, rate};
+    } else {
+        // Leaning on the dearer figure: a band that overruns costs a late frame.
+        cost.secondsPerPixel = std::max(rate, (cost.secondsPerPixel + rate) / 2);
+    }
+}
+
+void setDeviceModes(SDL_Texture* device, SDL_Renderer* renderer)
+{
+    SDL_SetTextureBlendMode(device, SDL_BLENDMODE_BLEND);
+    // GPUs filter scaled pictures smoothly for free; the software renderer keeps exact texels,
+    // which is what headless pictures are compared by.
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE)) {
+        SDL_SetTextureScaleMode(device, SDL_ScaleModeLinear);
+    }
+}
+
+void dropDevice(sdl::SdlTextureStore& n)
+{
+    if (n.device) {
+        SDL_DestroyTexture(n.device);
+    }
+    n.device = nullptr;
+    n.owner = nullptr;
+    n.uploadedRows = 0;
+}
+
+// Fills rows [from, to) of the store's device texture from its readied copy; the copy is freed
+// with the last row.
+bool uploadRows(sdl::SdlTextureStore& n, int from, int to)
+{
+    auto start = std::chrono::steady_clock::now();
+    SDL_Rect rows{0, from, n.upload->w, to - from};
+    const auto* pixels =
+        static_cast<const uint8_t*>(n.upload->pixels) + static_cast<size_t>(from) * n.upload->pitch;
+    if (SDL_UpdateTexture(n.device, &rows, pixels, n.upload->pitch) != 0) {
+        return false;
+    }
+    noteUploadCost(n.owner, std::chrono::steady_clock::now() - start, static_cast<long>(rows.w) * rows.h);
+    n.uploadedRows = to;
+    if (n.uploadedRows >= n.upload->h) {
+        SDL_FreeSurface(n.upload);
+        n.upload = nullptr;
+    }
+    return true;
+}
+
+// Makes the device texture of a readied store, empty; false when the renderer does not take the
+// readied layout, and the pixels go up the ordinary way.
+bool makeEmptyDevice(sdl::SdlTextureStore& n, SDL_Renderer* renderer)
+{
+    n.device = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, n.upload->w,
+                                 n.upload->h);
+    if (!n.device) {
+        SDL_FreeSurface(n.upload);
+        n.upload = nullptr;
+        return false;
+    }
+    n.owner = renderer;
+    n.uploadedRows = 0;
+    setDeviceModes(n.device, renderer);
+    return true;
+}
+
 } // namespace
 
 namespace sdl {
@@ -76,7 +172,23 @@ SdlTextureStore::~SdlTextureStore()
     if (device) {
         SDL_DestroyTexture(device);
     }
+    SDL_FreeSurface(upload);
     SDL_FreeSurface(surface);
+}
+
+void SdlTextureStore::prepareUpload()
+{
+    if (upload || device || !surface) {
+        return;
+    }
+    upload = surface->format->format == SDL_PIXELFORMAT_ARGB8888
+                 ? SDL_DuplicateSurface(surface)
+                 : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (upload && SDL_MUSTLOCK(upload)) {
+        // Rows are read straight from the pixels; a surface that must be locked is not worth it.
+        SDL_FreeSurface(upload);
+        upload = nullptr;
+    }
 }
 
 Image SdlTextureStore::toImage() const
@@ -122,12 +234,20 @@ SDL_Texture* deviceTexture(const Texture& texture, SDL_Renderer* renderer)
     if (!n || !n->surface) {
         return nullptr;
     }
-    if (n->device && n->owner == renderer) {
+    if (n->device && n->owner == renderer && !n->upload) {
         return n->device;
     }
-    if (n->device) {
-        SDL_DestroyTexture(n->device);
-        n->device = nullptr;
+    if (n->device && n->owner != renderer) {
+        dropDevice(*n);
+    }
+    // Readied pixels: whatever rows are not up yet go now.
+    if (n->upload && (n->device || makeEmptyDevice(*n, renderer))) {
+        if (uploadRows(*n, n->uploadedRows, n->upload->h)) {
+            return n->device;
+        }
+        dropDevice(*n);
+        SDL_FreeSurface(n->upload);
+        n->upload = nullptr;
     }
     n->device = SDL_CreateTextureFromSurface(renderer, n->surface);
     n->owner = renderer;
@@ -135,14 +255,42 @@ SDL_Texture* deviceTexture(const Texture& texture, SDL_Renderer* renderer)
         log("TEXTURE: upload of %s failed: %s", texture.key().c_str(), SDL_GetError());
         return nullptr;
     }
-    SDL_SetTextureBlendMode(n->device, SDL_BLENDMODE_BLEND);
-    // GPUs filter scaled pictures smoothly for free; the software renderer keeps exact texels,
-    // which is what headless pictures are compared by.
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE)) {
-        SDL_SetTextureScaleMode(n->device, SDL_ScaleModeLinear);
-    }
+    n->uploadedRows = n->surface->h;
+    setDeviceModes(n->device, renderer);
     return n->device;
+}
+
+bool needsUpload(const Texture& texture, SDL_Renderer* renderer)
+{
+    auto* n = dynamic_cast<SdlTextureStore*>(texture.store());
+    return n && n->surface && (!n->device || n->owner != renderer || n->upload);
+}
+
+bool uploadAhead(const Texture& texture, SDL_Renderer* renderer, double seconds)
+{
+    auto* n = dynamic_cast<SdlTextureStore*>(texture.store());
+    if (!n || !needsUpload(texture, renderer)) {
+        return true;
+    }
+    if (n->device && n->owner != renderer) {
+        dropDevice(*n);
+    }
+    if (!n->upload || (!n->device && !makeEmptyDevice(*n, renderer))) {
+        return deviceTexture(texture, renderer) != nullptr;
+    }
+    // Bands of whole rows; the smallest worth a call is a few dozen rows.
+    constexpr int kMinRows = 32;
+    double rowSeconds = secondsPerPixel(renderer) * n->upload->w;
+    const double fit = rowSeconds > 0 ? seconds / rowSeconds : n->upload->h;
+    int rows = static_cast<int>(std::min(fit, static_cast<double>(n->upload->h)));
+    int to = std::min(n->upload->h, n->uploadedRows + std::max(rows, kMinRows));
+    if (!uploadRows(*n, n->uploadedRows, to)) {
+        dropDevice(*n);
+        SDL_FreeSurface(n->upload);
+        n->upload = nullptr;
+        return deviceTexture(texture, renderer) != nullptr;
+    }
+    return !n->upload;
 }
 
 void forgetRenderer(SDL_Renderer* renderer)
@@ -150,11 +298,7 @@ void forgetRenderer(SDL_Renderer* renderer)
     std::lock_guard lock(liveTexturesMutex());
     for (SdlTextureStore* n : liveTextures()) {
         if (n->owner == renderer) {
-            if (n->device) {
-                SDL_DestroyTexture(n->device);
-            }
-            n->device = nullptr;
-            n->owner = nullptr;
+            dropDevice(*n);
         }
     }
 }

@@ -1,5 +1,5 @@
 // What the SDL backend keeps for a texture: its pixels as a surface, and the renderer texture
-// made from them on first draw.
+// made from them on first draw, or ahead of it a band of rows at a time.
 #pragma once
 
 #include "engine/Texture.h"
@@ -24,10 +24,16 @@ public:
     SdlTextureStore& operator=(const SdlTextureStore&) = delete;
 
     [[nodiscard]] Image toImage() const override;
+    // A copy of the pixels in 32-bit ARGB, the layout every SDL renderer takes as it is: made off
+    // the frame, it spares the upload a conversion of each pixel (several times the copy itself
+    // for 16-bit layouts). Kept until the upload is complete.
+    void prepareUpload() override;
 
     SDL_Surface* surface = nullptr;
+    SDL_Surface* upload = nullptr; // see prepareUpload(); null once uploaded or when not readied
     SDL_Texture* device = nullptr;
     SDL_Renderer* owner = nullptr;
+    int uploadedRows = 0; // rows of `device` filled so far, from the top
 };
 
 // The pictures of the SDL backend, for the backend sets (Backends.h): the image converted into the
@@ -40,6 +46,13 @@ bool savePng(const Image& image, const std::string& path);
 // The renderer texture for drawing `texture` with `renderer`, uploaded on first use; null when
 // the upload fails (logged once).
 SDL_Texture* deviceTexture(const Texture& texture, SDL_Renderer* renderer);
+
+// Uploads rows of a readied texture ahead of its first draw, as many as are expected to take
+// `seconds` (at least one band); true once it is wholly uploaded, so that its first draw only
+// draws. A texture that was not readied is uploaded whole, as on first draw.
+bool uploadAhead(const Texture& texture, SDL_Renderer* renderer, double seconds);
+// Whether drawing `texture` with `renderer` would still upload pixels.
+bool needsUpload(const Texture& texture, SDL_Renderer* renderer);
 
 // Drops every renderer texture made for `renderer`; called before the renderer is destroyed.
 void forgetRenderer(SDL_Renderer* renderer);

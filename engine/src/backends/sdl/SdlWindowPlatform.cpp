@@ -5,6 +5,7 @@
 #include "engine/FramePacer.h"
 #include "engine/Log.h"
 #include "engine/Stage.h"
+#include "engine/Texture.h"
 #include "engine/View.h"
 
 #include <SDL.h>
@@ -81,6 +82,7 @@ SdlWindowPlatform::SdlWindowPlatform(const Options& options, std::unique_ptr<Sdl
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_StopTextInput();
+    TextureCache::instance().setReadiesUploads(true);
     if (options.fullscreen) {
         m_renderer->setFullscreen(true);
     }
@@ -92,6 +94,7 @@ SdlWindowPlatform::~SdlWindowPlatform()
         installed->setRenderer(nullptr);
     }
     SDL_StopTextInput();
+    TextureCache::instance().setReadiesUploads(false);
     m_controller.reset();
     if (m_timerReady) {
         SDL_QuitSubSystem(SDL_INIT_TIMER);
@@ -230,6 +233,23 @@ void SdlWindowPlatform::noteFramePresented(double dt)
         m_timings.inputToPresent.push_back(std::chrono::duration<double>(now - at).count());
     }
     m_pressesThisFrame.clear();
+}
+
+void SdlWindowPlatform::uploadAhead(std::chrono::steady_clock::duration spare)
+{
+    // Half the spare time at most: the cost of a band is a forecast, and one that runs past the
+    // deadline delays the next frame and the input it reads.
+    const double budget = 0.5 * std::chrono::duration<double>(spare).count();
+    constexpr double kSmallestBudget = 0.001;
+    if (budget < kSmallestBudget) {
+        return;
+    }
+    for (const Ptr<Texture>& texture : TextureCache::instance().madeAhead()) {
+        if (m_renderer->needsUpload(*texture)) {
+            m_renderer->uploadAhead(*texture, budget);
+            return;
+        }
+    }
 }
 
 namespace {
@@ -452,13 +472,16 @@ int SdlWindowPlatform::run(Application& app)
             }
             continue;
         }
-        double dt = pacer.beginFrame(std::max(stage.getFrameInterval(), 1.0 / 240.0));
+        const double interval = std::max(stage.getFrameInterval(), 1.0 / 240.0);
+        double dt = pacer.beginFrame(interval);
+        // Input is read as late as the frame allows: right before the frame that handles it.
         if (!pumpEvents()) {
             break;
         }
         stage.runFrame(static_cast<float>(dt));
         pacer.endFrame();
         noteFramePresented(dt);
+        uploadAhead(pacer.spareTime(interval));
         if (pacer.takeVsyncLost()) {
             m_renderer->disableVsync();
         }

@@ -80,6 +80,11 @@ public:
     // moved up by the smallest step it takes, which no sampler can see.
     [[nodiscard]] static float textureCoordinate(float texel, float size);
 
+    // Uploads pixels of a texture not drawn yet, as much as is expected to take `seconds`; true
+    // once none is left to upload, so that the frame that first draws it does not wait for it.
+    bool uploadAhead(const Texture& texture, double seconds);
+    [[nodiscard]] bool needsUpload(const Texture& texture) const;
+
     // Returns once the device has carried out everything sent to it (GPU renderers work behind
     // the calls); for timing and before reading back.
     void finish();
@@ -110,8 +115,8 @@ private:
     std::function<void(bool)> m_captureDone;
 };
 
-// Draws the stage's running scene and its overlays once more, as they stand, with the software renderer at the
-// view's frame size, and writes it as a PNG. False (logged) without a view or on a write error.
+// Draws the stage's running scene and its overlays once more, as they stand, with the software renderer at
+// the view's frame size, and writes it as a PNG. False (logged) without a view or on a write error.
 [[nodiscard]] bool saveStageScreenshot(Stage& stage, const std::string& path);
 // The same picture in memory (empty without a view).
 [[nodiscard]] Image renderStage(Stage& stage);

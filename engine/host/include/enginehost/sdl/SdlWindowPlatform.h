@@ -73,6 +73,9 @@ protected:
     // For a platform that runs the same window from another loop (the browser's frames).
     SdlWindowPlatform(const Options& options, std::unique_ptr<SdlRenderer> renderer);
     void noteFramePresented(double dt);
+    // In the time left before the next frame: a band of a texture decoded ahead goes up to the
+    // renderer, so that the frame that first draws it (often the one answering a tap) finds it.
+    void uploadAhead(std::chrono::steady_clock::duration spare);
 
 private:
     int fingerId(int64_t sdlFinger, bool allocate);
