@@ -1,4 +1,5 @@
-// One own-rank query and one neighbourhood list, in this process, straight on each kind of store
+// One own-rank query, the own rank as a request asks for it (credentials and standing in one
+// read) and one neighbourhood list, in this process, straight on each kind of store
 // (a SQLite file; a PostgreSQL database on a Unix socket) holding 1,000 to 1,000,000 players: how
 // the cost of a rank grows with the number of players. Each call asks for a different seeded
 // player. The fitted growth (BigO) comes from the four sizes of each store.
@@ -92,6 +93,17 @@ void BM_OwnRank(benchmark::State& state, Kind kind)
     });
 }
 
+// The seeded players' passwords are "pw" and their number.
+void BM_AuthenticatedRank(benchmark::State& state, Kind kind)
+{
+    measure(state, kind, [](zsrv::RankingStore& store, const zsrv::Board& board, const std::string& uuid) {
+        bool matched = false;
+        auto own = store.authenticatedRank(board, uuid, "pw" + uuid.substr(5), &matched);
+        benchmark::DoNotOptimize(own);
+        return own.has_value();
+    });
+}
+
 void BM_Around(benchmark::State& state, Kind kind)
 {
     measure(state, kind, [](zsrv::RankingStore& store, const zsrv::Board& board, const std::string& uuid) {
@@ -106,8 +118,10 @@ void sizes(benchmark::internal::Benchmark* b)
     b->RangeMultiplier(10)->Range(1000, 1000000)->Complexity(benchmark::oAuto)->Unit(benchmark::kMicrosecond);
 }
 BENCHMARK_CAPTURE(BM_OwnRank, sqlite, Kind::Sqlite)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_AuthenticatedRank, sqlite, Kind::Sqlite)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Around, sqlite, Kind::Sqlite)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_OwnRank, postgres, Kind::Postgres)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_AuthenticatedRank, postgres, Kind::Postgres)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Around, postgres, Kind::Postgres)->Apply(sizes);
 
 } // namespace

@@ -361,10 +361,11 @@ public:
         if (!r.null(0, 2)) {
             out.key = Key{r.integer(0, 2), r.integer(0, 3)};
         }
-        out.outsideChanges = r.integer(0, 4);
-        if (counted && out.key) {
-            out.ahead = r.integer(0, 5) + r.integer(0, 6);
-            out.entries = r.integer(0, 5) + r.integer(0, 7);
+        if (!counted) {
+            out.outsideChanges = r.integer(0, 4);
+        } else if (out.key) {
+            out.ahead = r.integer(0, 4) + r.integer(0, 5);
+            out.entries = r.integer(0, 4) + r.integer(0, 6);
         }
         return true;
     }

@@ -215,7 +215,7 @@ std::optional<OwnRank> RankingStore::authenticatedRank(const Board& board, const
     if (!readOne([&](Session& s) { return s.playerStanding(board, uuid, counted, found); }, unavailable)) {
         return std::nullopt;
     }
-    if (outsideChanges) {
+    if (outsideChanges && !counted) {
         *outsideChanges = found.outsideChanges;
     }
     *matched = found.player && sameSecret(found.player->first, password);

@@ -464,10 +464,11 @@ public:
         if (!use.null(2)) {
             out.key = Key{use.column(2), use.column(3)};
         }
-        out.outsideChanges = use.column(4);
-        if (counted && out.key) {
-            out.ahead = use.column(5) + use.column(6);
-            out.entries = use.column(5) + use.column(7);
+        if (!counted) {
+            out.outsideChanges = use.column(4);
+        } else if (out.key) {
+            out.ahead = use.column(4) + use.column(5);
+            out.entries = use.column(4) + use.column(6);
         }
         return true;
     }

@@ -44,15 +44,15 @@ inline constexpr const char* kPlayerScoreSql =
     "FROM (VALUES (0)) one LEFT JOIN players p ON p.uuid = $1 "
     "LEFT JOIN scores s ON s.uuid = p.uuid AND s.kvs = $2 AND s.mode = $3";
 
-// The same with, for a player with a score, what their rank and the board's size are counted
-// from (columns 5 to 7; NULL without a score), as the ranks' own query counts: the players in the
+// The same without the count of outside changes (no caller that counts keeps pages by it), and
+// with, for a player with a score, what their rank and the board's size are counted from
+// (columns 4 to 6; NULL without a score), as the ranks' own query counts: the players in the
 // blocks on the better side of the score's block, those in at most 31 groups and 31 scores of
 // its own block ahead of it, and those in the blocks from its own on. The players ahead are the
 // first two, the board's players the first and the third, so no block is read twice. Index 1 is
 // for reverse boards (higher is better). Parameters: the board, then the identifier.
 #define ZINDREL_PLAYER_STANDING(blocksAhead, groups, scores, blocksFrom)                                             \
     "SELECT p.password, p.name, s.score, s.seq, "                                                                  \
-    "COALESCE((SELECT value FROM counters WHERE name = 'outside_changes'), 0), "                                   \
     "CASE WHEN s.score IS NULL THEN NULL ELSE "                                                                    \
     "(SELECT COALESCE(SUM(b.n), 0) FROM block_counts b WHERE b.kvs = $1 AND b.mode = $2 AND " blocksAhead ") END, " \
     "CASE WHEN s.score IS NULL THEN NULL ELSE "                                                                    \

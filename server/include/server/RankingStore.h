@@ -154,8 +154,9 @@ public:
     // The player's standing on the board, read in the transaction that checks the credentials:
     // nothing with `*matched` false when they do not match, nothing with `*matched` true when the
     // player has no score on the board. Without `counted`, only the score is read (rank and
-    // entries are 0). `outsideChanges`, when given, gets the count of outside changes read in the
-    // same transaction; it is left alone when the uuid or the password is empty (nothing is read).
+    // entries are 0) and `outsideChanges`, when given, gets the count of outside changes read in
+    // the same transaction. It is left alone when counted, or when the uuid or the password is
+    // empty (nothing is read).
     [[nodiscard]] std::optional<OwnRank> authenticatedRank(const Board& board, const std::string& uuid,
                                                            const std::string& password, bool* matched,
                                                            bool* unavailable = nullptr, bool counted = true,
@@ -236,7 +237,7 @@ protected:
         std::optional<Key> key;                                     // the score on the board
         int64_t ahead = 0;   // players with a better score, when counted
         int64_t entries = 0; // players on the board, when counted
-        int64_t outsideChanges = 0;
+        int64_t outsideChanges = 0; // when not counted
     };
 
     // One connection for the length of one call. Every primitive returns false when the
@@ -266,8 +267,8 @@ protected:
         // The stored password and name, or nothing.
         virtual bool getPlayer(const std::string& uuid, std::optional<std::pair<std::string, std::string>>& out) = 0;
         // The player's stored credentials, their score on the board and, when `counted` and there
-        // is a score, the players ahead of it and on the board; with the count of outside changes.
-        // One statement, so one snapshot with no transaction around it: a request that names a
+        // is a score, the players ahead of it and on the board; without `counted`, the count of
+        // outside changes instead (a request that counts keeps no pages by it). One statement, so one snapshot with no transaction around it: a request that names a
         // player pays one round trip for its credentials and its standing together.
         virtual bool playerStanding(const Board& board, const std::string& uuid, bool counted,
                                     PlayerStanding& out) = 0;
