@@ -6,6 +6,7 @@
 #include <boost/beast/core/string.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <optional>
 
@@ -84,20 +85,6 @@ bool isTokenChar(unsigned char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
            std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 // Whether `ext` is well-formed chunk extensions, all of it:
@@ -313,20 +300,14 @@ struct HttpRequestReader::Impl {
                 }
                 continue;
             }
-            size_t digits = 0;
+            // The hex digits, then extensions; a size too long to count is over any limit.
             size_t size = 0;
-            bool over = false;
-            for (; digits < line.size() && hexValue(line[digits]) >= 0; ++digits) {
-                size = size * 16 + static_cast<size_t>(hexValue(line[digits]));
-                if (size > limits.maxBodyBytes) {
-                    over = true;
-                    size = limits.maxBodyBytes + 1; // keeps the sum from overflowing
-                }
-            }
+            const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), size, 16);
+            const auto digits = static_cast<size_t>(end - line.data());
             if (digits == 0 || !validExtensions(line.substr(digits))) {
                 return 400;
             }
-            if (over || size > limits.maxBodyBytes - chunkedBody.size()) {
+            if (ec == std::errc::result_out_of_range || size > limits.maxBodyBytes - chunkedBody.size()) {
                 return 413;
             }
             chunkLeft = size;

@@ -1,6 +1,6 @@
 // The request framing on its own, without a socket: chunked bodies come out the same however the
 // bytes are split, and a chunk line the reader cannot make sense of is refused, never waited on.
-#include "HttpRequestReader.h"
+#include "HttpRequestFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -12,44 +12,10 @@ using namespace std::string_literals;
 
 namespace {
 
-// One line per request or refusal, from the bytes cut into pieces of `piece` (0: all at once).
-std::vector<std::string> frame(std::string_view bytes, size_t piece)
-{
-    zsrv::HttpLimits limits;
-    limits.maxHeaderBytes = 256;
-    limits.maxBodyBytes = 128;
-    zsrv::HttpRequestReader reader(limits);
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < bytes.size()) {
-        const size_t n = piece == 0 ? bytes.size() : std::min(piece, bytes.size() - at);
-        reader.append(bytes.data() + at, n);
-        at += n;
-        for (;;) {
-            zsrv::HttpRequest request;
-            auto result = reader.next(request);
-            if (result.step == zsrv::HttpRequestReader::Step::NeedMore) {
-                break;
-            }
-            if (result.step == zsrv::HttpRequestReader::Step::Continue) {
-                continue;
-            }
-            if (result.step == zsrv::HttpRequestReader::Step::Refuse) {
-                out.push_back("refuse " + std::to_string(result.status));
-                return out;
-            }
-            std::string line = request.method + " " + request.path;
-            for (const auto& [name, value] : request.headers) {
-                line += "|" + name + ":" + value;
-            }
-            out.push_back(line + "|" + request.body);
-        }
-    }
-    return out;
-}
+using zsrv::frameRequests;
 
 const std::string kHead = "POST /p HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n";
-const std::string kRequest = "POST /p|Host:h|Transfer-Encoding:chunked|";
+const std::string kRequest = "POST /p? keep|Host:h|Transfer-Encoding:chunked|";
 
 TEST(HttpRequestReaderTest, ChunkedBodiesFrameTheSameHoweverTheyAreSplit)
 {
@@ -62,7 +28,7 @@ TEST(HttpRequestReaderTest, ChunkedBodiesFrameTheSameHoweverTheyAreSplit)
         {"extensions are read and dropped", "3 ;a=b; c ;d=\"x\\\"y;z\"\r\nabc\r\n0;e\r\n\r\n", {kRequest + "abc"}},
         {"upper-case hex digits count", "1A\r\n" + std::string(26, 'z') + "\r\n0\r\n\r\n", {kRequest + std::string(26, 'z')}},
         {"trailers are read and dropped", "3\r\nabc\r\n0\r\nX-Sum: 1\r\nY: 2\r\n\r\n", {kRequest + "abc"}},
-        {"the next request follows the last chunk", "1\r\na\r\n0\r\n\r\nGET /n HTTP/1.1\r\nHost: h\r\n\r\n", {kRequest + "a", "GET /n|Host:h|"}},
+        {"the next request follows the last chunk", "1\r\na\r\n0\r\n\r\nGET /n HTTP/1.1\r\nHost: h\r\n\r\n", {kRequest + "a", "GET /n? keep|Host:h|"}},
         {"a quoted extension that does not close on its line", "5;e=\"ab\r\n3\r\nabc\r\n0\r\n\r\n", {"refuse 400"}},
         {"a quoted extension with a control character", "5;e=\"a\x01\"\r\nabcde\r\n0\r\n\r\n", {"refuse 400"}},
         {"an extension without a name", "3;=b\r\nabc\r\n0\r\n\r\n", {"refuse 400"}},
@@ -82,9 +48,9 @@ TEST(HttpRequestReaderTest, ChunkedBodiesFrameTheSameHoweverTheyAreSplit)
     };
     for (const Case& c : cases) {
         const std::string bytes = kHead + c.body;
-        EXPECT_EQ(frame(bytes, 0), c.expected) << c.what << ", all at once";
-        EXPECT_EQ(frame(bytes, 1), c.expected) << c.what << ", a byte at a time";
-        EXPECT_EQ(frame(bytes, kHead.size() + 2), c.expected) << c.what << ", cut inside the first chunk line";
+        EXPECT_EQ(frameRequests(bytes, 0), c.expected) << c.what << ", all at once";
+        EXPECT_EQ(frameRequests(bytes, 1), c.expected) << c.what << ", a byte at a time";
+        EXPECT_EQ(frameRequests(bytes, kHead.size() + 2), c.expected) << c.what << ", cut inside the first chunk line";
     }
 }
 
