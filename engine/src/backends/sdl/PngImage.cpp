@@ -18,7 +18,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace zen::sdl {
@@ -39,54 +38,45 @@ bool sizeAllowed(uint64_t width, uint64_t height)
     return width > 0 && height > 0 && width * height <= kMaxPixels;
 }
 
-// Reverses the row filters in place: `rows` rows of `stride` bytes, each after its filter byte.
-// False for an unknown filter.
-bool unfilter(uint8_t* raw, uint32_t rows, size_t stride, size_t bpp)
+// Reverses the filter `filter` of one row of `stride` bytes at `cur`, given the row above it
+// already reversed (`prev`, zeros for the first row). False for an unknown filter.
+bool unfilterRow(uint8_t filter, uint8_t* cur, const uint8_t* prev, size_t stride, size_t bpp)
 {
-    const uint8_t* prev = nullptr;
-    for (uint32_t y = 0; y < rows; ++y) {
-        uint8_t* row = raw + static_cast<size_t>(y) * (stride + 1);
-        const uint8_t filter = row[0];
-        uint8_t* cur = row + 1;
-        switch (filter) {
-        case 0:
-            break;
-        case 1: // Sub
-            for (size_t i = bpp; i < stride; ++i) {
-                cur[i] = static_cast<uint8_t>(cur[i] + cur[i - bpp]);
-            }
-            break;
-        case 2: // Up
-            if (prev != nullptr) {
-                for (size_t i = 0; i < stride; ++i) {
-                    cur[i] = static_cast<uint8_t>(cur[i] + prev[i]);
-                }
-            }
-            break;
-        case 3: // Average
-            for (size_t i = 0; i < stride; ++i) {
-                const unsigned left = i >= bpp ? cur[i - bpp] : 0;
-                const unsigned up = prev != nullptr ? prev[i] : 0;
-                cur[i] = static_cast<uint8_t>(cur[i] + ((left + up) >> 1));
-            }
-            break;
-        case 4: // Paeth
-            for (size_t i = 0; i < stride; ++i) {
-                const int a = i >= bpp ? cur[i - bpp] : 0;
-                const int b = prev != nullptr ? prev[i] : 0;
-                const int c = i >= bpp && prev != nullptr ? prev[i - bpp] : 0;
-                const int p = a + b - c;
-                const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-                const int predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-                cur[i] = static_cast<uint8_t>(cur[i] + predictor);
-            }
-            break;
-        default:
-            return false;
+    switch (filter) {
+    case 0:
+        return true;
+    case 1: // Sub
+        for (size_t i = bpp; i < stride; ++i) {
+            cur[i] = static_cast<uint8_t>(cur[i] + cur[i - bpp]);
         }
-        prev = cur;
+        return true;
+    case 2: // Up
+        for (size_t i = 0; i < stride; ++i) {
+            cur[i] = static_cast<uint8_t>(cur[i] + prev[i]);
+        }
+        return true;
+    case 3: // Average
+        for (size_t i = 0; i < bpp; ++i) {
+            cur[i] = static_cast<uint8_t>(cur[i] + (prev[i] >> 1));
+        }
+        for (size_t i = bpp; i < stride; ++i) {
+            cur[i] = static_cast<uint8_t>(cur[i] + ((unsigned{cur[i - bpp]} + prev[i]) >> 1));
+        }
+        return true;
+    case 4: // Paeth
+        for (size_t i = 0; i < bpp; ++i) {
+            cur[i] = static_cast<uint8_t>(cur[i] + prev[i]); // left and upper left are 0: the upper wins
+        }
+        for (size_t i = bpp; i < stride; ++i) {
+            const int a = cur[i - bpp], b = prev[i], c = prev[i - bpp];
+            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+            const int predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            cur[i] = static_cast<uint8_t>(cur[i] + predictor);
+        }
+        return true;
+    default:
+        return false;
     }
-    return true;
 }
 
 } // namespace
@@ -148,32 +138,46 @@ std::optional<Image> decodePlainPng(std::string_view bytes)
     if (rawSize / 1032 > stream.size() + 1) {
         return std::nullopt;
     }
-    // Not zeroed: the inflate writes every byte or the picture is dropped.
-    std::unique_ptr<uint8_t[]> raw(new uint8_t[rawSize]);
+    // The inflate writes every byte or the picture is dropped; RGBA rows are then reversed in
+    // place and moved up over the filter bytes, and the buffer becomes the picture's own.
+    std::vector<uint8_t> raw(rawSize);
     struct Inflater {
         libdeflate_decompressor* d = libdeflate_alloc_decompressor();
         ~Inflater() { libdeflate_free_decompressor(d); }
     } inflater;
     size_t got = 0;
     if (inflater.d == nullptr ||
-        libdeflate_zlib_decompress(inflater.d, stream.data(), stream.size(), raw.get(), rawSize, &got) !=
+        libdeflate_zlib_decompress(inflater.d, stream.data(), stream.size(), raw.data(), rawSize, &got) !=
             LIBDEFLATE_SUCCESS ||
-        got != rawSize || !unfilter(raw.get(), height, stride, bpp)) {
+        got != rawSize) {
         return std::nullopt;
+    }
+    const std::vector<uint8_t> zeros(stride);
+    if (bpp == 4) {
+        uint8_t* row = raw.data();
+        for (uint32_t y = 0; y < height; ++y, row += stride) {
+            const uint8_t filter = raw[static_cast<size_t>(y) * (stride + 1)];
+            std::memmove(row, raw.data() + static_cast<size_t>(y) * (stride + 1) + 1, stride);
+            if (!unfilterRow(filter, row, y == 0 ? zeros.data() : row - stride, stride, bpp)) {
+                return std::nullopt;
+            }
+        }
+        raw.resize(stride * height);
+        return Image::adopt(static_cast<int>(width), static_cast<int>(height), std::move(raw));
     }
     Image out(static_cast<int>(width), static_cast<int>(height));
     uint8_t* dst = out.data();
+    const uint8_t* prev = zeros.data();
     for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* src = raw.get() + static_cast<size_t>(y) * (stride + 1) + 1;
-        if (bpp == 4) {
-            std::memcpy(dst, src, stride);
-            dst += stride;
-            continue;
+        uint8_t* src = raw.data() + static_cast<size_t>(y) * (stride + 1);
+        if (!unfilterRow(src[0], src + 1, prev, stride, bpp)) {
+            return std::nullopt;
         }
-        for (uint32_t x = 0; x < width; ++x, src += 3, dst += 4) {
-            dst[0] = src[0];
-            dst[1] = src[1];
-            dst[2] = src[2];
+        prev = src + 1;
+        for (uint32_t x = 0; x < width; ++x, dst += 4) {
+            dst[0] = prev[x * 3];
+            dst[1] = prev[x * 3 + 1];
+            dst[2] = prev[x * 3 + 2];
             dst[3] = 255;
         }
     }
