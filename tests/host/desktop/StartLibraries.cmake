@@ -1,14 +1,15 @@
 # Fails when a program that starts the game or the service loads, at its start, a library that
 # only some runs need: the PostgreSQL client (and what it brings) belongs to the store module, the
 # mixer (synthesisers, sound servers) to the sound module, libcurl (and its TLS, Kerberos, LDAP and
-# SSH libraries) to the HTTP module that the first request loads, and pictures are PNG files
+# SSH libraries) to the HTTP module that the first request loads, SDL_ttf (FreeType, HarfBuzz) to
+# the text module that the first system-font text loads, and pictures are PNG files
 # read by libpng, without a general image library's decoders. Each of them costs every start its
 # mapping and relocation. The libraries a program is linked with are read with ldd; the game is
 # also started headless for one frame, and every library it loads on the way, linked or opened
 # at run time, is read from the loader's own trace.
 #   cmake -DPROGRAMS="<exe>;<exe>" -DGAME=<exe> -DDATA=<dir> -P StartLibraries.cmake
 set(forbidden "libpq\\.so" "libSDL2_mixer" "libfluidsynth" "libSDL2_image" "libtiff" "libcurl" "libgnutls"
-  "libkrb5" "libldap" "libssh2")
+  "libkrb5" "libldap" "libssh2" "libSDL2_ttf" "libfreetype" "libharfbuzz")
 set(faults "")
 foreach(program ${PROGRAMS})
   execute_process(COMMAND ldd ${program} OUTPUT_VARIABLE loaded RESULT_VARIABLE failed)
