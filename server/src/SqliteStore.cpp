@@ -113,20 +113,32 @@ CREATE UNIQUE INDEX players_id ON players (id);
 const char* kSeqCounter =
     "INSERT OR IGNORE INTO counters (name, value) SELECT 'seq', COALESCE(MAX(seq), 0) FROM scores";
 
-// A prepared statement that is reset and unbound whenever a use of it ends.
+// A statement prepared on its first use, then reset and unbound whenever a use of it ends. A
+// connection prepares only what it is asked to run: the embedded service's start, which opens a
+// writer and a reader, no longer parses the sixty-odd statements of each before it can answer.
+// `sql` must outlive the statement (every one is a literal or a constant).
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) { m_ok = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) == SQLITE_OK; }
+    Statement(sqlite3* db, const char* sql) : m_db(db), m_sql(sql) {}
     ~Statement() { sqlite3_finalize(m_stmt); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    [[nodiscard]] bool ok() const { return m_ok; }
-    sqlite3_stmt* get() { return m_stmt; }
+    // False once its preparation has failed; a use of it then fails as a misuse, without a row.
+    [[nodiscard]] bool ok() const { return !m_failed; }
+    sqlite3_stmt* get()
+    {
+        if (m_stmt == nullptr && !m_failed) {
+            m_failed = sqlite3_prepare_v2(m_db, m_sql, -1, &m_stmt, nullptr) != SQLITE_OK;
+        }
+        return m_stmt;
+    }
 
 private:
+    sqlite3* m_db;
+    const char* m_sql;
     sqlite3_stmt* m_stmt = nullptr;
-    bool m_ok = false;
+    bool m_failed = false;
 };
 
 class Use {
@@ -134,8 +146,10 @@ public:
     explicit Use(Statement& s) : m_stmt(s.get()) {}
     ~Use()
     {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
+        if (m_stmt != nullptr) {
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+        }
     }
     Use(const Use&) = delete;
     Use& operator=(const Use&) = delete;
