@@ -48,8 +48,10 @@ bool startJavaHost(const JavaHostOptions& options, std::function<void()> onQuit)
     if (options.density > 0) {
         vm.properties.push_back("zindrel.density=" + std::to_string(options.density));
     }
-    // A handful of static calls a second: a small heap, the simplest collector and the quick JIT.
-    vm.extraOptions = {"-Xmx32m", "-Xss512k", "-XX:+UseSerialGC", "-XX:TieredStopAtLevel=1"};
+    // A handful of static calls a second: a small heap and the quick JIT. The collector stays the
+    // default one: the JDK's shared archive keeps its boot module graph only for that collector,
+    // and with any other the VM builds the graph anew, some 10 ms of every start.
+    vm.extraOptions = {"-Xmx32m", "-Xss512k", "-XX:TieredStopAtLevel=1"};
     std::string error;
     if (zen::jni::startJavaVm(vm, &error) == nullptr) {
         zen::log("Java host: no JVM (%s); running without a host", error.c_str());
