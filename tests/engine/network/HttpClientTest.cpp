@@ -9,9 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <dlfcn.h>
-#include <unistd.h>
-#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -255,37 +252,27 @@ TEST(HttpClient, RefusesRequestsItCannotSend)
 }
 
 // The libcurl transport is a module beside the engine's library, loaded with the first request.
-// The test runs itself again with a copy of the engine's library alone in a folder that comes
-// before the build's (LD_LIBRARY_PATH goes ahead of a RUNPATH): the module is then not there,
-// and every request, those sent while it was being looked for and those after, fails with the
-// reason instead of waiting or going missing.
+// Run on the engine alone, every request, those sent while the module was being looked for and
+// those after, fails with the reason instead of waiting or going missing.
 TEST(HttpClient, WithoutItsTransportEveryRequestFailsWithTheReason)
 {
-    if (std::getenv("ZINDREL_TEST_ENGINE_ALONE") != nullptr) {
-        zen::HttpClient client;
-        Outcome first, second, later;
-        ASSERT_TRUE(client.send(request("http://127.0.0.1:9/a", first)));
-        ASSERT_TRUE(client.send(request("http://127.0.0.1:9/b", second, "x=1")));
-        ASSERT_TRUE(pumpUntil(client, [&] { return first.response && second.response; }));
-        ASSERT_TRUE(client.send(request("http://127.0.0.1:9/c", later)));
-        ASSERT_TRUE(pumpUntil(client, [&] { return later.response.has_value(); }));
-        for (const Outcome* o : {&first, &second, &later}) {
-            EXPECT_FALSE(o->response->succeeded);
-            EXPECT_EQ(o->response->statusCode, 0);
-            EXPECT_NE(o->response->error.find("zindrel-curl-http"), std::string::npos) << o->response->error;
-        }
-        EXPECT_EQ(client.pendingCount(), 0u);
+    if (!testsupport::engineAlone()) {
+        EXPECT_EQ(testsupport::rerunWithEngineAlone("HttpClient.WithoutItsTransportEveryRequestFailsWithTheReason"), 0);
         return;
     }
-    Dl_info engine{};
-    ASSERT_NE(dladdr(reinterpret_cast<void*>(&zen::HttpClient::shared), &engine), 0);
-    testsupport::TempDir dir;
-    const std::filesystem::path library(engine.dli_fname);
-    std::filesystem::copy_file(library, dir.str() + library.filename().string());
-    const std::string run = "ZINDREL_TEST_ENGINE_ALONE=1 LD_LIBRARY_PATH=" + dir.str() +
-                            " /proc/" + std::to_string(getpid()) +
-                            "/exe --gtest_filter=HttpClient.WithoutItsTransportEveryRequestFailsWithTheReason";
-    EXPECT_EQ(std::system(run.c_str()), 0) << run;
+    zen::HttpClient client;
+    Outcome first, second, later;
+    ASSERT_TRUE(client.send(request("http://127.0.0.1:9/a", first)));
+    ASSERT_TRUE(client.send(request("http://127.0.0.1:9/b", second, "x=1")));
+    ASSERT_TRUE(pumpUntil(client, [&] { return first.response && second.response; }));
+    ASSERT_TRUE(client.send(request("http://127.0.0.1:9/c", later)));
+    ASSERT_TRUE(pumpUntil(client, [&] { return later.response.has_value(); }));
+    for (const Outcome* o : {&first, &second, &later}) {
+        EXPECT_FALSE(o->response->succeeded);
+        EXPECT_EQ(o->response->statusCode, 0);
+        EXPECT_NE(o->response->error.find("zindrel-curl-http"), std::string::npos) << o->response->error;
+    }
+    EXPECT_EQ(client.pendingCount(), 0u);
 }
 
 TEST(HttpClient, ChecksServerCertificates)
