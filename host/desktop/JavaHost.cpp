@@ -16,22 +16,21 @@
 
 namespace desktop {
 
-std::string hostJarPath()
+std::string hostClassPath()
 {
-    return zsrv::findInstalled({"zindrel/java/zindrel-host.jar"},
-                               std::string(settings::kBuildDir) + "/host/java/zindrel-host.jar");
+    return zsrv::findInstalled({"zindrel/java/classes"}, std::string(settings::kBuildDir) + "/host/java/zindrel-host-classes");
 }
 
 bool startJavaHost(const JavaHostOptions& options, std::function<void()> onQuit)
 {
-    std::string jar = hostJarPath();
+    std::string classes = hostClassPath();
     std::error_code ec;
-    if (!std::filesystem::exists(jar, ec)) {
-        zen::log("Java host: %s is missing; running without a host", jar.c_str());
+    if (!std::filesystem::exists(classes + "/" + settings::kHelperClass + ".class", ec)) {
+        zen::log("Java host: %s holds no host classes; running without a host", classes.c_str());
         return false;
     }
     zen::jni::JavaVmOptions vm;
-    vm.classPath = {jar};
+    vm.classPath = {classes};
     vm.properties = {"zindrel.dataDir=" + options.dataDir, std::string("zindrel.storeUrl=") + settings::kStoreUrl};
     std::optional<bool> eeArea = options.eeArea;
     if (const char* set = std::getenv("ZINDREL_EE_AREA"); !eeArea && set != nullptr && set[0] != '\0') {
