@@ -31,7 +31,7 @@ set(ENGINE_WEB_SOURCES
   src/backends/headless/AudioRecorder.cpp src/backends/headless/HeadlessBackends.cpp
   src/backends/headless/HeadlessPlatform.cpp
   src/backends/sdl/SdlBackends.cpp src/backends/sdl/SdlImage.cpp src/backends/sdl/SdlRenderer.cpp
-  src/backends/sdl/SdlSystemFont.cpp
+  src/backends/sdl/SdlSystemFont.cpp src/backends/sdl/SdlTtfText.cpp
   src/backends/sdl/SdlTexture.cpp src/backends/sdl/SdlVideo.cpp src/backends/sdl/SdlWindowPlatform.cpp
   src/backends/sdl/audio/SdlAudioPlayer.cpp
   src/backends/host/HostWebView.cpp

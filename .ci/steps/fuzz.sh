@@ -13,7 +13,7 @@ cmake --build "$BUILD_DIR" --target fuzz_all -j "${JOBS:-4}"
 
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:allocator_may_return_null=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-for target in unpack_system unpack_ranking unpack_dravik unpack_player file_load ranking_reply form_decode http_framing leaderboard_query; do
+for target in unpack_system unpack_ranking unpack_dravik unpack_player file_load ranking_reply form_decode http_framing leaderboard_query png_decode; do
   work="$BUILD_DIR/fuzz/corpus-work/$target"
   mkdir -p "$work" "$BUILD_DIR/fuzz/artifacts/$target"
   echo "fuzz: $target for ${SECONDS_PER_TARGET}s"

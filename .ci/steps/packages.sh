@@ -89,7 +89,7 @@ timeout 300 "$root/usr/games/zindrel" --headless --autoplay --autoplay-name PKG 
 for phase in register title tutorial game "result new record" "ranking list" done; do
   grep -q "autoplay: $phase\$" "$work/game.log" || { echo "packages: the first run never reached '$phase'"; tail -50 "$work/game.log"; exit 1; }
 done
-if grep -q "is missing; running without a host" "$work/game.log"; then
+if grep -q "running without a host" "$work/game.log"; then
   echo "packages: the game did not find its Java host"
   exit 1
 fi

@@ -16,22 +16,21 @@
 
 namespace desktop {
 
-std::string hostJarPath()
+std::string hostClassPath()
 {
-    return zsrv::findInstalled({"zindrel/java/zindrel-host.jar"},
-                               std::string(settings::kBuildDir) + "/host/java/zindrel-host.jar");
+    return zsrv::findInstalled({"zindrel/java/classes"}, std::string(settings::kBuildDir) + "/host/java/zindrel-host-classes");
 }
 
 bool startJavaHost(const JavaHostOptions& options, std::function<void()> onQuit)
 {
-    std::string jar = hostJarPath();
+    std::string classes = hostClassPath();
     std::error_code ec;
-    if (!std::filesystem::exists(jar, ec)) {
-        zen::log("Java host: %s is missing; running without a host", jar.c_str());
+    if (!std::filesystem::exists(classes + "/" + settings::kHelperClass + ".class", ec)) {
+        zen::log("Java host: %s holds no host classes; running without a host", classes.c_str());
         return false;
     }
     zen::jni::JavaVmOptions vm;
-    vm.classPath = {jar};
+    vm.classPath = {classes};
     vm.properties = {"zindrel.dataDir=" + options.dataDir, std::string("zindrel.storeUrl=") + settings::kStoreUrl};
     std::optional<bool> eeArea = options.eeArea;
     if (const char* set = std::getenv("ZINDREL_EE_AREA"); !eeArea && set != nullptr && set[0] != '\0') {
@@ -48,8 +47,10 @@ bool startJavaHost(const JavaHostOptions& options, std::function<void()> onQuit)
     if (options.density > 0) {
         vm.properties.push_back("zindrel.density=" + std::to_string(options.density));
     }
-    // A handful of static calls a second: a small heap, the simplest collector and the quick JIT.
-    vm.extraOptions = {"-Xmx32m", "-Xss512k", "-XX:+UseSerialGC", "-XX:TieredStopAtLevel=1"};
+    // A handful of static calls a second: a small heap and the quick JIT. The collector stays the
+    // default one: the JDK's shared archive keeps its boot module graph only for that collector,
+    // and with any other the VM builds the graph anew, some 10 ms of every start.
+    vm.extraOptions = {"-Xmx32m", "-Xss512k", "-XX:TieredStopAtLevel=1"};
     std::string error;
     if (zen::jni::startJavaVm(vm, &error) == nullptr) {
         zen::log("Java host: no JVM (%s); running without a host", error.c_str());

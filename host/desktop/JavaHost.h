@@ -17,10 +17,11 @@ struct JavaHostOptions {
     std::optional<bool> eeArea;
 };
 
-// Where the host jar is looked for: beside the executable's build folder, then in the build tree.
-[[nodiscard]] std::string hostJarPath();
+// The folder of the host's classes (the jar of host/java, unpacked): the installed one, else the
+// build tree's.
+[[nodiscard]] std::string hostClassPath();
 
-// Starts the JVM with the host jar and installs `onQuit` for the host's quit requests (the exit
+// Starts the JVM with the host's classes and installs `onQuit` for the host's quit requests (the exit
 // ad). When no JVM can be had, logs one line and returns false; every host call then answers its
 // default.
 bool startJavaHost(const JavaHostOptions& options, std::function<void()> onQuit);

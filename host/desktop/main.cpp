@@ -164,6 +164,20 @@ int main(int argc, char** argv)
     }
     zen::log("zindrel: saves in %s", zen::FileUtils::instance().writablePath().c_str());
 
+    // The embedded service opens its store beside the rest of the start, from as soon as it knows
+    // where the saves go: the game's launch (the logo's decode) runs meanwhile, and the game learns
+    // the service's address at the start of the first frame, before any scene's update can ask the
+    // service anything.
+    std::future<LocalRankingService> rankingStart =
+        std::async(std::launch::async, [url = options->rankingUrl] { return startRankingService(url); });
+    LocalRankingService rankingService;
+    auto joinRankingService = [&rankingStart, &rankingService, url = options->rankingUrl] {
+        if (rankingStart.valid()) {
+            rankingService = rankingStart.get();
+            useRankingService(url, rankingService.get());
+        }
+    };
+
     // Before the system record is first read: it takes the device language at every start.
     if (!options->lang.empty()) {
         zen::setDeviceLanguage(options->lang);
@@ -182,18 +196,6 @@ int main(int argc, char** argv)
     zen::HttpClient::shared().setCaFile(options->caFile);
     std::atomic<zen::Platform*> quitTarget{nullptr};
     std::shared_future<bool> javaHost = startHost(*options, quitTarget);
-    // The embedded service opens its store beside the rest of the start, the game's launch (the
-    // logo's decode) among it; the game learns its address at the start of the first frame, before
-    // any scene's update can ask the service anything.
-    std::future<LocalRankingService> rankingStart =
-        std::async(std::launch::async, [url = options->rankingUrl] { return startRankingService(url); });
-    LocalRankingService rankingService;
-    auto joinRankingService = [&rankingStart, &rankingService, url = options->rankingUrl] {
-        if (rankingStart.valid()) {
-            rankingService = rankingStart.get();
-            useRankingService(url, rankingService.get());
-        }
-    };
 
     // The application and its stage live until the end of main; everything below runs on them.
     GameApp* app = GameApp::NativeInit();

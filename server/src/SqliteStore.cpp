@@ -113,20 +113,32 @@ CREATE UNIQUE INDEX players_id ON players (id);
 const char* kSeqCounter =
     "INSERT OR IGNORE INTO counters (name, value) SELECT 'seq', COALESCE(MAX(seq), 0) FROM scores";
 
-// A prepared statement that is reset and unbound whenever a use of it ends.
+// A statement prepared on its first use, then reset and unbound whenever a use of it ends. A
+// connection prepares only what it is asked to run: the embedded service's start, which opens a
+// writer and a reader, no longer parses the sixty-odd statements of each before it can answer.
+// A preparation that fails (the schema locked past the deadline, say) is tried again at the next
+// use; the use that found none fails as a misuse, without a row. `sql` must outlive the
+// statement (every one is a literal or a constant).
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) { m_ok = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) == SQLITE_OK; }
+    Statement(sqlite3* db, const char* sql) : m_db(db), m_sql(sql) {}
     ~Statement() { sqlite3_finalize(m_stmt); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    [[nodiscard]] bool ok() const { return m_ok; }
-    sqlite3_stmt* get() { return m_stmt; }
+    sqlite3_stmt* get()
+    {
+        if (m_stmt == nullptr && sqlite3_prepare_v2(m_db, m_sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+        }
+        return m_stmt;
+    }
 
 private:
+    sqlite3* m_db;
+    const char* m_sql;
     sqlite3_stmt* m_stmt = nullptr;
-    bool m_ok = false;
 };
 
 class Use {
@@ -134,8 +146,10 @@ public:
     explicit Use(Statement& s) : m_stmt(s.get()) {}
     ~Use()
     {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
+        if (m_stmt != nullptr) {
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+        }
     }
     Use(const Use&) = delete;
     Use& operator=(const Use&) = delete;
@@ -337,9 +351,6 @@ public:
             return false;
         }
         m_st = std::make_unique<Statements>(m_db);
-        if (!m_st->ok()) {
-            return fail("cannot prepare the statements");
-        }
         return true;
     }
 
@@ -692,7 +703,7 @@ private:
     bool query(const char* sql, int64_t& out)
     {
         Statement st(m_db, sql);
-        return st.ok() && Use(st).single(out);
+        return Use(st).single(out);
     }
 
     struct Statements {
@@ -753,27 +764,6 @@ private:
               countsWrong(db, kCountsWrongSql), outsideChanges(db, kOutsideChangesSql),
               countOutsideChange(db, kCountOutsideChangeSql)
         {
-        }
-
-        [[nodiscard]] bool ok() const
-        {
-            for (const Statement* s : {&beginRead, &beginWrite, &commit, &rollback, &savepoint, &release, &undo,
-                                       &entriesOf, &entriesWithScore, &deleteEntry, &deletePlayer, &boards,
-                                       &countsWrong, &outsideChanges, &countOutsideChange, &putPlayer, &getPlayer, &playerScore,
-                                       &playerStanding[0], &playerStanding[1],
-                                       &getScore, &nextSeq, &renameScores, &putScore, &addScoreCount,
-                                       &addGroupCount, &addBlockCount, &ahead[0], &ahead[1], &tiesBefore, &countScore, &countAll,
-                                       &rowsFirst[0], &rowsFirst[1], &rowsFrom[0], &rowsFrom[1], &rowsBefore[0],
-                                       &rowsBefore[1], &clearScoreCounts, &clearGroupCounts, &clearBlockCounts,
-                                       &fillScoreCounts, &fillGroupCounts, &fillBlockCounts, &playerId,
-                                       &playerById, &levelCounts[0][0], &levelCounts[0][1], &levelCounts[1][0],
-                                       &levelCounts[1][1], &levelCounts[2][0], &levelCounts[2][1], &nthOfScore,
-                                       &boardNames, &dropScores, &dropScoreCounts, &dropGroupCounts, &dropBlockCounts}) {
-                if (!s->ok()) {
-                    return false;
-                }
-            }
-            return true;
         }
 
         Statement beginRead, beginWrite, commit, rollback, savepoint, release, undo;

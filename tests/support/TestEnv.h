@@ -22,4 +22,12 @@ private:
     std::filesystem::path m_path;
 };
 
+// The engine loads some backends (the HTTP transport, system-font text) as modules from its own
+// library's folder. This runs the test program again, with only the tests `filter` names, on a
+// copy of the engine's library alone in a fresh folder ahead of the build's (LD_LIBRARY_PATH goes
+// before a RUNPATH), so that no module is found; it returns the run's exit status. Inside that run
+// engineAlone() is true.
+int rerunWithEngineAlone(const std::string& filter);
+[[nodiscard]] bool engineAlone();
+
 } // namespace testsupport

@@ -16,6 +16,9 @@ class Image {
 public:
     Image() = default;
     Image(int width, int height, Color4B fill = {0, 0, 0, 0});
+    // Takes `pixels` as they are, width x height RGBA bytes row after row (a decoder's own
+    // buffer, so that a large picture is not copied); an empty image when the sizes disagree.
+    [[nodiscard]] static Image adopt(int width, int height, std::vector<uint8_t>&& pixels);
 
     [[nodiscard]] int width() const { return m_width; }
     [[nodiscard]] int height() const { return m_height; }

@@ -1,281 +1,71 @@
+// The client's side of the HTTP client: references, the pending count and the callbacks. The
+// transfers themselves are libcurl's, in the module that HttpTransport.h describes; the first
+// request loads it on a thread of its own, and requests sent meanwhile wait in a queue, so that
+// neither a start nor the frame that sends first waits for libcurl and its libraries to load.
 #include "engine/HttpClient.h"
 
+#include "EngineModule.h"
 #include "engine/Log.h"
+#include "network/HttpTransport.h"
 
-#include <curl/curl.h>
-
-#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace zen {
 
-namespace {
-
-// Replies larger than this are cut off and reported as failed transfers.
-constexpr size_t kMaxBodyBytes = 16u << 20;
-
-struct Transfer {
-    CURL* easy = nullptr;
-    HttpRequest* request = nullptr;
-    std::string body;
-    char error[CURL_ERROR_SIZE] = {};
-    bool tooLarge = false;
-};
-
-size_t appendBody(char* data, size_t size, size_t count, void* user)
-{
-    auto* t = static_cast<Transfer*>(user);
-    size_t n = size * count;
-    if (t->body.size() + n > kMaxBodyBytes) {
-        t->tooLarge = true;
-        return 0; // makes libcurl end the transfer with an error
-    }
-    t->body.append(data, n);
-    return n;
-}
-
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-} // namespace
-
-// The transfers: one libcurl multi handle running every transfer at once, so that a slow reply
-// never holds up the others. Whoever holds `drive` runs it: the worker thread while transfers are
-// in flight, but also the dispatching thread, which starts a request inside send() when the worker
-// is idle and, inside waitForReplies(), reads the reply itself when it can. A caller that sends and
-// waits thus never waits for a thread to wake up twice; a caller that only dispatches (a frame
-// loop) leaves the rest to the worker.
 struct HttpClient::Worker {
-    struct Outgoing {
-        HttpRequest* request;
-        long connectTimeout;
-        long readTimeout;
-        std::string caFile;
-    };
+    std::mutex mutex; // guards everything below but `live`
+    std::condition_variable changed;
+    std::vector<HttpOutgoing> queued; // sent before the transport was there
+    bool loading = false;
+    std::string failure;                 // why no transport could be had, once that is known
+    std::vector<HttpFinished> refused;   // requests failed for want of a transport
+    std::unique_ptr<HttpTransport> owned;
+    std::atomic<HttpTransport*> live{nullptr}; // set once, after the queue has gone to it
+    std::thread loader;
 
-    CURLM* multi = nullptr;
-    std::mutex drive; // held by the thread running `multi`; guards multi, active and spare
-    std::vector<Transfer*> active;
-    std::vector<CURL*> spare; // finished handles, reused so that their caches stay warm
-
-    std::mutex mutex; // guards inbox, stop, kicked and polling
-    std::condition_variable idle;
-    std::vector<Outgoing> inbox; // sent while another thread drove
-    bool stop = false;
-    bool kicked = false;  // transfers were started or left in flight by another thread
-    bool polling = false; // the worker is inside curl_multi_poll()
-
-    std::vector<HttpRequest*> abandoned; // left by the worker at shutdown, released by shutdown()
-    std::thread thread;
-
-    // Replies finished, waiting for dispatchReplies().
-    std::mutex repliesMutex;
-    std::condition_variable arrived;
-    std::vector<Finished> finished;
-
-    Worker() { multi = curl_multi_init(); }
-    ~Worker()
-    {
-        for (CURL* easy : spare) {
-            curl_easy_cleanup(easy);
-        }
-        curl_multi_cleanup(multi);
-    }
-
-    // Interrupts the worker's wait, whether it sleeps idle or inside curl_multi_poll(). The poll
-    // is only interrupted while the worker is in it: a wake-up left behind would cut short the
-    // next poll, which may be the dispatching thread's own.
-    void wake()
-    {
-        bool inPoll = false;
-        {
-            std::lock_guard lock(mutex);
-            kicked = true;
-            inPoll = polling;
-        }
-        idle.notify_one();
-        if (inPoll) {
-            curl_multi_wakeup(multi);
-        }
-    }
-
-    // The worker's poll, skipped when it has been woken since it last looked.
-    void poll()
-    {
-        {
-            std::lock_guard lock(mutex);
-            if (stop || kicked || !inbox.empty()) {
-                kicked = false;
-                return;
-            }
-            polling = true;
-        }
-        // Sleeps until a socket is ready, a transfer's timer is due, or send() or shutdown()
-        // wakes it.
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-        std::lock_guard lock(mutex);
-        polling = false;
-    }
-
-    void start(const Outgoing& out)
-    {
-        auto* t = new Transfer;
-        t->request = out.request;
-        if (!spare.empty()) {
-            t->easy = spare.back();
-            spare.pop_back();
-            curl_easy_reset(t->easy);
-        } else {
-            t->easy = curl_easy_init();
-        }
-        CURL* e = t->easy;
-        const HttpRequest& r = *out.request;
-        curl_easy_setopt(e, CURLOPT_URL, r.url().c_str());
-        curl_easy_setopt(e, CURLOPT_PRIVATE, t);
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!out.caFile.empty()) {
-            curl_easy_setopt(e, CURLOPT_CAINFO, out.caFile.c_str()); // libcurl keeps its own copy
-        }
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, out.connectTimeout);
-        // libcurl has no separate read time-out: bound the whole exchange by the connect time
-        // plus the read time, and also give up on a body that stalls for the read time.
-        curl_easy_setopt(e, CURLOPT_TIMEOUT, out.connectTimeout + out.readTimeout);
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, out.readTimeout);
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, appendBody);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, t);
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
-        if (r.method() == HttpRequest::Method::Post) {
-            curl_easy_setopt(e, CURLOPT_POST, 1L);
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.requestData().size()));
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.requestData().data());
-        }
-        curl_multi_add_handle(multi, e);
-        active.push_back(t);
-    }
-
-    HttpResponse complete(Transfer* t, CURLcode code)
+    HttpFinished refusal(HttpRequest* request) const
     {
         HttpResponse response;
-        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &response.statusCode);
-        response.succeeded = code == CURLE_OK;
-        if (!response.succeeded) {
-            response.error =
-                t->tooLarge ? "reply too large" : (t->error[0] ? t->error : curl_easy_strerror(code));
-        }
-        response.body = std::move(t->body);
-        return response;
+        response.error = failure;
+        return {request, std::move(response)};
     }
 
-    void retire(Transfer* t)
+    // On the loader thread: the module, its transport, then the queue.
+    void load()
     {
-        curl_multi_remove_handle(multi, t->easy);
-        spare.push_back(t->easy);
-        std::erase(active, t);
-        delete t;
-    }
-
-    // With `drive` held: starts what waits in the inbox, moves every transfer on as far as it
-    // goes without blocking, and hands over the finished ones. False once the client stops.
-    bool step()
-    {
-        std::vector<Outgoing> incoming;
-        {
-            std::lock_guard lock(mutex);
-            if (stop) {
-                return false;
-            }
-            incoming.swap(inbox);
-        }
-        for (const Outgoing& out : incoming) {
-            start(out);
-        }
-        int running = 0;
-        curl_multi_perform(multi, &running);
-        int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-            if (msg->msg != CURLMSG_DONE) {
-                continue;
-            }
-            Transfer* t = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
-            CURLcode code = msg->data.result;
-            HttpRequest* request = t->request;
-            HttpResponse response = complete(t, code);
-            retire(t);
-            finish(request, std::move(response));
-        }
-        return true;
-    }
-
-    void finish(HttpRequest* request, HttpResponse response)
-    {
-        {
-            std::lock_guard lock(repliesMutex);
-            finished.push_back({request, std::move(response)});
-        }
-        arrived.notify_all();
-    }
-
-    [[nodiscard]] bool hasReplies()
-    {
-        std::lock_guard lock(repliesMutex);
-        return !finished.empty();
-    }
-
-    // The worker's loop. It follows the transfers only when woken and only if no other thread
-    // runs them: a thread that runs them wakes it again after letting go, if any are in flight.
-    void run()
-    {
-        for (;;) {
-            {
-                std::unique_lock lock(mutex);
-                idle.wait(lock, [this] { return stop || kicked || !inbox.empty(); });
-                if (stop) {
-                    break;
-                }
-                kicked = false;
-            }
-            std::unique_lock driving(drive, std::try_to_lock);
-            if (!driving.owns_lock()) {
-                continue;
-            }
-            bool running = true;
-            while ((running = step()) && !active.empty()) {
-                poll();
-            }
-            if (!running) {
-                break;
-            }
-        }
-        std::lock_guard driving(drive);
-        for (Transfer* t : std::vector<Transfer*>(active)) {
-            abandoned.push_back(t->request);
-            retire(t);
+        using OpenFn = HttpTransport* (*)();
+        std::string error;
+        auto open = reinterpret_cast<OpenFn>(loadEngineModule(ZINDREL_CURL_HTTP_MODULE_FILE, "zindrel_curl_http_open", error));
+        HttpTransport* transport = open != nullptr ? open() : nullptr;
+        if (open != nullptr && transport == nullptr) {
+            error = "libcurl does not start";
         }
         std::lock_guard lock(mutex);
-        for (const Outgoing& out : inbox) {
-            abandoned.push_back(out.request);
+        if (transport != nullptr) {
+            owned.reset(transport);
+            for (HttpOutgoing& out : queued) {
+                transport->send(std::move(out));
+            }
+            live.store(transport, std::memory_order_release);
+        } else {
+            log("HTTP: %s; every request fails", error.c_str());
+            failure = "no HTTP transport: " + error;
+            for (HttpOutgoing& out : queued) {
+                refused.push_back(refusal(out.request));
+            }
         }
-        inbox.clear();
+        queued.clear();
+        loading = false;
+        changed.notify_all();
     }
 };
 
-HttpClient::HttpClient()
-{
-    initCurlOnce();
-    m_worker = std::make_unique<Worker>();
-    m_worker->thread = std::thread([this] { m_worker->run(); });
-}
+HttpClient::HttpClient() : m_worker(std::make_unique<Worker>()) {}
 
 HttpClient::~HttpClient()
 {
@@ -293,41 +83,47 @@ bool HttpClient::send(const Ptr<HttpRequest>& request)
     if (!request || request->url().empty() || m_shutDown) {
         return false;
     }
-    // The worker never touches the reference count (it is not atomic): the reference taken here
-    // travels with the raw pointer and is given back on the dispatching thread.
+    // The transport never touches the reference count (it is not atomic): the reference taken
+    // here travels with the raw pointer and is given back on the dispatching thread.
     request->retain();
-    Worker& w = *m_worker;
-    Worker::Outgoing out{request.get(), m_connectTimeout, m_readTimeout, m_caFile};
     ++m_pending;
-    std::unique_lock driving(w.drive, std::try_to_lock);
-    if (driving.owns_lock()) {
-        // Nobody runs the transfers: start this one here, so that the request is on its way
-        // before the worker has woken up to follow it.
-        w.start(out);
-        w.step();
-        const bool inFlight = !w.active.empty();
-        driving.unlock();
-        if (inFlight) {
-            w.wake(); // after letting go of `drive`, so that the worker can take it
-        }
+    Worker& w = *m_worker;
+    HttpOutgoing out{request.get(), m_connectTimeout, m_readTimeout, m_caFile};
+    if (HttpTransport* transport = w.live.load(std::memory_order_acquire)) {
+        transport->send(std::move(out));
         return true;
     }
-    {
-        std::lock_guard lock(w.mutex);
-        w.inbox.push_back(std::move(out));
+    std::unique_lock lock(w.mutex);
+    if (HttpTransport* transport = w.live.load(std::memory_order_acquire)) {
+        lock.unlock();
+        transport->send(std::move(out));
+        return true;
     }
-    w.wake();
+    if (!w.failure.empty()) {
+        w.refused.push_back(w.refusal(out.request));
+        w.changed.notify_all();
+        return true;
+    }
+    w.queued.push_back(std::move(out));
+    if (!w.loading && !w.loader.joinable()) {
+        w.loading = true;
+        w.loader = std::thread([&w] { w.load(); });
+    }
     return true;
 }
 
 size_t HttpClient::dispatchReplies()
 {
-    std::vector<Finished> ready;
+    Worker& w = *m_worker;
+    std::vector<HttpFinished> ready;
     {
-        std::lock_guard lock(m_worker->repliesMutex);
-        ready.swap(m_worker->finished);
+        std::lock_guard lock(w.mutex);
+        ready.swap(w.refused);
     }
-    for (Finished& f : ready) {
+    if (HttpTransport* transport = w.live.load(std::memory_order_acquire)) {
+        transport->takeFinished(ready);
+    }
+    for (HttpFinished& f : ready) {
         --m_pending;
         Ptr<HttpRequest> request(f.request);
         f.request->release(); // the reference taken by send(), now held by `request`
@@ -342,29 +138,17 @@ bool HttpClient::waitForReplies(int timeoutMs)
 {
     Worker& w = *m_worker;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::unique_lock driving(w.drive, std::try_to_lock);
-    if (driving.owns_lock()) {
-        // The worker is not following the transfers at this moment: read the replies here rather
-        // than wait for it to wake, read them, and wake this thread in turn.
-        bool running = w.step();
-        while (running && !w.hasReplies() && !w.active.empty()) {
-            auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                break;
-            }
-            curl_multi_poll(w.multi, nullptr, 0, static_cast<int>(std::min<long long>(left.count(), 1000)),
-                            nullptr);
-            running = w.step();
+    HttpTransport* transport = w.live.load(std::memory_order_acquire);
+    if (transport == nullptr) {
+        // The transport is still loading (or never came): wait for it, or for the refusals.
+        std::unique_lock lock(w.mutex);
+        w.changed.wait_until(lock, end, [&w] { return !w.refused.empty() || w.live.load() != nullptr; });
+        if (!w.refused.empty()) {
+            return true;
         }
-        const bool inFlight = !w.active.empty();
-        driving.unlock();
-        if (inFlight) {
-            w.wake(); // the worker follows what is left
-        }
+        transport = w.live.load(std::memory_order_acquire);
     }
-    std::unique_lock lock(w.repliesMutex);
-    return w.arrived.wait_until(lock, end, [&w] { return !w.finished.empty(); });
+    return transport != nullptr && transport->waitForFinished(end);
 }
 
 size_t HttpClient::pendingCount() const
@@ -378,25 +162,26 @@ void HttpClient::shutdown()
         return;
     }
     m_shutDown = true;
-    {
-        std::lock_guard lock(m_worker->mutex);
-        m_worker->stop = true;
+    Worker& w = *m_worker;
+    if (w.loader.joinable()) {
+        w.loader.join(); // a load under way cannot be cut short
     }
-    m_worker->wake();
-    if (m_worker->thread.joinable()) {
-        m_worker->thread.join();
+    std::vector<HttpRequest*> held;
+    if (w.owned) {
+        w.owned->shutdown(held);
+        w.live.store(nullptr);
+        w.owned.reset();
     }
-    for (HttpRequest* r : m_worker->abandoned) {
+    for (HttpOutgoing& out : w.queued) {
+        held.push_back(out.request);
+    }
+    w.queued.clear();
+    for (HttpFinished& f : w.refused) {
+        held.push_back(f.request);
+    }
+    w.refused.clear();
+    for (HttpRequest* r : held) {
         r->release();
-    }
-    m_worker->abandoned.clear();
-    std::vector<Finished> dropped;
-    {
-        std::lock_guard lock(m_worker->repliesMutex);
-        dropped.swap(m_worker->finished);
-    }
-    for (Finished& f : dropped) {
-        f.request->release();
     }
     m_pending = 0;
 }

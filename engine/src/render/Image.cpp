@@ -19,6 +19,17 @@ Image::Image(int width, int height, Color4B fill)
     }
 }
 
+Image Image::adopt(int width, int height, std::vector<uint8_t>&& pixels)
+{
+    Image image;
+    if (width > 0 && height > 0 && pixels.size() == static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+        image.m_width = width;
+        image.m_height = height;
+        image.m_pixels = std::move(pixels);
+    }
+    return image;
+}
+
 Color4B Image::pixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height) {

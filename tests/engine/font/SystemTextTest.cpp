@@ -1,5 +1,7 @@
 #include "enginehost/sdl/SdlSystemFont.h"
 
+#include "support/TestEnv.h"
+
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
@@ -108,6 +110,21 @@ TEST_F(TtfOracle, TextPicturesAndTexturesHoldEveryRunWhereItsFaceDrawsIt)
         EXPECT_EQ(differing(texture->toImage(), want), 0);
     }
     EXPECT_FALSE(zen::renderSystemTextTexture("Arial-BoldMT", kSize, ""));
+}
+
+// SDL_ttf is a module beside the engine's library, loaded with the first text. Run on the engine
+// alone, text is measured as nothing and drawn as nothing, and the program goes on.
+TEST(SystemText, WithoutItsModuleTextIsEmptyAndNothingFails)
+{
+    if (!testsupport::engineAlone()) {
+        ASSERT_GT(zen::systemTextWidth("Arial-BoldMT", 20, "Hi"), 0); // the module is there here
+        EXPECT_EQ(testsupport::rerunWithEngineAlone("SystemText.WithoutItsModuleTextIsEmptyAndNothingFails"), 0);
+        return;
+    }
+    EXPECT_EQ(zen::systemTextWidth("Arial-BoldMT", 20, "Hi"), 0);
+    EXPECT_EQ(zen::systemFontMetrics("Arial-BoldMT", 20).lineHeight, 0);
+    EXPECT_EQ(zen::renderSystemText("Arial-BoldMT", 20, "Hi").width(), 0);
+    EXPECT_FALSE(zen::renderSystemTextTexture("Arial-BoldMT", 20, "Hi"));
 }
 
 } // namespace

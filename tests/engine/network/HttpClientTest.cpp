@@ -251,6 +251,30 @@ TEST(HttpClient, RefusesRequestsItCannotSend)
     EXPECT_EQ(client.pendingCount(), 0u);
 }
 
+// The libcurl transport is a module beside the engine's library, loaded with the first request.
+// Run on the engine alone, every request, those sent while the module was being looked for and
+// those after, fails with the reason instead of waiting or going missing.
+TEST(HttpClient, WithoutItsTransportEveryRequestFailsWithTheReason)
+{
+    if (!testsupport::engineAlone()) {
+        EXPECT_EQ(testsupport::rerunWithEngineAlone("HttpClient.WithoutItsTransportEveryRequestFailsWithTheReason"), 0);
+        return;
+    }
+    zen::HttpClient client;
+    Outcome first, second, later;
+    ASSERT_TRUE(client.send(request("http://127.0.0.1:9/a", first)));
+    ASSERT_TRUE(client.send(request("http://127.0.0.1:9/b", second, "x=1")));
+    ASSERT_TRUE(pumpUntil(client, [&] { return first.response && second.response; }));
+    ASSERT_TRUE(client.send(request("http://127.0.0.1:9/c", later)));
+    ASSERT_TRUE(pumpUntil(client, [&] { return later.response.has_value(); }));
+    for (const Outcome* o : {&first, &second, &later}) {
+        EXPECT_FALSE(o->response->succeeded);
+        EXPECT_EQ(o->response->statusCode, 0);
+        EXPECT_NE(o->response->error.find("zindrel-curl-http"), std::string::npos) << o->response->error;
+    }
+    EXPECT_EQ(client.pendingCount(), 0u);
+}
+
 TEST(HttpClient, ChecksServerCertificates)
 {
     testsupport::TempDir dir;

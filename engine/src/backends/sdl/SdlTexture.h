@@ -41,6 +41,9 @@ public:
 // Each logs and fails cleanly.
 std::unique_ptr<TextureStore> storeImage(const Image& image, PixelFormat format);
 std::optional<Image> decodeImage(std::string_view bytes);
+// The plain PNG files, read without libpng (see PngImage.cpp); nullopt for any other file, and
+// for a damaged one, which decodeImage() then hands to libpng.
+std::optional<Image> decodePlainPng(std::string_view bytes);
 bool savePng(const Image& image, const std::string& path);
 
 // The renderer texture for drawing `texture` with `renderer`, uploaded on first use; null when

@@ -2,10 +2,9 @@
 // libraries (synthesisers, sound servers, decoders) that a run without a sound device, headless
 // above all, would only map and relocate. The module is loaded on the first sound device opened
 // and stays loaded: the players it makes run its code.
+#include "EngineModule.h"
 #include "engine/Log.h"
 #include "enginehost/sdl/SdlAudio.h"
-
-#include <dlfcn.h>
 
 #include <string>
 
@@ -18,22 +17,10 @@ using OpenFn = AudioPlayer* (*)();
 OpenFn moduleEntry()
 {
     static const OpenFn entry = []() -> OpenFn {
-        Dl_info self{};
-        if (dladdr(reinterpret_cast<void*>(&createSdlAudioPlayer), &self) == 0 || self.dli_fname == nullptr) {
-            log("AUDIO: cannot tell where the engine lies; the game runs silent");
-            return nullptr;
-        }
-        std::string path = self.dli_fname;
-        const size_t slash = path.rfind('/');
-        path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ZINDREL_SDL_AUDIO_MODULE_FILE;
-        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) {
-            log("AUDIO: cannot load %s (%s); the game runs silent", path.c_str(), dlerror());
-            return nullptr;
-        }
-        auto open = reinterpret_cast<OpenFn>(dlsym(module, "zindrel_sdl_audio_open"));
+        std::string error;
+        auto open = reinterpret_cast<OpenFn>(loadEngineModule(ZINDREL_SDL_AUDIO_MODULE_FILE, "zindrel_sdl_audio_open", error));
         if (open == nullptr) {
-            log("AUDIO: %s has no player in it; the game runs silent", path.c_str());
+            log("AUDIO: %s; the game runs silent", error.c_str());
         }
         return open;
     }();
