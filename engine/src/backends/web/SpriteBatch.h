@@ -1,0 +1,85 @@
+// A frame's drawing as one vertex array and a short list of draws over it, ready for a GPU that
+// takes the array in one upload: quads in frame order, four vertices each, a draw for each run
+// of quads with the same texture and the same clip. Solid fills carry a flag instead of a
+// texture, so that they join whatever run they fall into. Nothing here touches the device.
+#pragma once
+
+#include "engine/Letterbox.h"
+#include "engine/Math.h"
+#include "engine/Renderer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace zen {
+
+class Texture;
+
+namespace web {
+
+// Positions in output pixels, texture coordinates from 0 to 1, the colour as bytes; `textured`
+// is 255 for a textured vertex and 0 for a solid fill's (the shader takes the texel, or white).
+struct SpriteVertex {
+    float x, y;
+    float u, v;
+    uint8_t r, g, b, a;
+    uint8_t textured;
+    uint8_t pad[3];
+};
+static_assert(sizeof(SpriteVertex) == 24, "one vertex is 24 bytes for the device's layout");
+
+// A scissor rectangle in output pixels, the origin at the top-left.
+struct ClipBox {
+    int x = 0, y = 0, w = 0, h = 0;
+    friend bool operator==(const ClipBox& a, const ClipBox& b)
+    {
+        return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+    }
+};
+
+// A run of quads: `texture` null when the run holds only fills; `clip` an index into clips(),
+// -1 for none.
+struct SpriteDraw {
+    const Texture* texture = nullptr;
+    int clip = -1;
+    size_t firstQuad = 0;
+    size_t quads = 0;
+};
+
+class SpriteBatch {
+public:
+    // Quads a batch holds before it must be handed over: vertex numbers fit 16-bit indices.
+    static constexpr size_t kMaxQuads = 65536 / 4;
+
+    // Starts a frame: nothing queued, no clip, frame pixels to output pixels through `box`.
+    void begin(const Letterbox& box);
+    // Drops what was queued (after it was handed to the device) and keeps the clips in force.
+    void clearQueued();
+
+    void fill(const AffineTransform& world, const Rect& rect, Color4B color);
+    void quad(const AffineTransform& world, const TexturedQuad& quad);
+    void pushClip(const Rect& framePixels);
+    void popClip();
+
+    [[nodiscard]] bool full() const { return m_vertices.size() >= kMaxQuads * 4; }
+    [[nodiscard]] bool empty() const { return m_vertices.empty(); }
+    [[nodiscard]] const std::vector<SpriteVertex>& vertices() const { return m_vertices; }
+    [[nodiscard]] const std::vector<SpriteDraw>& draws() const { return m_draws; }
+    [[nodiscard]] const std::vector<ClipBox>& clips() const { return m_clips; }
+
+private:
+    // Four vertices in the corner order of Quad (top-left, bottom-left, top-right, bottom-right).
+    void append(const Texture* texture, const Vec2 (&pos)[4], const Vec2 (&uv)[4], Color4B color);
+    [[nodiscard]] int currentClip() const { return m_clipStack.empty() ? -1 : m_clipStack.back(); }
+    [[nodiscard]] bool clippedAway() const;
+
+    Letterbox m_box;
+    std::vector<SpriteVertex> m_vertices;
+    std::vector<SpriteDraw> m_draws;
+    std::vector<ClipBox> m_clips;
+    std::vector<int> m_clipStack;
+};
+
+} // namespace web
+} // namespace zen

@@ -1,0 +1,70 @@
+// The web edition's renderer: the frame's quads batched (SpriteBatch) and drawn on the canvas's
+// WebGL context with one program, one vertex upload a frame and a draw for each change of
+// texture or clip. Textures go up to the device once, on their first draw, and are let go when
+// nothing but this renderer holds them any more. Blending is straight alpha, as the desktop's
+// renderer blends, so that both draw the same pixels.
+#pragma once
+
+#include "backends/web/SpriteBatch.h"
+
+#include "engine/Ref.h"
+#include "engine/Renderer.h"
+#include "engine/Texture.h"
+
+#include <memory>
+#include <unordered_map>
+
+namespace zen::web {
+
+class WebGlRenderer : public Renderer {
+public:
+    // Draws with the WebGL context current on the page's canvas (the window's). Null (logged)
+    // without one, or when its program does not build.
+    [[nodiscard]] static std::unique_ptr<WebGlRenderer> create(Size framePixels);
+    ~WebGlRenderer() override;
+    WebGlRenderer(const WebGlRenderer&) = delete;
+    WebGlRenderer& operator=(const WebGlRenderer&) = delete;
+
+    void beginFrame(Size framePixels, Color4F clear) override;
+    void endFrame() override;
+    void fillRect(const AffineTransform& world, const Rect& rect, Color4B color) override;
+    void drawTexturedQuad(const AffineTransform& world, const TexturedQuad& quad) override;
+    void pushClip(const Rect& framePixels) override;
+    void popClip() override;
+
+    struct Stats {
+        int drawCalls = 0;
+        int uploads = 0; // vertex uploads
+        int quads = 0;
+    };
+    // The latest frame's.
+    [[nodiscard]] Stats frameStats() const { return m_stats; }
+    // Textures kept on the device.
+    [[nodiscard]] size_t deviceTextures() const { return m_textures.size(); }
+
+private:
+    struct Device;
+    struct DeviceTexture {
+        Ptr<Texture> texture; // held, so that its address names no other texture meanwhile
+        unsigned id = 0;      // 0 when it could not be uploaded
+    };
+
+    WebGlRenderer(Size framePixels, std::unique_ptr<Device> device);
+    // Hands the queued quads to the device: one upload, then the draws.
+    void submit();
+    unsigned deviceTexture(const Texture& texture);
+    void releaseUnused();
+    void bindState();
+
+    Size m_frame;
+    std::unique_ptr<Device> m_device;
+    SpriteBatch m_batch;
+    std::unordered_map<const Texture*, DeviceTexture> m_textures;
+    Stats m_stats;
+    int m_outputWidth = -1;
+    int m_outputHeight = -1;
+    Color4F m_clear{-1, -1, -1, -1}; // the device's clear colour; none set yet
+    unsigned m_boundTexture = 0; // the texture bound on the device
+};
+
+} // namespace zen::web
