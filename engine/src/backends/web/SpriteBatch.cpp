@@ -50,7 +50,8 @@ void SpriteBatch::append(const Texture* texture, const Vec2 (&pos)[4], const Vec
     const uint8_t textured = texture != nullptr ? 255 : 0;
     for (int i = 0; i < 4; ++i) {
         Vec2 out = m_box.toOutput(pos[i]);
-        m_vertices.push_back({out.x, out.y, uv[i].x, uv[i].y, color.r, color.g, color.b, color.a, textured, {}});
+        m_vertices.push_back(
+            {out.x, out.y, uv[i].x, uv[i].y, color.r, color.g, color.b, color.a, textured, {}});
     }
 }
 

@@ -65,8 +65,8 @@ GLuint compile(GLenum type, const char* source)
     if (ok == 0) {
         char text[512] = {};
         glGetShaderInfoLog(shader, sizeof text - 1, nullptr, text);
-        log("RENDER: the WebGL %s shader does not build: %s", type == GL_VERTEX_SHADER ? "vertex" : "fragment",
-            text);
+        log("RENDER: the WebGL %s shader does not build: %s",
+            type == GL_VERTEX_SHADER ? "vertex" : "fragment", text);
         glDeleteShader(shader);
         return 0;
     }
@@ -136,8 +136,8 @@ std::unique_ptr<WebGlRenderer> WebGlRenderer::create(Size framePixels)
     }
     glGenBuffers(1, &device->indexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, device->indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)), indices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)),
+                 indices.data(), GL_STATIC_DRAW);
     glGenBuffers(1, &device->vertexBuffer);
     if (glGetError() != GL_NO_ERROR) {
         log("RENDER: the WebGL buffers cannot be made");
@@ -207,9 +207,12 @@ void WebGlRenderer::beginFrame(Size, Color4F clear)
     m_batch.begin(Letterbox::fit(m_frame, {static_cast<float>(width), static_cast<float>(height)}));
     m_stats = {};
     // Rounded to bytes first, as the desktop's renderer clears.
-    auto channel = [](float v) { return static_cast<float>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)) / 255.0f; };
+    auto channel = [](float v) {
+        return static_cast<float>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)) / 255.0f;
+    };
     const Color4F rounded{channel(clear.r), channel(clear.g), channel(clear.b), channel(clear.a)};
-    if (!(rounded.r == m_clear.r && rounded.g == m_clear.g && rounded.b == m_clear.b && rounded.a == m_clear.a)) {
+    if (!(rounded.r == m_clear.r && rounded.g == m_clear.g && rounded.b == m_clear.b &&
+          rounded.a == m_clear.a)) {
         m_clear = rounded;
         glClearColor(rounded.r, rounded.g, rounded.b, rounded.a);
     }

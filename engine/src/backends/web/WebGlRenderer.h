@@ -64,7 +64,7 @@ private:
     int m_outputWidth = -1;
     int m_outputHeight = -1;
     Color4F m_clear{-1, -1, -1, -1}; // the device's clear colour; none set yet
-    unsigned m_boundTexture = 0; // the texture bound on the device
+    unsigned m_boundTexture = 0;     // the texture bound on the device
 };
 
 } // namespace zen::web

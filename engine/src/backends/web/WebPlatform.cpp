@@ -90,7 +90,10 @@ void WebPlatform::runFrame()
     if (isQuitRequested()) {
         emscripten_cancel_main_loop();
         log("WEB: the game has ended");
-        EM_ASM({ if (Module.onGameEnded) Module.onGameEnded(); });
+        EM_ASM({
+            if (Module.onGameEnded)
+                Module.onGameEnded();
+        });
         return;
     }
     const double now = emscripten_get_now();
