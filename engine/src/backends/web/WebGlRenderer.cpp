@@ -195,16 +195,20 @@ void WebGlRenderer::bindState()
 
 void WebGlRenderer::beginFrame(Size, Color4F clear)
 {
-    int width = 0, height = 0;
-    emscripten_webgl_get_drawing_buffer_size(emscripten_webgl_get_current_context(), &width, &height);
-    if (width != m_outputWidth || height != m_outputHeight) {
-        m_outputWidth = width;
-        m_outputHeight = height;
-        glViewport(0, 0, width, height);
-        glUniform2f(m_device->scale, width > 0 ? 2.0f / static_cast<float>(width) : 0.0f,
-                    height > 0 ? -2.0f / static_cast<float>(height) : 0.0f);
+    if (!m_outputKnown) {
+        int width = 0, height = 0;
+        emscripten_webgl_get_drawing_buffer_size(emscripten_webgl_get_current_context(), &width, &height);
+        m_outputKnown = true;
+        if (width != m_outputWidth || height != m_outputHeight) {
+            m_outputWidth = width;
+            m_outputHeight = height;
+            glViewport(0, 0, width, height);
+            glUniform2f(m_device->scale, width > 0 ? 2.0f / static_cast<float>(width) : 0.0f,
+                        height > 0 ? -2.0f / static_cast<float>(height) : 0.0f);
+            m_box = Letterbox::fit(m_frame, {static_cast<float>(width), static_cast<float>(height)});
+        }
     }
-    m_batch.begin(Letterbox::fit(m_frame, {static_cast<float>(width), static_cast<float>(height)}));
+    m_batch.begin(m_box);
     m_stats = {};
     // Rounded to bytes first, as the desktop's renderer clears.
     auto channel = [](float v) {

@@ -32,6 +32,10 @@ public:
     void pushClip(const Rect& framePixels) override;
     void popClip() override;
 
+    // The canvas's drawing buffer changed size: read again at the next frame (it is not read every
+    // frame, each read being a call into the page).
+    void outputResized() { m_outputKnown = false; }
+
     struct Stats {
         int drawCalls = 0;
         int uploads = 0; // vertex uploads
@@ -61,8 +65,10 @@ private:
     SpriteBatch m_batch;
     std::unordered_map<const Texture*, DeviceTexture> m_textures;
     Stats m_stats;
+    bool m_outputKnown = false;
     int m_outputWidth = -1;
     int m_outputHeight = -1;
+    Letterbox m_box;                 // the frame's fit into the drawing buffer
     Color4F m_clear{-1, -1, -1, -1}; // the device's clear colour; none set yet
     unsigned m_boundTexture = 0;     // the texture bound on the device
 };

@@ -57,13 +57,34 @@ WebPlatform::WebPlatform(const Options& options, std::unique_ptr<SdlRenderer> re
     : SdlWindowPlatform(options, std::move(renderer)), m_batched(std::move(batched)),
       m_timed(m_batched ? static_cast<Renderer&>(*m_batched) : getSdlRenderer())
 {
+    if (m_batched) {
+        SDL_AddEventWatch(&WebPlatform::watchWindow, this);
+    }
+}
+
+int WebPlatform::watchWindow(void* self, SDL_Event* event)
+{
+    // A canvas resized by SDL (its window size, full screen) has a drawing buffer of a new size.
+    if (event->type == SDL_WINDOWEVENT && (event->window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                           event->window.event == SDL_WINDOWEVENT_RESIZED)) {
+        static_cast<WebPlatform*>(self)->m_batched->outputResized();
+    }
+    return 0;
 }
 
 WebPlatform::~WebPlatform()
 {
+    if (m_batched) {
+        SDL_DelEventWatch(&WebPlatform::watchWindow, this);
+    }
     if (Stage* installed = stage(); installed != nullptr && installed->getRenderer() == &m_timed) {
         installed->setRenderer(nullptr);
     }
+}
+
+int WebPlatform::lastDrawCalls() const
+{
+    return m_batched ? m_batched->frameStats().drawCalls : -1;
 }
 
 int WebPlatform::run(Application& app)

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+union SDL_Event;
+
 namespace zen {
 
 namespace web {
@@ -39,11 +41,14 @@ public:
     // The part of it that drew the frame (the walk of the scene and the canvas's calls); the rest
     // is the frame's update.
     [[nodiscard]] double lastDrawSeconds() const { return m_timed.lastDrawSeconds(); }
+    // The device's draw calls of the last frame; -1 when SDL's renderer draws, which does not tell.
+    [[nodiscard]] int lastDrawCalls() const;
 
 private:
     WebPlatform(const Options& options, std::unique_ptr<SdlRenderer> renderer,
                 std::unique_ptr<web::WebGlRenderer> batched);
     static void frame(void* self);
+    static int watchWindow(void* self, SDL_Event* event);
     void runFrame();
 
     std::unique_ptr<web::WebGlRenderer> m_batched; // null: SDL's renderer draws
