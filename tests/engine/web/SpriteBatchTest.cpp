@@ -36,11 +36,19 @@ struct Fixture {
         batch.quad(identity, q);
     }
     void fill(zen::Color4B color = {10, 20, 30, 255}) { batch.fill(identity, {0, 0, 2, 2}, color); }
+    // A frame whose output pixels are `scale` frame pixels, the frame's corner at `offset`.
+    void begin(float scale, zen::Vec2 offset)
+    {
+        zen::Letterbox box;
+        box.scale = scale;
+        box.offset = offset;
+        batch.begin(box);
+    }
 };
 
 // The frame's calls as a script of letters: a and b draw with one texture or the other, f fills,
 // [ pushes a clip of the left half, ( one of a right part apart from it, ] pops, 0 draws a with no alpha.
-// The runs that come out: texture (a, b, or - for fills only), clip index, first quad, quads.
+// The runs that come out: texture (a, b, or - for fills), clip index, first quad, quads.
 struct SplitCase {
     const char* script;
     std::vector<std::string> draws;
@@ -60,10 +68,10 @@ TEST(SpriteBatchTest, RunsSplitOnlyWhereTheTextureOrTheClipChanges)
         {"aab", {"a clip -1 from 0 x2", "b clip -1 from 2 x1"}},
         {"abab",
          {"a clip -1 from 0 x1", "b clip -1 from 1 x1", "a clip -1 from 2 x1", "b clip -1 from 3 x1"}},
-        // Fills join the run they fall in, and a run of fills takes the texture that follows.
-        {"afaf", {"a clip -1 from 0 x4"}},
-        {"ffb", {"b clip -1 from 0 x3"}},
-        {"ff", {"- clip -1 from 0 x2"}},
+        // Fills make runs of their own, drawn without a texture.
+        {"afaf", {"a clip -1 from 0 x1", "- clip -1 from 1 x1", "a clip -1 from 2 x1", "- clip -1 from 3 x1"}},
+        {"ffb", {"- clip -1 from 0 x2", "b clip -1 from 2 x1"}},
+        {"ff[f]", {"- clip -1 from 0 x2", "- clip 0 from 2 x1"}},
         // Clips split, and the run after the pop is a new one.
         {"a[aa]a", {"a clip -1 from 0 x1", "a clip 0 from 1 x2", "a clip -1 from 3 x1"}},
         // The same clip again adds no state.
@@ -120,10 +128,7 @@ TEST(SpriteBatchTest, VerticesAreInOutputPixelsWithTheDesktopRenderersTextureCoo
 {
     Fixture f;
     // Output pixels are twice the frame's, the frame 10 pixels in from the left.
-    zen::Letterbox box;
-    box.scale = 2;
-    box.offset = {10, 0};
-    f.batch.begin(box);
+    f.begin(2, {10, 0});
     zen::TexturedQuad q;
     q.texture = f.a.get();
     q.source = {2, 4, 6, 8}; // stored turned: 6 across, 8 down in the texture
@@ -150,20 +155,15 @@ TEST(SpriteBatchTest, VerticesAreInOutputPixelsWithTheDesktopRenderersTextureCoo
         EXPECT_FLOAT_EQ(v[i].y, want[i].y) << i;
         EXPECT_EQ(v[i].u, want[i].u) << i;
         EXPECT_EQ(v[i].v, want[i].v) << i;
-        EXPECT_EQ(v[i].textured, 255);
         EXPECT_EQ((std::vector<int>{v[i].r, v[i].g, v[i].b, v[i].a}), (std::vector<int>{200, 100, 50, 128}));
     }
-    EXPECT_EQ(v[4].textured, 0);
     EXPECT_EQ((std::vector<int>{v[4].r, v[4].g, v[4].b, v[4].a}), (std::vector<int>{1, 2, 3, 4}));
 }
 
 TEST(SpriteBatchTest, ClipsAreRoundedToOutputPixelsAndNestedOnesIntersect)
 {
     Fixture f;
-    zen::Letterbox box;
-    box.scale = 1.5f;
-    box.offset = {0, 4};
-    f.batch.begin(box);
+    f.begin(1.5f, {0, 4});
     f.batch.pushClip({10.2f, 10, 20, 20}); // 15.3 .. 45.3 across, 19 .. 49 down
     f.batch.pushClip({20, 0, 100, 20});    // 30 .. 180 across, 4 .. 34 down
     f.quad(f.a.get());

@@ -36,22 +36,13 @@ bool SpriteBatch::clippedAway() const
 void SpriteBatch::append(const Texture* texture, const Vec2 (&pos)[4], const Vec2 (&uv)[4], Color4B color)
 {
     const int clip = currentClip();
-    SpriteDraw* last = m_draws.empty() ? nullptr : &m_draws.back();
-    // A run of fills only takes the first texture that comes; fills join any run.
-    const bool joins = last != nullptr && last->clip == clip &&
-                       (texture == nullptr || last->texture == nullptr || last->texture == texture);
-    if (!joins) {
+    if (m_draws.empty() || m_draws.back().clip != clip || m_draws.back().texture != texture) {
         m_draws.push_back({texture, clip, m_vertices.size() / 4, 0});
-        last = &m_draws.back();
-    } else if (last->texture == nullptr) {
-        last->texture = texture;
     }
-    ++last->quads;
-    const uint8_t textured = texture != nullptr ? 255 : 0;
+    ++m_draws.back().quads;
     for (int i = 0; i < 4; ++i) {
         Vec2 out = m_box.toOutput(pos[i]);
-        m_vertices.push_back(
-            {out.x, out.y, uv[i].x, uv[i].y, color.r, color.g, color.b, color.a, textured, {}});
+        m_vertices.push_back({out.x, out.y, uv[i].x, uv[i].y, color.r, color.g, color.b, color.a});
     }
 }
 

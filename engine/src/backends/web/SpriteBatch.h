@@ -1,7 +1,9 @@
 // A frame's drawing as one vertex array and a short list of draws over it, ready for a GPU that
 // takes the array in one upload: quads in frame order, four vertices each, a draw for each run
-// of quads with the same texture and the same clip. Solid fills carry a flag instead of a
-// texture, so that they join whatever run they fall into. Nothing here touches the device.
+// of quads with the same texture and the same clip. Solid fills make runs of their own, drawn
+// without sampling a texture: on a GPU without hardware, a software rasteriser pays for every
+// sample, and the large fills behind a scene would be most of them. Nothing here touches the
+// device.
 #pragma once
 
 #include "engine/Letterbox.h"
@@ -18,16 +20,13 @@ class Texture;
 
 namespace web {
 
-// Positions in output pixels, texture coordinates from 0 to 1, the colour as bytes; `textured`
-// is 255 for a textured vertex and 0 for a solid fill's (the shader takes the texel, or white).
+// Positions in output pixels, texture coordinates from 0 to 1 (0 for a fill), the colour as bytes.
 struct SpriteVertex {
     float x, y;
     float u, v;
     uint8_t r, g, b, a;
-    uint8_t textured;
-    uint8_t pad[3];
 };
-static_assert(sizeof(SpriteVertex) == 24, "one vertex is 24 bytes for the device's layout");
+static_assert(sizeof(SpriteVertex) == 20, "one vertex is 20 bytes for the device's layout");
 
 // A scissor rectangle in output pixels, the origin at the top-left.
 struct ClipBox {
@@ -38,7 +37,7 @@ struct ClipBox {
     }
 };
 
-// A run of quads: `texture` null when the run holds only fills; `clip` an index into clips(),
+// A run of quads: `texture` null for a run of fills; `clip` an index into clips(),
 // -1 for none.
 struct SpriteDraw {
     const Texture* texture = nullptr;

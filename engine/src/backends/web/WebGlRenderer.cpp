@@ -15,27 +15,24 @@ namespace zen::web {
 
 namespace {
 
-// Straight alpha in, colour times texel (or times white for a fill), the same arithmetic and
+// Straight alpha in, colour times texel, or the colour alone for a fill: the same arithmetic and
 // precision as the desktop's GL renderer so that both land on the same pixels.
 const char* const kVertexShader = R"(
 attribute vec2 a_position;
 attribute vec2 a_texCoord;
 attribute vec4 a_color;
-attribute float a_textured;
 uniform vec2 u_scale;
 varying vec2 v_texCoord;
 varying vec4 v_color;
-varying float v_textured;
 void main()
 {
     v_texCoord = a_texCoord;
     v_color = a_color;
-    v_textured = a_textured;
     gl_Position = vec4(a_position.x * u_scale.x - 1.0, a_position.y * u_scale.y + 1.0, 0.0, 1.0);
 }
 )";
 
-const char* const kFragmentShader = R"(
+const char* const kTexturedShader = R"(
 #ifdef GL_FRAGMENT_PRECISION_HIGH
 #define TEXCOORD_PRECISION highp
 #else
@@ -45,15 +42,22 @@ precision mediump float;
 uniform sampler2D u_texture;
 varying TEXCOORD_PRECISION vec2 v_texCoord;
 varying vec4 v_color;
-varying float v_textured;
 void main()
 {
-    vec4 texel = texture2D(u_texture, v_texCoord);
-    gl_FragColor = (v_textured > 0.5 ? texel : vec4(1.0)) * v_color;
+    gl_FragColor = texture2D(u_texture, v_texCoord) * v_color;
 }
 )";
 
-enum Attribute : GLuint { kPosition = 0, kTexCoord = 1, kColor = 2, kTextured = 3 };
+const char* const kSolidShader = R"(
+precision mediump float;
+varying vec4 v_color;
+void main()
+{
+    gl_FragColor = v_color;
+}
+)";
+
+enum Attribute : GLuint { kPosition = 0, kTexCoord = 1, kColor = 2 };
 
 GLuint compile(GLenum type, const char* source)
 {
@@ -73,21 +77,54 @@ GLuint compile(GLenum type, const char* source)
     return shader;
 }
 
+// The vertex shader with `fragment`, the attributes at their fixed places; 0 (logged) when it
+// does not build.
+GLuint link(const char* fragment)
+{
+    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment);
+    if (vs == 0 || fs == 0) {
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glBindAttribLocation(program, kPosition, "a_position");
+    glBindAttribLocation(program, kTexCoord, "a_texCoord");
+    glBindAttribLocation(program, kColor, "a_color");
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked == 0) {
+        log("RENDER: the WebGL program does not link");
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
 } // namespace
 
 struct WebGlRenderer::Device {
-    GLuint program = 0;
+    GLuint textured = 0; // the programs: colour times texel,
+    GLuint solid = 0;    // and the colour alone
     GLuint vertexBuffer = 0;
     GLuint indexBuffer = 0;
-    GLint scale = -1;
-    size_t vertexBytes = 0; // the vertex buffer's size on the device
+    GLint texturedScale = -1;
+    GLint solidScale = -1;
 
     ~Device()
     {
         glDeleteBuffers(1, &vertexBuffer);
         glDeleteBuffers(1, &indexBuffer);
-        if (program != 0) {
-            glDeleteProgram(program);
+        for (GLuint program : {textured, solid}) {
+            if (program != 0) {
+                glDeleteProgram(program);
+            }
         }
     }
 };
@@ -99,30 +136,15 @@ std::unique_ptr<WebGlRenderer> WebGlRenderer::create(Size framePixels)
         return nullptr;
     }
     auto device = std::make_unique<Device>();
-    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-    GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    if (vs == 0 || fs == 0) {
+    device->textured = link(kTexturedShader);
+    device->solid = link(kSolidShader);
+    if (device->textured == 0 || device->solid == 0) {
         return nullptr;
     }
-    device->program = glCreateProgram();
-    glAttachShader(device->program, vs);
-    glAttachShader(device->program, fs);
-    glBindAttribLocation(device->program, kPosition, "a_position");
-    glBindAttribLocation(device->program, kTexCoord, "a_texCoord");
-    glBindAttribLocation(device->program, kColor, "a_color");
-    glBindAttribLocation(device->program, kTextured, "a_textured");
-    glLinkProgram(device->program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint linked = 0;
-    glGetProgramiv(device->program, GL_LINK_STATUS, &linked);
-    if (linked == 0) {
-        log("RENDER: the WebGL program does not link");
-        return nullptr;
-    }
-    device->scale = glGetUniformLocation(device->program, "u_scale");
-    glUseProgram(device->program);
-    glUniform1i(glGetUniformLocation(device->program, "u_texture"), 0);
+    device->texturedScale = glGetUniformLocation(device->textured, "u_scale");
+    device->solidScale = glGetUniformLocation(device->solid, "u_scale");
+    glUseProgram(device->textured);
+    glUniform1i(glGetUniformLocation(device->textured, "u_texture"), 0);
 
     // Every batch has the same index pattern, (0, 1, 3) and (0, 3, 2) of each quad: uploaded
     // once for the most quads a batch holds.
@@ -173,7 +195,8 @@ void WebGlRenderer::bindState()
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glBlendEquation(GL_FUNC_ADD);
-    glUseProgram(d.program);
+    glUseProgram(d.textured);
+    m_program = d.textured;
     glActiveTexture(GL_TEXTURE0);
     glBindBuffer(GL_ARRAY_BUFFER, d.vertexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.indexBuffer);
@@ -181,15 +204,12 @@ void WebGlRenderer::bindState()
     glEnableVertexAttribArray(kPosition);
     glEnableVertexAttribArray(kTexCoord);
     glEnableVertexAttribArray(kColor);
-    glEnableVertexAttribArray(kTextured);
     glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(offsetof(SpriteVertex, x)));
     glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(offsetof(SpriteVertex, u)));
     glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           reinterpret_cast<const void*>(offsetof(SpriteVertex, r)));
-    glVertexAttribPointer(kTextured, 1, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<const void*>(offsetof(SpriteVertex, textured)));
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
@@ -203,8 +223,14 @@ void WebGlRenderer::beginFrame(Size, Color4F clear)
             m_outputWidth = width;
             m_outputHeight = height;
             glViewport(0, 0, width, height);
-            glUniform2f(m_device->scale, width > 0 ? 2.0f / static_cast<float>(width) : 0.0f,
-                        height > 0 ? -2.0f / static_cast<float>(height) : 0.0f);
+            const float sx = width > 0 ? 2.0f / static_cast<float>(width) : 0.0f;
+            const float sy = height > 0 ? -2.0f / static_cast<float>(height) : 0.0f;
+            const Device& d = *m_device;
+            glUseProgram(d.solid);
+            glUniform2f(d.solidScale, sx, sy);
+            glUseProgram(d.textured);
+            glUniform2f(d.texturedScale, sx, sy);
+            m_program = d.textured;
             m_box = Letterbox::fit(m_frame, {static_cast<float>(width), static_cast<float>(height)});
         }
     }
@@ -304,19 +330,15 @@ void WebGlRenderer::submit()
     }
     const auto& vertices = m_batch.vertices();
     const size_t bytes = vertices.size() * sizeof(SpriteVertex);
-    Device& d = *m_device;
-    if (bytes > d.vertexBytes) {
-        // Grown with room, so that the following frames only write into it.
-        d.vertexBytes = std::max(bytes, d.vertexBytes * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.vertexBytes), nullptr, GL_DYNAMIC_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices.data());
+    // Fresh storage for every upload: the device may still be drawing from the last frame's, and
+    // writing into that would wait for it.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), vertices.data(), GL_STREAM_DRAW);
     ++m_stats.uploads;
 
     int clip = -1;
     bool scissor = false;
     for (const SpriteDraw& draw : m_batch.draws()) {
-        unsigned id = draw.texture != nullptr ? m_textures[draw.texture].id : m_boundTexture;
+        const unsigned id = draw.texture != nullptr ? m_textures[draw.texture].id : 0;
         if (draw.texture != nullptr && id == 0) {
             continue; // logged when its upload failed
         }
@@ -335,7 +357,12 @@ void WebGlRenderer::submit()
                 glScissor(box.x, m_outputHeight - box.y - box.h, box.w, box.h);
             }
         }
-        if (id != m_boundTexture) {
+        const unsigned program = draw.texture != nullptr ? m_device->textured : m_device->solid;
+        if (program != m_program) {
+            glUseProgram(program);
+            m_program = program;
+        }
+        if (id != 0 && id != m_boundTexture) {
             glBindTexture(GL_TEXTURE_2D, id);
             m_boundTexture = id;
         }

@@ -1,6 +1,6 @@
 // The web edition's renderer: the frame's quads batched (SpriteBatch) and drawn on the canvas's
-// WebGL context with one program, one vertex upload a frame and a draw for each change of
-// texture or clip. Textures go up to the device once, on their first draw, and are let go when
+// WebGL context with one vertex upload a frame and a draw for each change of texture or clip, a
+// textured program for pictures and a solid one for fills. Textures go up to the device once, on their first draw, and are let go when
 // nothing but this renderer holds them any more. Blending is straight alpha, as the desktop's
 // renderer blends, so that both draw the same pixels.
 #pragma once
@@ -54,7 +54,7 @@ private:
     };
 
     WebGlRenderer(Size framePixels, std::unique_ptr<Device> device);
-    // Hands the queued quads to the device: one upload, then the draws.
+    // Hands the queued quads to the device: one upload of the vertices, then the draws.
     void submit();
     unsigned deviceTexture(const Texture& texture);
     void releaseUnused();
@@ -71,6 +71,7 @@ private:
     Letterbox m_box;                 // the frame's fit into the drawing buffer
     Color4F m_clear{-1, -1, -1, -1}; // the device's clear colour; none set yet
     unsigned m_boundTexture = 0;     // the texture bound on the device
+    unsigned m_program = 0;          // the program in use on it
 };
 
 } // namespace zen::web
