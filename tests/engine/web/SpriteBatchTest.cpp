@@ -26,10 +26,11 @@ struct Fixture {
     zen::AffineTransform identity;
     SpriteBatch batch;
 
-    void quad(const zen::Texture* t, float x = 0, zen::Color4B color = {255, 255, 255, 255})
+    void quad(const zen::Texture* t, float x = 0, zen::Color4B color = {255, 255, 255, 255}, bool opaque = false)
     {
         zen::TexturedQuad q;
         q.texture = t;
+        q.opaque = opaque;
         q.source = {0, 0, 4, 4};
         q.dest = {x, 0, 4, 4};
         q.color = color;
@@ -48,7 +49,9 @@ struct Fixture {
 
 // The frame's calls as a script of letters: a and b draw with one texture or the other, f fills,
 // [ pushes a clip of the left half, ( one of a right part apart from it, ] pops, 0 draws a with no alpha.
-// The runs that come out: texture (a, b, or - for fills), clip index, first quad, quads.
+// o draws an opaque picture of a, O the same half see-through, t a see-through fill.
+// The runs that come out: texture (a, b, or - for fills), clip index, first quad, quads, and
+// "opaque" for a run drawn without blending.
 struct SplitCase {
     const char* script;
     std::vector<std::string> draws;
@@ -58,7 +61,7 @@ std::string describe(const SpriteDraw& d, const Fixture& f)
 {
     const char* t = d.texture == f.a.get() ? "a" : d.texture == f.b.get() ? "b" : "-";
     return std::string(t) + " clip " + std::to_string(d.clip) + " from " + std::to_string(d.firstQuad) +
-           " x" + std::to_string(d.quads);
+           " x" + std::to_string(d.quads) + (d.opaque ? " opaque" : "");
 }
 
 TEST(SpriteBatchTest, RunsSplitOnlyWhereTheTextureOrTheClipChanges)
@@ -69,9 +72,14 @@ TEST(SpriteBatchTest, RunsSplitOnlyWhereTheTextureOrTheClipChanges)
         {"abab",
          {"a clip -1 from 0 x1", "b clip -1 from 1 x1", "a clip -1 from 2 x1", "b clip -1 from 3 x1"}},
         // Fills make runs of their own, drawn without a texture.
-        {"afaf", {"a clip -1 from 0 x1", "- clip -1 from 1 x1", "a clip -1 from 2 x1", "- clip -1 from 3 x1"}},
-        {"ffb", {"- clip -1 from 0 x2", "b clip -1 from 2 x1"}},
-        {"ff[f]", {"- clip -1 from 0 x2", "- clip 0 from 2 x1"}},
+        {"afaf",
+         {"a clip -1 from 0 x1", "- clip -1 from 1 x1 opaque", "a clip -1 from 2 x1", "- clip -1 from 3 x1 opaque"}},
+        {"ffb", {"- clip -1 from 0 x2 opaque", "b clip -1 from 2 x1"}},
+        {"ff[f]", {"- clip -1 from 0 x2 opaque", "- clip 0 from 2 x1 opaque"}},
+        // Opaque runs apart from blended ones; an opaque picture drawn see-through blends.
+        {"ooaoO", {"a clip -1 from 0 x2 opaque", "a clip -1 from 2 x1", "a clip -1 from 3 x1 opaque",
+                   "a clip -1 from 4 x1"}},
+        {"fftf", {"- clip -1 from 0 x2 opaque", "- clip -1 from 2 x1", "- clip -1 from 3 x1 opaque"}},
         // Clips split, and the run after the pop is a new one.
         {"a[aa]a", {"a clip -1 from 0 x1", "a clip 0 from 1 x2", "a clip -1 from 3 x1"}},
         // The same clip again adds no state.
@@ -94,8 +102,17 @@ TEST(SpriteBatchTest, RunsSplitOnlyWhereTheTextureOrTheClipChanges)
             case '0':
                 f.quad(f.a.get(), 0, {255, 255, 255, 0});
                 break;
+            case 'o':
+                f.quad(f.a.get(), 0, {255, 255, 255, 255}, true);
+                break;
+            case 'O':
+                f.quad(f.a.get(), 0, {255, 255, 255, 128}, true);
+                break;
             case 'f':
                 f.fill();
+                break;
+            case 't':
+                f.fill({10, 20, 30, 200});
                 break;
             case '[':
                 f.batch.pushClip({0, 0, 50, 100});

@@ -33,11 +33,13 @@ bool SpriteBatch::clippedAway() const
     return clip.w == 0 || clip.h == 0;
 }
 
-void SpriteBatch::append(const Texture* texture, const Vec2 (&pos)[4], const Vec2 (&uv)[4], Color4B color)
+void SpriteBatch::append(const Texture* texture, bool opaque, const Vec2 (&pos)[4], const Vec2 (&uv)[4],
+                         Color4B color)
 {
     const int clip = currentClip();
-    if (m_draws.empty() || m_draws.back().clip != clip || m_draws.back().texture != texture) {
-        m_draws.push_back({texture, clip, m_vertices.size() / 4, 0});
+    const SpriteDraw* last = m_draws.empty() ? nullptr : &m_draws.back();
+    if (last == nullptr || last->clip != clip || last->texture != texture || last->opaque != opaque) {
+        m_draws.push_back({texture, clip, opaque, m_vertices.size() / 4, 0});
     }
     ++m_draws.back().quads;
     for (int i = 0; i < 4; ++i) {
@@ -54,7 +56,7 @@ void SpriteBatch::fill(const AffineTransform& world, const Rect& rect, Color4B c
     const Quad q = makeQuad(world, rect, color);
     const Vec2 pos[4] = {q.v[0].pos, q.v[1].pos, q.v[2].pos, q.v[3].pos};
     const Vec2 uv[4] = {};
-    append(nullptr, pos, uv, color);
+    append(nullptr, color.a == 255, pos, uv, color);
 }
 
 void SpriteBatch::quad(const AffineTransform& world, const TexturedQuad& quad)
@@ -71,15 +73,16 @@ void SpriteBatch::quad(const AffineTransform& world, const TexturedQuad& quad)
     const float u1 = SdlRenderer::textureCoordinate(s.getMaxX(), w);
     const float v0 = SdlRenderer::textureCoordinate(s.getMinY(), h);
     const float v1 = SdlRenderer::textureCoordinate(s.getMaxY(), h);
+    const bool opaque = quad.opaque && quad.color.a == 255;
     const Quad q = makeQuad(world, quad.dest, quad.color);
     const Vec2 pos[4] = {q.v[0].pos, q.v[1].pos, q.v[2].pos, q.v[3].pos};
     if (quad.rotated) {
         // Stored a quarter turn clockwise: the upright top-left is the stored top-right.
         const Vec2 uv[4] = {{u1, v0}, {u0, v0}, {u1, v1}, {u0, v1}};
-        append(quad.texture, pos, uv, quad.color);
+        append(quad.texture, opaque, pos, uv, quad.color);
     } else {
         const Vec2 uv[4] = {{u0, v0}, {u0, v1}, {u1, v0}, {u1, v1}};
-        append(quad.texture, pos, uv, quad.color);
+        append(quad.texture, opaque, pos, uv, quad.color);
     }
 }
 

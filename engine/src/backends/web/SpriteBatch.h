@@ -1,9 +1,10 @@
 // A frame's drawing as one vertex array and a short list of draws over it, ready for a GPU that
 // takes the array in one upload: quads in frame order, four vertices each, a draw for each run
-// of quads with the same texture and the same clip. Solid fills make runs of their own, drawn
+// of quads with the same texture, the same clip and the same opacity. Solid fills make runs of their own, drawn
 // without sampling a texture: on a GPU without hardware, a software rasteriser pays for every
-// sample, and the large fills behind a scene would be most of them. Nothing here touches the
-// device.
+// sample, and the large fills behind a scene would be most of them. For the same reason a run of
+// opaque quads (opaque fills, and opaque pictures in an opaque colour) is drawn without blending,
+// which gives the same pixels without reading them first. Nothing here touches the device.
 #pragma once
 
 #include "engine/Letterbox.h"
@@ -38,10 +39,11 @@ struct ClipBox {
 };
 
 // A run of quads: `texture` null for a run of fills; `clip` an index into clips(),
-// -1 for none.
+// -1 for none; `opaque` when every pixel it draws covers what is under it.
 struct SpriteDraw {
     const Texture* texture = nullptr;
     int clip = -1;
+    bool opaque = false;
     size_t firstQuad = 0;
     size_t quads = 0;
 };
@@ -69,7 +71,7 @@ public:
 
 private:
     // Four vertices in the corner order of Quad (top-left, bottom-left, top-right, bottom-right).
-    void append(const Texture* texture, const Vec2 (&pos)[4], const Vec2 (&uv)[4], Color4B color);
+    void append(const Texture* texture, bool opaque, const Vec2 (&pos)[4], const Vec2 (&uv)[4], Color4B color);
     [[nodiscard]] int currentClip() const { return m_clipStack.empty() ? -1 : m_clipStack.back(); }
     [[nodiscard]] bool clippedAway() const;
 

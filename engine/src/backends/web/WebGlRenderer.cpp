@@ -337,6 +337,7 @@ void WebGlRenderer::submit()
 
     int clip = -1;
     bool scissor = false;
+    bool blending = true; // as bindState() and every submit leave it
     for (const SpriteDraw& draw : m_batch.draws()) {
         const unsigned id = draw.texture != nullptr ? m_textures[draw.texture].id : 0;
         if (draw.texture != nullptr && id == 0) {
@@ -357,6 +358,14 @@ void WebGlRenderer::submit()
                 glScissor(box.x, m_outputHeight - box.y - box.h, box.w, box.h);
             }
         }
+        if (draw.opaque == blending) {
+            blending = !draw.opaque;
+            if (blending) {
+                glEnable(GL_BLEND);
+            } else {
+                glDisable(GL_BLEND);
+            }
+        }
         const unsigned program = draw.texture != nullptr ? m_device->textured : m_device->solid;
         if (program != m_program) {
             glUseProgram(program);
@@ -373,6 +382,9 @@ void WebGlRenderer::submit()
     }
     if (scissor) {
         glDisable(GL_SCISSOR_TEST);
+    }
+    if (!blending) {
+        glEnable(GL_BLEND);
     }
     m_batch.clearQueued();
 }
