@@ -36,7 +36,7 @@ set(ENGINE_WEB_SOURCES
   src/backends/sdl/audio/SdlAudioPlayer.cpp
   src/backends/host/HostWebView.cpp
   src/backends/web/FetchHttpClient.cpp src/backends/web/ScriptJavaVm.cpp src/backends/web/WebBackends.cpp
-  src/backends/web/WebPlatform.cpp)
+  src/backends/web/SpriteBatch.cpp src/backends/web/WebGlRenderer.cpp src/backends/web/WebPlatform.cpp)
 
 zindrel_add_library(zindrel_engine STATIC
   SOURCES ${ENGINE_WEB_SOURCES}

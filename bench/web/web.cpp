@@ -397,6 +397,7 @@ void BM_WebPlayFrame(benchmark::State& state)
         // (A page built before it kept its draws has none: its draw counts as 0.)
         json steps = browser->run("return zindrelStats.steps.slice(" + range + ")");
         json draws = browser->run("return (zindrelStats.draws || []).slice(" + range + ")");
+        json calls = browser->run("return (zindrelStats.calls || []).slice(" + range + ")");
         double worst = 0;
         for (const auto& step : steps) {
             worst = std::max(worst, step.get<double>());
@@ -409,6 +410,8 @@ void BM_WebPlayFrame(benchmark::State& state)
         state.counters["wasm_step_worst_ms"] = worst;
         state.counters["wasm_draw_ms"] = drawMs;
         state.counters["wasm_update_ms"] = stepMs - drawMs;
+        // The device's draw calls a frame (-1: the page's renderer does not tell).
+        state.counters["wasm_draw_calls"] = calls.empty() ? -1 : mean(calls);
         browser.reset();
 
         auto native = nativePlayFrame((work.dir / "native-null").string() + "/", service->baseUrl(), false);

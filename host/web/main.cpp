@@ -41,9 +41,11 @@ EM_JS(char*, pageText, (int which), {
     stringToUTF8(s, p, n);
     return p;
 });
-// What the page hears of the game: each frame's step and the part of it that drew, and the
-// scripted player's end.
-EM_JS(void, tellPageFrame, (double stepMs, double drawMs), { if (Module.onFrame) Module.onFrame(stepMs, drawMs); });
+// What the page hears of the game: each frame's step, the part of it that drew and the draw calls
+// that took (-1 when SDL's renderer drew), and the scripted player's end.
+EM_JS(void, tellPageFrame, (double stepMs, double drawMs, int drawCalls), {
+    if (Module.onFrame) Module.onFrame(stepMs, drawMs, drawCalls);
+});
 EM_JS(void, tellPageAutoplayDone, (), { if (Module.onAutoplayFinished) Module.onAutoplayFinished(); });
 
 char* pageQuery() { return pageText(0); }
@@ -111,7 +113,8 @@ int main()
     edition->keyboard.install(*edition->platform);
     // The page keeps the figures of its frames (first frame, the time each step took).
     edition->platform->setAfterFrame([platform = edition->platform.get()] {
-        tellPageFrame(platform->lastStepSeconds() * 1000.0, platform->lastDrawSeconds() * 1000.0);
+        tellPageFrame(platform->lastStepSeconds() * 1000.0, platform->lastDrawSeconds() * 1000.0,
+                      platform->lastDrawCalls());
     });
     if (options.autoplay) {
         desktop::AutoPlayer::Options player;

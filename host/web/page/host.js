@@ -10,7 +10,7 @@
   const log = [];
   window.zindrelLog = log;
   // Per frame: the wasm step, and the part of it that drew the frame.
-  const stats = { started: performance.now(), firstFrameMs: null, frames: 0, steps: [], draws: [] };
+  const stats = { started: performance.now(), firstFrameMs: null, frames: 0, steps: [], draws: [], calls: [] };
   window.zindrelStats = stats;
 
   function line(text) {
@@ -414,12 +414,13 @@
       };
     }],
     onRuntimeInitialized() { setStatus(''); },
-    onFrame(step, draw) {
+    onFrame(step, draw, calls) {
       if (stats.firstFrameMs === null) stats.firstFrameMs = performance.now() - stats.started;
       stats.frames++;
       if (stats.steps.length < 100000) {
         stats.steps.push(step);
         stats.draws.push(draw);
+        stats.calls.push(calls);
       }
     },
     onGameEnded() { setStatus(T.ended); },

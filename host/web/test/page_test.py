@@ -171,6 +171,31 @@ def see_through_rows(png, rect):
             if any(rows[y][x * 4 + 3] != 255 for x in range(left, right))]
 
 
+# Places of the title in fractions of the canvas, each with the colour drawn over a patch of
+# pixels around it: the highlights of the start button and the body of the ranking button. A
+# renderer that swaps channels, blends wrongly or misplaces the picture misses them.
+TITLE_COLOURS = [((0.228, 0.460), (0x44, 0xBB, 0x77)), ((0.698, 0.467), (0x44, 0xBB, 0x77)),
+                 ((0.624, 0.635), (0xFF, 0x99, 0x44))]
+
+
+def colour_misses(png, rect, places, tolerance=2, radius=2):
+    """The places (fractions of rect, left, top, right, bottom) whose patch of pixels is not
+    the colour expected, each with a colour that was seen there instead."""
+    width, bpp, rows = png_rows(png)
+    misses = []
+    for (fx, fy), want in places:
+        cx = round(rect[0] + fx * (rect[2] - rect[0]))
+        cy = round(rect[1] + fy * (rect[3] - rect[1]))
+        for y in range(max(0, cy - radius), min(len(rows), cy + radius + 1)):
+            row = rows[y]
+            seen = [tuple(row[x * bpp:x * bpp + 3]) for x in range(max(0, cx - radius), min(width, cx + radius + 1))]
+            wrong = [c for c in seen if any(abs(a - b) > tolerance for a, b in zip(c, want))]
+            if wrong:
+                misses.append(((fx, fy), want, wrong[0]))
+                break
+    return misses
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--server", required=True)
@@ -201,6 +226,9 @@ def main():
         driver = browser(profile)
         driver.get(base + "/play/?autoplay=1&seed=19&name=" + NAME)
         log = wait_for(driver, lambda l: has(l, "autoplay: game"), 60, "game")
+        # The frames are drawn by the page's own WebGL renderer, not by SDL's.
+        if not has(log, "WEB: WebGL batch renderer"):
+            fail("the page does not draw with its WebGL renderer", log)
         time.sleep(3.0)
         driver.save_screenshot(os.path.join(args.shots, "game.png"))
         log = wait_for(driver, lambda l: has(l, "autoplay: ranking list"), PLAY_BOUND_S, "ranking list")
@@ -239,10 +267,14 @@ def main():
             out.write(title)
         # The frame at the foot lies over the canvas: the canvas is seen whole around it, with no
         # band of it missing anywhere (as one the frame's size at the top once was).
-        holes = see_through_rows(title, driver.execute_script(CANVAS_PIXELS))
+        canvas_rect = driver.execute_script(CANVAS_PIXELS)
+        holes = see_through_rows(title, canvas_rect)
         if holes:
             fail("the title's picture is see-through over the canvas in %d rows, %d to %d" %
                  (len(holes), holes[0], holes[-1]), page_log(driver))
+        misses = colour_misses(title, canvas_rect, TITLE_COLOURS)
+        if misses:
+            fail("the title's picture is not the colour expected at %r" % misses, page_log(driver))
         # The house ad has closed by now: no frame of a web view lies over the title's top (its
         # banner and header), neither left behind by the ad nor shown before its page came.
         over = driver.execute_script(FRAMES_OVER_TOP)

@@ -1,6 +1,7 @@
 #include "enginehost/web/WebPlatform.h"
 
 #include "backends/sdl/SdlVideo.h"
+#include "backends/web/WebGlRenderer.h"
 
 #include "engine/Log.h"
 #include "engine/Stage.h"
@@ -39,14 +40,51 @@ std::unique_ptr<WebPlatform> WebPlatform::create(const Options& options)
     // The window was fitted to the browser's window; the canvas keeps every pixel of the frame
     // and the page scales it.
     renderer->setWindowSize(config.width, config.height);
-    return std::unique_ptr<WebPlatform>(new WebPlatform(options, std::move(renderer)));
+    // The canvas's WebGL context is the one SDL's renderer made; the frames are drawn on it by our
+    // own batching renderer, SDL's is kept for the window's size and pointer mapping only.
+    std::unique_ptr<web::WebGlRenderer> batched;
+    if (!renderer->isSoftware()) {
+        batched = web::WebGlRenderer::create(renderer->frameSize());
+        if (!batched) {
+            log("WEB: drawing through SDL's renderer");
+        }
+    }
+    return std::unique_ptr<WebPlatform>(new WebPlatform(options, std::move(renderer), std::move(batched)));
+}
+
+WebPlatform::WebPlatform(const Options& options, std::unique_ptr<SdlRenderer> renderer,
+                         std::unique_ptr<web::WebGlRenderer> batched)
+    : SdlWindowPlatform(options, std::move(renderer)), m_batched(std::move(batched)),
+      m_timed(m_batched ? static_cast<Renderer&>(*m_batched) : getSdlRenderer())
+{
+    if (m_batched) {
+        SDL_AddEventWatch(&WebPlatform::watchWindow, this);
+    }
+}
+
+int WebPlatform::watchWindow(void* self, SDL_Event* event)
+{
+    // A canvas resized by SDL (its window size, full screen) has a drawing buffer of a new size.
+    if (event->type == SDL_WINDOWEVENT && (event->window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                           event->window.event == SDL_WINDOWEVENT_RESIZED)) {
+        static_cast<WebPlatform*>(self)->m_batched->outputResized();
+    }
+    return 0;
 }
 
 WebPlatform::~WebPlatform()
 {
+    if (m_batched) {
+        SDL_DelEventWatch(&WebPlatform::watchWindow, this);
+    }
     if (Stage* installed = stage(); installed != nullptr && installed->getRenderer() == &m_timed) {
         installed->setRenderer(nullptr);
     }
+}
+
+int WebPlatform::lastDrawCalls() const
+{
+    return m_batched ? m_batched->frameStats().drawCalls : -1;
 }
 
 int WebPlatform::run(Application& app)
@@ -54,7 +92,8 @@ int WebPlatform::run(Application& app)
     if (!launchApplication(app)) {
         return 1;
     }
-    log("WEB: %s renderer, paced by the browser's animation frames", getSdlRenderer().deviceName().c_str());
+    log("WEB: %s renderer, paced by the browser's animation frames",
+        m_batched ? "WebGL batch" : getSdlRenderer().deviceName().c_str());
     m_lastFrameMs = emscripten_get_now();
     // 0 frames a second: requestAnimationFrame. Not simulating an endless loop: run() returns and
     // main's objects must outlive it (the page's main keeps them).
@@ -72,7 +111,10 @@ void WebPlatform::runFrame()
     if (isQuitRequested()) {
         emscripten_cancel_main_loop();
         log("WEB: the game has ended");
-        EM_ASM({ if (Module.onGameEnded) Module.onGameEnded(); });
+        EM_ASM({
+            if (Module.onGameEnded)
+                Module.onGameEnded();
+        });
         return;
     }
     const double now = emscripten_get_now();

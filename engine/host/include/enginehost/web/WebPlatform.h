@@ -1,14 +1,23 @@
 // The web edition's platform: the SDL window on the page's canvas, run by the browser's
-// animation frames instead of a loop of its own. Input, text entry and the renderer are the
-// desktop window's; the frame time is the time between two animation frames.
+// animation frames instead of a loop of its own. Input and text entry are the desktop window's;
+// the frames are drawn by the web renderer on the canvas's WebGL context (SDL's own renderer
+// where there is none, as for a software canvas). The frame time is the time between two
+// animation frames.
 #pragma once
 
 #include "enginehost/sdl/SdlWindowPlatform.h"
 #include "enginehost/web/TimedRenderer.h"
 
 #include <functional>
+#include <memory>
+
+union SDL_Event;
 
 namespace zen {
+
+namespace web {
+class WebGlRenderer;
+}
 
 class WebPlatform : public SdlWindowPlatform {
 public:
@@ -32,13 +41,17 @@ public:
     // The part of it that drew the frame (the walk of the scene and the canvas's calls); the rest
     // is the frame's update.
     [[nodiscard]] double lastDrawSeconds() const { return m_timed.lastDrawSeconds(); }
+    // The device's draw calls of the last frame; -1 when SDL's renderer draws, which does not tell.
+    [[nodiscard]] int lastDrawCalls() const;
 
 private:
-    WebPlatform(const Options& options, std::unique_ptr<SdlRenderer> renderer)
-        : SdlWindowPlatform(options, std::move(renderer)), m_timed(getSdlRenderer()) {}
+    WebPlatform(const Options& options, std::unique_ptr<SdlRenderer> renderer,
+                std::unique_ptr<web::WebGlRenderer> batched);
     static void frame(void* self);
+    static int watchWindow(void* self, SDL_Event* event);
     void runFrame();
 
+    std::unique_ptr<web::WebGlRenderer> m_batched; // null: SDL's renderer draws
     TimedRenderer m_timed;
     double m_lastFrameMs = 0;
     double m_lastStep = 0;
