@@ -60,6 +60,10 @@ public:
     // Drains SDL's event queue into the stage's input queue. Returns false once the window was
     // closed. run() calls it every frame; tests call it after pushing events.
     bool pumpEvents();
+    // Waits until `until`, or less once a press (touch began, mouse button, key down) was read:
+    // what it reads meanwhile is queued for the next frame, as pumpEvents() does. run() waits so
+    // for each frame that is paced by sleep.
+    void waitForPress(std::chrono::steady_clock::time_point until);
     // Mouse is touch 0; fingers get the lowest free id from 1 while they are down.
     [[nodiscard]] size_t fingersDown() const { return m_fingers.size(); }
     [[nodiscard]] const Timings& timings() const { return m_timings; }
@@ -97,6 +101,7 @@ private:
     Timings m_timings;
     int64_t m_postedFinger = 0;
     bool m_timerReady = false;
+    bool m_closed = false; // the window was closed during a wait
     std::vector<std::chrono::steady_clock::time_point> m_pressesThisFrame;
     std::unique_ptr<Controller> m_controller;
 };
