@@ -232,6 +232,7 @@ void SdlWindowPlatform::noteFramePresented(double dt)
     m_timings.frameSeconds.push_back(dt);
     for (auto at : m_pressesThisFrame) {
         m_timings.inputToPresent.push_back(std::chrono::duration<double>(now - at).count());
+        m_timings.inputToFrame.push_back(std::chrono::duration<double>(std::max(at, m_frameBegan) - at).count());
     }
     m_pressesThisFrame.clear();
 }
@@ -504,6 +505,7 @@ int SdlWindowPlatform::run(Application& app)
         if (!pumpEvents() || m_closed) {
             break;
         }
+        m_frameBegan = std::chrono::steady_clock::now();
         stage.runFrame(static_cast<float>(dt));
         pacer.endFrame();
         noteFramePresented(dt);

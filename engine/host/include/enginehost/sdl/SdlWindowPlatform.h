@@ -40,6 +40,8 @@ public:
         std::vector<double> frameSeconds;   // the dt of every frame run
         std::vector<double> inputToPresent; // seconds from a press (touch began, key down) to the
                                             // present of the frame that handled it
+        std::vector<double> inputToFrame;   // of that, the part before the frame began: the wait
+                                            // for it and the read (the rest is the frame's work)
         std::optional<std::chrono::steady_clock::time_point> firstPresent;
     };
 
@@ -103,6 +105,7 @@ private:
     bool m_timerReady = false;
     bool m_closed = false; // the window was closed during a wait
     std::vector<std::chrono::steady_clock::time_point> m_pressesThisFrame;
+    std::chrono::steady_clock::time_point m_frameBegan; // after the frame's input was read
     std::unique_ptr<Controller> m_controller;
 };
 
