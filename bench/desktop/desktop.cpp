@@ -6,6 +6,8 @@
 //   press_median_ms, press_worst_ms, press_per_interval
 //                              from a tap's event to the present of the frame that handled it,
 //                              and the median over the frame interval of the run's display
+//   press_worst_wait_ms        of the slowest press, the part before its frame began (the rest
+//                              is that frame's work and present)
 //   startup_ms                 program start to the first frame presented (the logo)
 //   peak_rss_mib               the process's peak resident memory
 // The window runs use a virtual X display (xvfb-run) with Mesa's GL, or SDL's software
@@ -79,6 +81,7 @@ void report(benchmark::State& state, const std::string& json, bool window)
     state.counters["median_frame_ms"] = medianFrame;
     state.counters["press_median_ms"] = pressMedian;
     state.counters["press_worst_ms"] = field(json, "worstInputToPresentMs");
+    state.counters["press_worst_wait_ms"] = field(json, "worstPressWaitMs");
     state.counters["press_per_interval"] = medianFrame > 0 ? pressMedian / medianFrame : 0;
     state.counters["presses"] = field(json, "presses");
     state.counters["startup_ms"] = field(json, "startupToFirstFrameMs");

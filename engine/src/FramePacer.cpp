@@ -26,8 +26,8 @@ FramePacer::FramePacer(bool vsync, double refreshHz, Timing timing)
     if (!m_timing.now) {
         m_timing.now = [] { return Clock::now(); };
     }
-    if (!m_timing.sleepUntil) {
-        m_timing.sleepUntil = [](Clock::time_point t) { std::this_thread::sleep_until(t); };
+    if (!m_timing.waitUntil) {
+        m_timing.waitUntil = [](Clock::time_point t) { std::this_thread::sleep_until(t); };
     }
 }
 
@@ -53,8 +53,10 @@ double FramePacer::beginFrame(double interval)
         if (deadline + period < now) {
             deadline = now;
         }
+        // A frame started early by a press takes the place of the one due at this deadline: the
+        // next is due an interval after it, as if this one had waited.
         if (deadline > now) {
-            m_timing.sleepUntil(deadline);
+            m_timing.waitUntil(deadline);
             now = m_timing.now();
         }
         m_deadline = deadline;

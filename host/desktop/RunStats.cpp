@@ -25,6 +25,15 @@ double RunStats::worst(const std::vector<double>& values)
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
+double RunStats::worstPressWait() const
+{
+    if (inputToPresent.empty() || inputToFrame.size() != inputToPresent.size()) {
+        return 0;
+    }
+    auto slowest = std::max_element(inputToPresent.begin(), inputToPresent.end()) - inputToPresent.begin();
+    return inputToFrame[static_cast<size_t>(slowest)];
+}
+
 std::string RunStats::jsonString(const std::string& text)
 {
     std::string out;
@@ -49,12 +58,13 @@ std::string RunStats::toJson() const
                   "  \"presses\": %zu,\n"
                   "  \"medianInputToPresentMs\": %.3f,\n"
                   "  \"worstInputToPresentMs\": %.3f,\n"
+                  "  \"worstPressWaitMs\": %.3f,\n"
                   "  \"startupToFirstFrameMs\": %.3f,\n"
                   "  \"peakRssKiB\": %ld\n"
                   "}\n",
                   jsonString(platform).c_str(), jsonString(renderer).c_str(), javaHost ? "true" : "false", frames, runSeconds, fps,
                   median(frameSeconds) * 1000, worst(frameSeconds) * 1000, inputToPresent.size(),
-                  median(inputToPresent) * 1000, worst(inputToPresent) * 1000,
+                  median(inputToPresent) * 1000, worst(inputToPresent) * 1000, worstPressWait() * 1000,
                   startupToFirstFrame >= 0 ? startupToFirstFrame * 1000 : -1.0, peakRssKiB);
     return buffer;
 }

@@ -18,11 +18,14 @@ struct RunStats {
                                      // (headless: to the end of the first frame's updates)
     std::vector<double> frameSeconds;
     std::vector<double> inputToPresent;
+    std::vector<double> inputToFrame; // per press, the part of inputToPresent before its frame began
     long peakRssKiB = 0;
 
     // Median and worst of a set of seconds; 0 for none.
     [[nodiscard]] static double median(std::vector<double> values);
     [[nodiscard]] static double worst(const std::vector<double>& values);
+    // Of the slowest press, the part before its frame began (0 without presses).
+    [[nodiscard]] double worstPressWait() const;
     [[nodiscard]] std::string toJson() const;
     // The text as a JSON string, quotes included.
     [[nodiscard]] static std::string jsonString(const std::string& text);

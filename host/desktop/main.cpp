@@ -113,6 +113,7 @@ desktop::RunStats collectStats(const zen::Stage& stage, zen::Platform& platform,
         stats.renderer = window->getSdlRenderer().deviceName();
         stats.frameSeconds = timings.frameSeconds;
         stats.inputToPresent = timings.inputToPresent;
+        stats.inputToFrame = timings.inputToFrame;
         if (timings.firstPresent) {
             stats.startupToFirstFrame = std::chrono::duration<double>(*timings.firstPresent - started).count();
         }

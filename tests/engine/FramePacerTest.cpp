@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <vector>
 
 using namespace zen;
@@ -42,10 +43,12 @@ TEST(Letterbox, FitsTheFrameWholeAndCentredAndMapsPointsBack)
     }
 }
 
-// A clock that moves only when the pacer sleeps or the test says so.
+// A clock that moves only when the pacer waits or the test says so. A press set to come during a
+// wait ends the wait then.
 struct FakeTime {
     FramePacer::Clock::time_point now{};
     std::vector<FramePacer::Clock::time_point> sleeps;
+    std::optional<FramePacer::Clock::time_point> press;
     int reads = 0;
 
     FramePacer::Timing timing()
@@ -56,10 +59,16 @@ struct FakeTime {
                 },
                 [this](FramePacer::Clock::time_point until) {
                     sleeps.push_back(until);
-                    now = until;
+                    now = press && *press < until ? std::max(now, *press) : until;
+                    press.reset();
                 }};
     }
 };
+
+FramePacer::Clock::duration period(double interval)
+{
+    return std::chrono::duration_cast<FramePacer::Clock::duration>(std::chrono::duration<double>(interval));
+}
 
 TEST(FramePacer, WithoutVsyncSleepsOnceToEachDeadlineAndNeverCatchesUpAfterAStall)
 {
@@ -157,6 +166,58 @@ TEST(FramePacer, FollowsAHoldingVsyncAndGivesUpOnOneThatReturnsAtOnce)
     pacer.beginFrame(1.0 / 60);
     pacer.beginFrame(1.0 / 60);
     EXPECT_EQ(time.sleeps.size(), 2u) << "now paced by sleep";
+}
+
+} // namespace
+
+namespace {
+
+TEST(FramePacer, AFrameBegunEarlyByAPressTakesThePlaceOfTheOneDueAndKeepsTheRate)
+{
+    const double interval = 1.0 / 60;
+    struct Case {
+        const char* what;
+        FramePacer::Clock::duration work;  // the previous frame's, from its start
+        FramePacer::Clock::duration press; // when the press comes, from the previous frame's start
+    } cases[] = {
+        {"a press halfway through the wait begins the frame then", 4ms, 10ms},
+        {"a press read during the previous frame begins the next at once", 4ms, 2ms},
+        {"a press just before the deadline changes little", 4ms, 16ms},
+        {"a press after an overrun: the frame is due already", 20ms, 10ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeTime time;
+        FramePacer pacer(false, 0, time.timing());
+        pacer.beginFrame(interval);
+        const auto previous = time.now;
+        time.now += c.work;
+        time.press = previous + c.press;
+        pacer.beginFrame(interval);
+        EXPECT_EQ(time.now, std::max(previous + c.work, std::min(previous + c.press, previous + period(interval))));
+        // The next frame is due a whole interval after the one the press took the place of.
+        time.press.reset();
+        time.now += 1ms;
+        const double dt = pacer.beginFrame(interval);
+        EXPECT_EQ(time.now, previous + 2 * period(interval));
+        EXPECT_GT(dt, 0);
+    }
+
+    // A second of frames with a press in every third wait, at a different moment each time:
+    // each frame begins at or before its deadline, and the sixty-first at the second's end, as
+    // without presses.
+    FakeTime time;
+    FramePacer pacer(false, 0, time.timing());
+    const auto start = time.now;
+    for (int frame = 0; frame <= 60; ++frame) {
+        if (frame % 3 == 1) {
+            time.press = time.now + std::chrono::milliseconds(1 + frame % 14);
+        }
+        pacer.beginFrame(interval);
+        EXPECT_LE(time.now, start + frame * period(interval)) << "frame " << frame;
+        time.now += 3ms;
+    }
+    EXPECT_EQ(time.now - 3ms, start + 60 * period(interval));
 }
 
 } // namespace

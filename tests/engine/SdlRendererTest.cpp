@@ -112,6 +112,43 @@ TEST_F(SdlRendererTest, TintAndOpacityModulateAndBlend)
     EXPECT_TRUE(near(at(out, 10, 35), {0, 0, 200, 255}));
 }
 
+TEST_F(SdlRendererTest, SolidFillsCoverThePixelsOfTheirCentresAndKeepTheirPlaceAmongQuads)
+{
+    auto red = zen::Texture::createFromImage(zen::Image(4, 4, {255, 0, 0, 255}), zen::PixelFormat::RGBA8888);
+    ASSERT_TRUE(red);
+    fill(nullptr, {0, 0, kW, kH}, {0, 0, 255, 255});
+    fill(red, {0, 0, 16, 16}, {255, 255, 255, 255});
+    fill(red, {30, 0, 4, 4}, {255, 255, 255, 255});
+    fill(nullptr, {8, 0, 16, 16}, {255, 255, 255, 128}); // over the quad before it, blended
+    fill(red, {20, 0, 4, 4}, {255, 255, 255, 255});      // the quad after it lies on top
+    fill(nullptr, {30.4f, 20.6f, 10.2f, 5.3f}, {0, 255, 0, 255});
+    // A fill turned a quarter: x 56..60, y 0..8.
+    renderer->fillRect(zen::AffineTransform{0, 1, -1, 0, 60, 0}.then(flip), {0, 0, 8, 4}, {255, 255, 0, 255});
+    zen::Image out = renderer->readPixels();
+
+    struct Case {
+        const char* what;
+        int x, y;
+        zen::Color4B color;
+    } cases[] = {
+        {"the quad under the translucent fill", 4, 4, {255, 0, 0, 255}},
+        {"half white over the quad", 12, 4, {255, 128, 128, 255}},
+        {"half white over the background", 16, 12, {128, 128, 255, 255}},
+        {"the quad drawn after the fill", 22, 2, {255, 0, 0, 255}},
+        {"a quad drawn before an opaque fill elsewhere", 32, 2, {255, 0, 0, 255}},
+        {"a fractional fill's first column and row", 30, 21, {0, 255, 0, 255}},
+        {"its last column and row", 40, 25, {0, 255, 0, 255}},
+        {"the column past its right edge", 41, 23, {0, 0, 255, 255}},
+        {"the row below it", 35, 20, {0, 0, 255, 255}},
+        {"the row above it", 35, 26, {0, 0, 255, 255}},
+        {"the turned fill", 58, 6, {255, 255, 0, 255}},
+        {"beside the turned fill", 58, 10, {0, 0, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(near(at(out, c.x, c.y), c.color, 3)) << c.what;
+    }
+}
+
 TEST_F(SdlRendererTest, ATextureUploadedAheadInBandsDrawsAsOneUploadedOnFirstDraw)
 {
     // Rows of their own colours, some half transparent, kept at 4 bits a channel.

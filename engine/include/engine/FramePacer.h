@@ -1,7 +1,9 @@
 // Paces a window's frame loop. Where presenting a frame waits for the display's vertical sync,
 // the display sets the pace and the pacer only measures it; otherwise the pacer sleeps until each
-// frame's deadline (a timed sleep to the exact instant, never a poll), and the loop reads its input
-// right after that sleep, so a press waits at most one interval for the frame that shows it.
+// frame's deadline (a timed wait to the exact instant, never a poll). A press that arrives during
+// that wait starts the frame at once, in place of the one that was due: the frame that shows it
+// follows the press by its own work alone, and the next frame keeps its deadline, so the rate
+// stays the interval's.
 // A vertical sync that is promised but does not hold (presents come back at once, as on a virtual
 // display) is noticed within a few frames, and the pacer falls back to sleeping.
 #pragma once
@@ -29,10 +31,12 @@ public:
     [[nodiscard]] static bool isDisplayVsync(const PresentFacts& facts);
 
     using Clock = std::chrono::steady_clock;
-    // The clock and the sleep, replaceable by tests.
+    // The clock and the wait, replaceable by tests. `waitUntil` returns at the instant given, or
+    // earlier when input arrived that a frame should answer at once (a press); by default it
+    // sleeps to the instant.
     struct Timing {
         std::function<Clock::time_point()> now;
-        std::function<void(Clock::time_point)> sleepUntil;
+        std::function<void(Clock::time_point)> waitUntil;
     };
 
     // `vsync`: presents are expected to wait for the display, whose refresh rate is `refreshHz`
@@ -40,9 +44,9 @@ public:
     FramePacer(bool vsync, double refreshHz) : FramePacer(vsync, refreshHz, Timing{}) {}
     FramePacer(bool vsync, double refreshHz, Timing timing);
 
-    // Before a frame: waits until it is due when pacing by sleep, and returns its dt in seconds,
-    // the time since the previous frame began (the interval for the first frame), at most 0.25 so
-    // that a long stall is not replayed as one huge step.
+    // Before a frame: waits until it is due when pacing by sleep (or until a press came), and
+    // returns its dt in seconds, the time since the previous frame began (the interval for the
+    // first frame), at most 0.25 so that a long stall is not replayed as one huge step.
     double beginFrame(double interval);
     // After the frame was presented.
     void endFrame();

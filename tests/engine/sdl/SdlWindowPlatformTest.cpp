@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -310,6 +311,48 @@ TEST_F(SdlWindowPlatformTest, VibrationIsLoggedAndRumblesAnAttachedController)
     platform->vibrate(0.25f);
     EXPECT_EQ(rumbles.size(), 1u);
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+TEST_F(SdlWindowPlatformTest, AWaitForTheNextFrameEndsAtAPressAndQueuesWhatCameBeforeIt)
+{
+    using Clock = std::chrono::steady_clock;
+    using namespace std::chrono_literals;
+    // Input that is no press lets the wait run its full time, and reaches the frame that is due.
+    deliver({mouse(SDL_MOUSEBUTTONDOWN, 100, 68)});
+    seen.clear();
+    SDL_Event motion = mouse(SDL_MOUSEMOTION, 120, 68);
+    SDL_PushEvent(&motion);
+    Clock::time_point start = Clock::now();
+    platform->waitForPress(start + 40ms);
+    EXPECT_GE(Clock::now() - start, 40ms);
+    deliver({mouse(SDL_MOUSEBUTTONUP, 120, 68)});
+    ASSERT_EQ(seen.size(), 2u) << seen[0].what;
+    EXPECT_EQ(seen[0].what, "moved");
+
+    // A press ends it, whether it was queued before the wait began or comes from another thread
+    // during it; the frame run next handles it.
+    for (bool fromTimer : {false, true}) {
+        SCOPED_TRACE(fromTimer ? "tap from SDL's timer thread" : "press already queued");
+        seen.clear();
+        platform->postTap({100, 68}, fromTimer ? 5 : 0);
+        start = Clock::now();
+        platform->waitForPress(start + 5s);
+        EXPECT_LT(Clock::now() - start, 2s);
+        deliver({});
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[0].what, "began");
+        EXPECT_EQ(seen[1].what, "ended");
+    }
+
+    // The window closed during a wait: it ends, and so does the loop, at its next frame.
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    start = Clock::now();
+    platform->waitForPress(start + 5s);
+    EXPECT_LT(Clock::now() - start, 2s);
+    QuitApp app;
+    EXPECT_EQ(platform->run(app), 0);
 }
 
 TEST_F(SdlWindowPlatformTest, ClosingTheWindowEndsTheLoopCleanly)

@@ -267,6 +267,19 @@ TEST(Desktop, StatsOfAHeadlessRunAreCompleteJson)
         << stats.toJson();
 }
 
+// Of the slowest press the figures give the part before its frame began, not the longest wait
+// of any press.
+TEST(Desktop, TheSlowestPressIsSplitIntoItsWaitAndItsFrame)
+{
+    desktop::RunStats stats;
+    stats.inputToPresent = {0.010, 0.030, 0.020};
+    stats.inputToFrame = {0.002, 0.012, 0.015};
+    EXPECT_NE(stats.toJson().find("\"worstPressWaitMs\": 12.000,"), std::string::npos) << stats.toJson();
+    stats.inputToPresent.clear();
+    stats.inputToFrame.clear();
+    EXPECT_NE(stats.toJson().find("\"worstPressWaitMs\": 0.000,"), std::string::npos) << stats.toJson();
+}
+
 TEST(Desktop, BadOptionsExitWithUsage)
 {
     ProcessResult run = runDesktop("--headless --frame 12");

@@ -334,11 +334,39 @@ float SdlRenderer::textureCoordinate(float texel, float size)
 
 void SdlRenderer::fillRect(const AffineTransform& world, const Rect& rect, Color4B color)
 {
-    if (color.a == 0) {
+    if (color.a == 0 || m_impl->clipEmpty) {
         return;
     }
-    Quad q = makeQuad(world, rect, color);
-    drawQuads(nullptr, &q, 1);
+    if (world.b != 0 || world.c != 0) {
+        Quad q = makeQuad(world, rect, color);
+        drawQuads(nullptr, &q, 1);
+        return;
+    }
+    // An upright fill is a rectangle of whole pixels: SDL fills it row by row (an opaque one as
+    // a plain store), where as two triangles the software renderer works out every pixel's
+    // colour and coverage, several milliseconds for a layer the size of the frame. Its edges
+    // are the pixels whose centres it covers, as the triangles' were.
+    flush();
+    const Letterbox& box = m_impl->box;
+    Rect px = world.apply(rect);
+    Vec2 min = box.toOutput(px.origin);
+    Vec2 max = box.toOutput({px.getMaxX(), px.getMaxY()});
+    SDL_Rect r;
+    r.x = static_cast<int>(std::lround(min.x));
+    r.y = static_cast<int>(std::lround(min.y));
+    r.w = static_cast<int>(std::lround(max.x)) - r.x;
+    r.h = static_cast<int>(std::lround(max.y)) - r.y;
+    if (r.w <= 0 || r.h <= 0) {
+        return;
+    }
+    SDL_SetRenderDrawColor(m_impl->renderer, color.r, color.g, color.b, color.a);
+    if (color.a == 255) {
+        SDL_SetRenderDrawBlendMode(m_impl->renderer, SDL_BLENDMODE_NONE);
+    }
+    SDL_RenderFillRect(m_impl->renderer, &r);
+    SDL_SetRenderDrawBlendMode(m_impl->renderer, SDL_BLENDMODE_BLEND);
+    ++m_stats.drawCalls;
+    ++m_stats.quads;
 }
 
 void SdlRenderer::drawTexturedQuad(const AffineTransform& world, const TexturedQuad& quad)

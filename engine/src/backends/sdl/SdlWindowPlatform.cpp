@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace zen {
 
@@ -231,6 +232,7 @@ void SdlWindowPlatform::noteFramePresented(double dt)
     m_timings.frameSeconds.push_back(dt);
     for (auto at : m_pressesThisFrame) {
         m_timings.inputToPresent.push_back(std::chrono::duration<double>(now - at).count());
+        m_timings.inputToFrame.push_back(std::chrono::duration<double>(std::max(at, m_frameBegan) - at).count());
     }
     m_pressesThisFrame.clear();
 }
@@ -250,6 +252,29 @@ void SdlWindowPlatform::uploadAhead(std::chrono::steady_clock::duration spare)
             return;
         }
     }
+}
+
+void SdlWindowPlatform::waitForPress(std::chrono::steady_clock::time_point until)
+{
+    using namespace std::chrono;
+    const size_t pressesBefore = m_pressesThisFrame.size();
+    while (!m_closed && m_pressesThisFrame.size() == pressesBefore) {
+        // SDL waits in whole milliseconds and may wake a little late; the last of the wait is a
+        // sleep to the exact instant.
+        const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count() - 1;
+        if (left < 1) {
+            std::this_thread::sleep_until(until);
+            break;
+        }
+        // What arrives is read at once, so that the next wait is for what comes after it; input
+        // other than a press waits in the stage's queue for the frame that is due.
+        if (SDL_WaitEventTimeout(nullptr, static_cast<int>(left)) == 1 && !pumpEvents()) {
+            m_closed = true;
+        }
+    }
+    // A wait leaves the mark of its poll cycle in SDL's queue; the frame's own read must start a
+    // cycle of its own, or it would stop at that mark and leave what came since for a frame later.
+    SDL_FlushEvent(SDL_POLLSENTINEL);
 }
 
 namespace {
@@ -459,7 +484,9 @@ int SdlWindowPlatform::run(Application& app)
         return 1;
     }
     Stage& stage = *Platform::stage();
-    FramePacer pacer(m_renderer->isVsync(), m_renderer->refreshRate());
+    // Paced by sleep, a press during the wait starts its frame at once.
+    FramePacer pacer(m_renderer->isVsync(), m_renderer->refreshRate(),
+                     FramePacer::Timing{{}, [this](FramePacer::Clock::time_point until) { waitForPress(until); }});
     log("WINDOW: %s renderer, %s, display at %d Hz (0: not told)", m_renderer->deviceName().c_str(),
         m_renderer->isVsync() ? "paced by vertical sync" : "paced by sleep", m_renderer->refreshRate());
     long frames = 0;
@@ -475,9 +502,10 @@ int SdlWindowPlatform::run(Application& app)
         const double interval = std::max(stage.getFrameInterval(), 1.0 / 240.0);
         double dt = pacer.beginFrame(interval);
         // Input is read as late as the frame allows: right before the frame that handles it.
-        if (!pumpEvents()) {
+        if (!pumpEvents() || m_closed) {
             break;
         }
+        m_frameBegan = std::chrono::steady_clock::now();
         stage.runFrame(static_cast<float>(dt));
         pacer.endFrame();
         noteFramePresented(dt);

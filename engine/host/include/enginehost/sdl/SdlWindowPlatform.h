@@ -40,6 +40,8 @@ public:
         std::vector<double> frameSeconds;   // the dt of every frame run
         std::vector<double> inputToPresent; // seconds from a press (touch began, key down) to the
                                             // present of the frame that handled it
+        std::vector<double> inputToFrame;   // of that, the part before the frame began: the wait
+                                            // for it and the read (the rest is the frame's work)
         std::optional<std::chrono::steady_clock::time_point> firstPresent;
     };
 
@@ -60,6 +62,10 @@ public:
     // Drains SDL's event queue into the stage's input queue. Returns false once the window was
     // closed. run() calls it every frame; tests call it after pushing events.
     bool pumpEvents();
+    // Waits until `until`, or less once a press (touch began, mouse button, key down) was read:
+    // what it reads meanwhile is queued for the next frame, as pumpEvents() does. run() waits so
+    // for each frame that is paced by sleep.
+    void waitForPress(std::chrono::steady_clock::time_point until);
     // Mouse is touch 0; fingers get the lowest free id from 1 while they are down.
     [[nodiscard]] size_t fingersDown() const { return m_fingers.size(); }
     [[nodiscard]] const Timings& timings() const { return m_timings; }
@@ -97,7 +103,9 @@ private:
     Timings m_timings;
     int64_t m_postedFinger = 0;
     bool m_timerReady = false;
+    bool m_closed = false; // the window was closed during a wait
     std::vector<std::chrono::steady_clock::time_point> m_pressesThisFrame;
+    std::chrono::steady_clock::time_point m_frameBegan; // after the frame's input was read
     std::unique_ptr<Controller> m_controller;
 };
 
