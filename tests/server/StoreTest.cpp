@@ -237,10 +237,13 @@ TEST_P(StoreTest, RanksAndWindowsMatchTheBoardAfterRandomPlay)
         model.reverse = reverse;
         std::mt19937 random(20261223);
         // Scores from a narrow range, so that ties are common, across the edges of groups (32)
-        // and blocks (1024).
+        // and blocks (1024); and now and then one at the edges of spans of 32 blocks and of the
+        // blocks in them.
+        const int64_t spanEdges[] = {5, 32767, 32768, 33791, 33792, 65535, 65536, 99999};
         for (int round = 0; round < 900; ++round) {
             std::string uuid = "u" + std::to_string(random() % kPlayers);
-            int64_t score = 900 + static_cast<int64_t>(random() % 400);
+            int64_t score = round % 8 == 0 ? spanEdges[random() % std::size(spanEdges)]
+                                           : 900 + static_cast<int64_t>(random() % 400);
             auto own = m_store->submit(board, uuid, score);
             model.submit(uuid, score);
             ASSERT_TRUE(own);

@@ -167,6 +167,61 @@ TEST(StoreUpgradeSecondLayout, PlayersAreNumberedInTheOrderOfTheirIdentifiers)
     EXPECT_EQ(added->name, "nb");
 }
 
+// A file of the third layout had no span counts: they are made from its block counts, and a
+// board's size and its players' ranks read from them are those the scores say.
+TEST(StoreUpgradeThirdLayout, SpanCountsAreMadeFromTheBlockCounts)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.str() + "third.db";
+    const Board board = zsrv::gameBoards().front();
+    // Scores in three spans, two players in the middle one.
+    const std::vector<std::pair<std::string, int64_t>> scores = {{"a", 70000}, {"b", 40000}, {"c", 5000}, {"d", 40000}};
+    std::vector<std::string> passwords;
+    {
+        auto store = RankingStore::open(path);
+        ASSERT_TRUE(store);
+        for (const auto& [uuid, score] : scores) {
+            auto password = store->registerPlayer(uuid, "n" + uuid);
+            ASSERT_TRUE(password);
+            passwords.push_back(*password);
+            ASSERT_TRUE(store->submit(board, uuid, score));
+        }
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, "DROP TABLE span_counts; PRAGMA user_version = 3;", nullptr, nullptr, &message),
+              SQLITE_OK)
+        << message;
+    sqlite3_free(message);
+    sqlite3_close(db);
+
+    auto store = RankingStore::open(path);
+    ASSERT_TRUE(store);
+    const std::vector<int64_t> ranks = {4, 2, 1, 2};
+    for (size_t i = 0; i < scores.size(); ++i) {
+        auto own = store->ownRank(board, scores[i].first);
+        ASSERT_TRUE(own) << scores[i].first;
+        EXPECT_EQ(own->rank, ranks[i]) << scores[i].first;
+        EXPECT_EQ(own->entries, 4) << scores[i].first;
+        bool matched = false;
+        auto asked = store->authenticatedRank(board, scores[i].first, passwords[i], &matched);
+        ASSERT_TRUE(asked) << scores[i].first;
+        EXPECT_EQ(asked->rank, ranks[i]) << scores[i].first;
+        EXPECT_EQ(asked->entries, 4) << scores[i].first;
+    }
+    auto recounted = store->recount();
+    ASSERT_TRUE(recounted);
+    for (const zsrv::Recount& r : *recounted) {
+        EXPECT_EQ(r.corrected, 0) << r.kvs;
+    }
+    // Play goes on from them.
+    auto moved = store->submit(board, "a", 1000);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->rank, 1);
+    EXPECT_EQ(moved->entries, 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothStores, StoreUpgradeTest, testing::Values(Kind::File, Kind::Postgres),
                          [](const testing::TestParamInfo<Kind>& info) {
                              return info.param == Kind::File ? "SqliteFile" : "Postgres";
