@@ -60,7 +60,8 @@ public:
     // An idle connection, waited for until `deadline`; it comes back to the pool when the
     // pointer goes. Null when none came free in time.
     template <class Session>
-    std::unique_ptr<Session, std::function<void(Session*)>> lease(std::chrono::steady_clock::time_point deadline)
+    std::unique_ptr<Session, std::function<void(Session*)>>
+    lease(std::chrono::steady_clock::time_point deadline)
     {
         using Lease = std::unique_ptr<Session, std::function<void(Session*)>>;
         auto leased = [this](size_t slot) {
@@ -148,7 +149,9 @@ private:
         m_slots[slot].busy.store(false);
         if (m_waiting.load() > 0) {
             // Taken so that a lease between its look at the slots and its wait cannot miss this.
-            { std::lock_guard lock(m_mutex); }
+            {
+                std::lock_guard lock(m_mutex);
+            }
             m_returned.notify_one();
         }
     }

@@ -124,7 +124,8 @@ std::string Metrics::exposition(size_t openConnections) const
         const std::string bound = i < kBuckets.size() ? number(kBuckets[i]) : "+Inf";
         out += "zindrel_http_request_duration_seconds_bucket{le=\"" + bound + "\"} " + std::to_string(cumulative) + "\n";
     }
-    out += "zindrel_http_request_duration_seconds_sum " + number(static_cast<double>(m_latencyMicroseconds.load()) / 1e6) + "\n";
+    const double sum = static_cast<double>(m_latencyMicroseconds.load()) / 1e6;
+    out += "zindrel_http_request_duration_seconds_sum " + number(sum) + "\n";
     out += "zindrel_http_request_duration_seconds_count " + std::to_string(cumulative) + "\n";
     family(out, "zindrel_http_open_connections", "gauge", "Client connections open now.");
     out += "zindrel_http_open_connections " + std::to_string(openConnections) + "\n";
