@@ -105,10 +105,13 @@ private:
         std::atomic<bool> busy{true};
     };
 
-    // The slot this thread leased last, where its next lease looks first.
+    // The slot this thread leased last, where its next lease looks first. Every thread starts at
+    // the first, so that calls one after another keep to one connection, as they did when the
+    // pool handed out the one given back last: after an outage of the database the connection
+    // that failed, and knows it, is the one the next call reconnects, not one of the others.
     static size_t& lastSlot()
     {
-        thread_local size_t last = std::hash<std::thread::id>()(std::this_thread::get_id());
+        thread_local size_t last = 0;
         return last;
     }
 
