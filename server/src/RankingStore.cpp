@@ -5,6 +5,8 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
 #include <map>
 #include <random>
 #include <tuple>
@@ -147,6 +149,12 @@ RankingStore::AheadRanges RankingStore::aheadOf(const Board& board, int64_t scor
 }
 
 RankingStore::~RankingStore() = default;
+
+uint64_t RankingStore::nextId()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1);
+}
 RankingStore::Session::~Session() = default;
 
 std::optional<std::string> RankingStore::registerPlayer(const std::string& uuid, const std::string& name,
@@ -209,6 +217,28 @@ std::optional<OwnRank> RankingStore::authenticatedRank(const Board& board, const
     if (uuid.empty() || password.empty()) {
         return std::nullopt;
     }
+    // While nothing has been committed since the board's tally was read, the statement reads the
+    // player's password and score alone and the rank is counted from the tally; a mark taken
+    // after the statement that is still the tally's shows that the score was read at the tally's
+    // state too. Otherwise the statement counts.
+    const std::optional<CommitMark> mark = counted ? commitMark() : std::nullopt;
+    if (const ScoreTally* tally = mark ? tallyAt(board, *mark) : nullptr) {
+        PlayerStanding found;
+        if (!readOne([&](Session& s) { return s.playerStanding(board, uuid, false, found); }, unavailable)) {
+            return std::nullopt;
+        }
+        if (commitMark() == mark) {
+            *matched = found.player && sameSecret(found.player->first, password);
+            if (!*matched || !found.key) {
+                return std::nullopt;
+            }
+            const int64_t score = found.key->score;
+            const auto at = std::partition_point(tally->scores.begin(), tally->scores.end(),
+                                                 [&](int64_t s) { return better(board, s, score); });
+            const int64_t ahead = at == tally->scores.end() ? tally->entries : tally->ahead[at - tally->scores.begin()];
+            return OwnRank{ahead + 1, score, tally->entries};
+        }
+    }
     // The standing is read whether or not the password matches, so that one statement does it
     // all; it is handed back only when it does.
     PlayerStanding found;
@@ -223,6 +253,70 @@ std::optional<OwnRank> RankingStore::authenticatedRank(const Board& board, const
         return std::nullopt;
     }
     return counted ? OwnRank{found.ahead + 1, found.key->score, found.entries} : OwnRank{0, found.key->score, 0};
+}
+
+const RankingStore::ScoreTally* RankingStore::tallyAt(const Board& board, const CommitMark& mark)
+{
+    // Each thread keeps the last tally it used, so that ranks at one mark, by far the most, take
+    // no lock and share no count of the tally's users between threads.
+    thread_local std::shared_ptr<const ScoreTally> last;
+    if (last && last->store == m_id && last->mark == mark && last->board.second == board.mode &&
+        last->board.first == board.kvs) {
+        return last.get();
+    }
+    const std::pair<std::string, int64_t> key(board.kvs, board.mode);
+    {
+        std::lock_guard lock(m_tallyMutex);
+        auto it = m_tallies.find(key);
+        if (it == m_tallies.end()) {
+            // Period boards come and go: the states of boards no longer asked for are dropped.
+            if (m_tallies.size() >= kMostTallies) {
+                std::erase_if(m_tallies, [](const auto& entry) { return !entry.second.making; });
+            }
+            it = m_tallies.emplace(key, TallyState()).first;
+        }
+        TallyState& state = it->second;
+        if (state.tally && state.tally->mark == mark) {
+            last = state.tally;
+            return last.get();
+        }
+        if (state.seen != mark) {
+            state.seen = mark;
+            state.ranksAtSeen = 0;
+        }
+        if (++state.ranksAtSeen < kRanksBeforeTally || state.making) {
+            return nullptr;
+        }
+        state.making = true;
+    }
+    // Read outside the lock, while the other ranks count as before. The mark taken after the read
+    // tells whether the read was of the mark's state.
+    auto made = std::make_shared<ScoreTally>();
+    made->store = m_id;
+    made->board = key;
+    made->mark = mark;
+    std::vector<std::pair<int64_t, int64_t>> counts;
+    const bool ok = readOne([&](Session& s) {
+        return s.levelCounts(board, 0, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), counts);
+    }, nullptr) && commitMark() == mark;
+    if (ok) {
+        made->scores.reserve(counts.size());
+        made->ahead.reserve(counts.size());
+        for (const auto& [score, players] : counts) {
+            made->scores.push_back(score);
+            made->ahead.push_back(made->entries);
+            made->entries += players;
+        }
+    }
+    std::lock_guard lock(m_tallyMutex);
+    TallyState& state = m_tallies[key];
+    state.making = false;
+    if (!ok) {
+        return nullptr;
+    }
+    state.tally = made;
+    last = std::move(made);
+    return last.get();
 }
 
 bool RankingStore::keepBetter(Session& s, const Board& board, const std::string& uuid, int64_t score,

@@ -267,6 +267,56 @@ TEST_P(StoreTest, RanksAndWindowsMatchTheBoardAfterRandomPlay)
     EXPECT_TRUE(matched);
 }
 
+// Ranks asked over and over while a board stands still are counted in memory; every change to
+// it, the store's own or another service's on the same database, shows in the next answer.
+TEST_P(StoreTest, RanksAskedOverAndOverFollowEveryChange)
+{
+    constexpr int kPlayers = 30;
+    registerPlayers(kPlayers);
+    std::unique_ptr<RankingStore> other;
+    if (GetParam() != Kind::Memory) {
+        other = RankingStore::open(m_spec);
+        ASSERT_TRUE(other);
+    }
+    RankingStore& elsewhere = other ? *other : *m_store;
+    // Enough asks at one state for the store to count from memory; one each elsewhere.
+    const int passes = GetParam() == Kind::File ? 24 : 1;
+    for (bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse ? "higher is better" : "lower is better");
+        Board board = m_board;
+        board.reverse = reverse;
+        board.mode = reverse ? 1 : 0;
+        Model model;
+        model.reverse = reverse;
+        auto submit = [&](RankingStore& store, const std::string& uuid, int64_t score) {
+            ASSERT_TRUE(store.submit(board, uuid, score));
+            model.submit(uuid, score);
+        };
+        auto askAll = [&](int times) {
+            for (int pass = 0; pass < times && !HasFailure(); ++pass) {
+                for (const auto& [uuid, e] : model.best) {
+                    expectAuthenticatedRank(board, uuid,
+                                            zsrv::OwnRank{model.rankOf(e.score), e.score, int64_t(model.best.size())});
+                }
+            }
+        };
+        // Three players on each of ten scores, over several spans of blocks; the last joins later.
+        for (int i = 0; i + 1 < kPlayers; ++i) {
+            submit(*m_store, "u" + std::to_string(i), 500 + (i % 10) * 9000);
+        }
+        askAll(passes);
+        submit(*m_store, "u3", reverse ? 99000 : 400); // the store's own change: a new first
+        askAll(1);
+        askAll(passes);
+        submit(elsewhere, "u" + std::to_string(kPlayers - 1), 9500); // another's: a new player
+        askAll(1);
+        submit(elsewhere, "u7", 27500); // and a player moving up past others
+        askAll(1);
+        askAll(passes);
+        ASSERT_FALSE(HasFailure());
+    }
+}
+
 // Lists show the name a player registered last, on every board they are on.
 TEST_P(StoreTest, ListsShowTheNameAPlayerRegisteredLast)
 {

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -428,6 +429,35 @@ private:
     std::mutex m_markMutex;  // guards the two below
     std::optional<CommitMark> m_countMark; // taken before the count below was read
     int64_t m_countAtMark = 0;
+
+    // The players at each score of a board, read while the database stood at one commit mark:
+    // while the mark holds, a player's rank is counted from them in memory instead of from the
+    // count tables (five index searches a rank). Made only once a mark has held for
+    // kRanksBeforeTally ranks of the board, so that a board that changes all the time never
+    // pays for reading it whole.
+    struct ScoreTally {
+        uint64_t store = 0; // the store's m_id
+        std::pair<std::string, int64_t> board;
+        CommitMark mark;
+        std::vector<int64_t> scores; // in board order, each once
+        std::vector<int64_t> ahead;  // players before each score, in the same order
+        int64_t entries = 0;
+    };
+    struct TallyState {
+        std::shared_ptr<const ScoreTally> tally;
+        std::optional<CommitMark> seen; // the mark the counted ranks below were read at
+        int ranksAtSeen = 0;
+        bool making = false;
+    };
+    static constexpr int kRanksBeforeTally = 2048;
+    static constexpr size_t kMostTallies = 32;
+    // The board's tally when it is at `mark`, or null; may make one first (see above). It stays
+    // valid on the calling thread until its next call.
+    const ScoreTally* tallyAt(const Board& board, const CommitMark& mark);
+    static uint64_t nextId();
+    const uint64_t m_id = nextId(); // tells this store's tallies from others' in a thread's last one
+    std::mutex m_tallyMutex; // guards the map below
+    std::map<std::pair<std::string, int64_t>, TallyState> m_tallies;
 };
 
 } // namespace zsrv
