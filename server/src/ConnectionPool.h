@@ -127,7 +127,10 @@ private:
         for (size_t i = 0; i < count; ++i) {
             const size_t slot = (first + i) % count;
             bool idle = false;
-            if (!m_slots[slot].busy.load(std::memory_order_relaxed) &&
+            // Sequentially consistent, like the waiting count's update before a wait and the
+            // store of a give-back before its read of that count: either the lease sees the
+            // connection idle or the give-back sees the lease waiting.
+            if (!m_slots[slot].busy.load() &&
                 m_slots[slot].busy.compare_exchange_strong(idle, true)) {
                 last = slot;
                 return slot;

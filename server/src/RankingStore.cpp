@@ -224,7 +224,7 @@ std::optional<OwnRank> RankingStore::authenticatedRank(const Board& board, const
     const std::optional<CommitMark> mark = counted ? commitMark() : std::nullopt;
     if (const ScoreTally* tally = mark ? tallyAt(board, *mark) : nullptr) {
         PlayerStanding found;
-        if (!readOne([&](Session& s) { return s.playerStanding(board, uuid, false, found); }, unavailable)) {
+        if (!readOne([&](Session& s) { return s.playerKey(board, uuid, found); }, unavailable)) {
             return std::nullopt;
         }
         if (commitMark() == mark) {

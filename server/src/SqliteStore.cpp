@@ -535,6 +535,24 @@ public:
         }
         return true;
     }
+    bool playerKey(const Board& board, const std::string& uuid, PlayerStanding& out) override
+    {
+        if (!inTransaction()) {
+            sqlite3_busy_timeout(m_db, std::max(1, millisecondsLeft(m_deadline)));
+        }
+        Use use(m_st->playerKey);
+        if (use.text(uuid).board(board).step() != SQLITE_ROW) {
+            return false;
+        }
+        out = PlayerStanding();
+        if (!use.null(0)) {
+            out.player.emplace(use.columnText(0), use.columnText(1));
+        }
+        if (!use.null(2)) {
+            out.key = Key{use.column(2), use.column(3)};
+        }
+        return true;
+    }
     // The write transaction already holds the database's one write lock.
     bool lockPlayer(const std::string&) override { return true; }
     bool lockCounts() override { return true; }
@@ -771,7 +789,10 @@ private:
                             "VALUES (?, ?, ?, (SELECT COALESCE(MAX(id), 0) + 1 FROM players)) "
                             "ON CONFLICT (uuid) DO UPDATE SET password = excluded.password, name = excluded.name"),
               getPlayer(db, "SELECT password, name FROM players WHERE uuid = ?"),
-              playerScore(db, kPlayerScoreSql), playerStanding{{db, kSpanStandingSql[0]}, {db, kSpanStandingSql[1]}},
+              playerScore(db, kPlayerScoreSql),
+              playerKey(db, "SELECT p.password, p.name, s.score, s.seq FROM (VALUES (0)) one "
+                            "LEFT JOIN players p ON p.uuid = ?1 LEFT JOIN scores s ON s.uuid = p.uuid AND s.kvs = ?2 AND s.mode = ?3"),
+              playerStanding{{db, kSpanStandingSql[0]}, {db, kSpanStandingSql[1]}},
               getScore(db, "SELECT score, seq FROM scores WHERE kvs = ? AND mode = ? AND uuid = ?"),
               nextSeq(db, "UPDATE counters SET value = value + 1 WHERE name = 'seq' RETURNING value"),
               renameScores(db, "UPDATE scores SET name = ?2 WHERE uuid = ?1 AND name <> ?2"),
@@ -832,7 +853,7 @@ private:
         {
             for (const Statement* s : {&beginRead, &beginWrite, &commit, &rollback, &savepoint, &release, &undo,
                                        &entriesOf, &entriesWithScore, &deleteEntry, &deletePlayer, &boards,
-                                       &countsWrong, &outsideChanges, &countOutsideChange, &putPlayer, &getPlayer, &playerScore,
+                                       &countsWrong, &outsideChanges, &countOutsideChange, &putPlayer, &getPlayer, &playerScore, &playerKey,
                                        &playerStanding[0], &playerStanding[1],
                                        &getScore, &nextSeq, &renameScores, &putScore, &addScoreCount,
                                        &addGroupCount, &addBlockCount, &addSpanCount, &ahead[0], &ahead[1], &tiesBefore, &countScore, &countAll,
@@ -853,7 +874,7 @@ private:
 
         Statement beginRead, beginWrite, commit, rollback, savepoint, release, undo;
         Statement putPlayer, getPlayer;
-        Statement playerScore, playerStanding[2];
+        Statement playerScore, playerKey, playerStanding[2];
         Statement getScore, nextSeq, renameScores, putScore;
         Statement addScoreCount, addGroupCount, addBlockCount, addSpanCount;
         Statement ahead[2];

@@ -273,6 +273,11 @@ protected:
         // player pays one round trip for its credentials and its standing together.
         virtual bool playerStanding(const Board& board, const std::string& uuid, bool counted,
                                     PlayerStanding& out) = 0;
+        // The credentials and the score alone, for a rank counted from a tally.
+        virtual bool playerKey(const Board& board, const std::string& uuid, PlayerStanding& out)
+        {
+            return playerStanding(board, uuid, false, out);
+        }
         // Locks the player's row until the transaction ends (nothing when there is none).
         virtual bool lockPlayer(const std::string& uuid) = 0;
         virtual bool getScore(const Board& board, const std::string& uuid, std::optional<Key>& out) = 0;
