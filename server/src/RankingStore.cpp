@@ -264,6 +264,24 @@ const RankingStore::ScoreTally* RankingStore::tallyAt(const Board& board, const 
         last->board.first == board.kvs) {
         return last.get();
     }
+    // Each thread counts its own ranks at one mark, so that the ranks of a board that keeps
+    // changing take no lock either.
+    thread_local struct {
+        uint64_t store = 0;
+        std::pair<std::string, int64_t> board;
+        CommitMark mark;
+        int ranks = 0;
+    } seen;
+    if (seen.store != m_id || seen.mark != mark || seen.board.second != board.mode || seen.board.first != board.kvs) {
+        seen.store = m_id;
+        seen.board = {board.kvs, board.mode};
+        seen.mark = mark;
+        seen.ranks = 0;
+    }
+    if (++seen.ranks < kRanksBeforeTally) {
+        return nullptr;
+    }
+    seen.ranks = 0;
     const std::pair<std::string, int64_t> key(board.kvs, board.mode);
     {
         std::lock_guard lock(m_tallyMutex);
@@ -280,11 +298,7 @@ const RankingStore::ScoreTally* RankingStore::tallyAt(const Board& board, const 
             last = state.tally;
             return last.get();
         }
-        if (state.seen != mark) {
-            state.seen = mark;
-            state.ranksAtSeen = 0;
-        }
-        if (++state.ranksAtSeen < kRanksBeforeTally || state.making) {
+        if (state.making) {
             return nullptr;
         }
         state.making = true;

@@ -34,6 +34,11 @@ constexpr const char* kMapSize = "PRAGMA mmap_size = 1073741824";
 // span counts, which are made from the block counts.
 constexpr int kLayout = 4;
 
+// The fourth level of counts, in a new file's tables and in an upgrade's.
+#define ZINDREL_SPAN_COUNTS_TABLE                                                                                   \
+    "CREATE TABLE span_counts (kvs TEXT NOT NULL, mode INTEGER NOT NULL, span INTEGER NOT NULL, n INTEGER NOT NULL, " \
+    "PRIMARY KEY (kvs, mode, span)) WITHOUT ROWID;"
+
 // Every table is keyed by what it is searched by, without a rowid, so a look-up is one B-tree
 // descent. scores_board holds each board row whole, so a list is one range of one index.
 const char* kSchema = R"sql(
@@ -75,13 +80,7 @@ CREATE TABLE block_counts (
     n INTEGER NOT NULL,
     PRIMARY KEY (kvs, mode, block)
 ) WITHOUT ROWID;
-CREATE TABLE span_counts (
-    kvs TEXT NOT NULL,
-    mode INTEGER NOT NULL,
-    span INTEGER NOT NULL,
-    n INTEGER NOT NULL,
-    PRIMARY KEY (kvs, mode, span)
-) WITHOUT ROWID;
+)sql" ZINDREL_SPAN_COUNTS_TABLE R"sql(
 CREATE TABLE IF NOT EXISTS counters (
     name TEXT PRIMARY KEY,
     value INTEGER NOT NULL
@@ -122,16 +121,11 @@ CREATE UNIQUE INDEX players_id ON players (id);
 )sql";
 const char* kSpanCounts = R"sql(
 DROP TABLE IF EXISTS span_counts;
-CREATE TABLE span_counts (
-    kvs TEXT NOT NULL,
-    mode INTEGER NOT NULL,
-    span INTEGER NOT NULL,
-    n INTEGER NOT NULL,
-    PRIMARY KEY (kvs, mode, span)
-) WITHOUT ROWID;
+)sql" ZINDREL_SPAN_COUNTS_TABLE R"sql(
 INSERT INTO span_counts (kvs, mode, span, n)
     SELECT kvs, mode, block >> 5, SUM(n) FROM block_counts GROUP BY kvs, mode, block >> 5;
 )sql";
+#undef ZINDREL_SPAN_COUNTS_TABLE
 const char* kSeqCounter =
     "INSERT OR IGNORE INTO counters (name, value) SELECT 'seq', COALESCE(MAX(seq), 0) FROM scores";
 
@@ -508,50 +502,12 @@ public:
     }
     bool playerStanding(const Board& board, const std::string& uuid, bool counted, PlayerStanding& out) override
     {
-        if (!inTransaction()) {
-            sqlite3_busy_timeout(m_db, std::max(1, millisecondsLeft(m_deadline)));
-        }
-        Use use(counted ? m_st->playerStanding[board.reverse] : m_st->playerScore);
-        if (counted) {
-            use.board(board).text(uuid);
-        } else {
-            use.text(uuid).board(board);
-        }
-        if (use.step() != SQLITE_ROW) {
-            return false;
-        }
-        out = PlayerStanding();
-        if (!use.null(0)) {
-            out.player.emplace(use.columnText(0), use.columnText(1));
-        }
-        if (!use.null(2)) {
-            out.key = Key{use.column(2), use.column(3)};
-        }
-        if (!counted) {
-            out.outsideChanges = use.column(4);
-        } else if (out.key) {
-            out.ahead = use.column(4) + use.column(5);
-            out.entries = use.column(4) + use.column(6);
-        }
-        return true;
+        return counted ? readStanding(m_st->playerStanding[board.reverse], Extra::Counts, board, uuid, out)
+                       : readStanding(m_st->playerScore, Extra::OutsideChanges, board, uuid, out);
     }
     bool playerKey(const Board& board, const std::string& uuid, PlayerStanding& out) override
     {
-        if (!inTransaction()) {
-            sqlite3_busy_timeout(m_db, std::max(1, millisecondsLeft(m_deadline)));
-        }
-        Use use(m_st->playerKey);
-        if (use.text(uuid).board(board).step() != SQLITE_ROW) {
-            return false;
-        }
-        out = PlayerStanding();
-        if (!use.null(0)) {
-            out.player.emplace(use.columnText(0), use.columnText(1));
-        }
-        if (!use.null(2)) {
-            out.key = Key{use.column(2), use.column(3)};
-        }
-        return true;
+        return readStanding(m_st->playerKey, Extra::None, board, uuid, out);
     }
     // The write transaction already holds the database's one write lock.
     bool lockPlayer(const std::string&) override { return true; }
@@ -763,6 +719,40 @@ public:
     }
 
 private:
+    // What a player's row of credentials and score brings beside them.
+    enum class Extra { None, OutsideChanges, Counts };
+    // Reads the credentials, the score and the `extra` columns with `st`: the counting statements
+    // take the board first, the others the identifier.
+    bool readStanding(Statement& st, Extra extra, const Board& board, const std::string& uuid, PlayerStanding& out)
+    {
+        if (!inTransaction()) {
+            sqlite3_busy_timeout(m_db, std::max(1, millisecondsLeft(m_deadline)));
+        }
+        Use use(st);
+        if (extra == Extra::Counts) {
+            use.board(board).text(uuid);
+        } else {
+            use.text(uuid).board(board);
+        }
+        if (use.step() != SQLITE_ROW) {
+            return false;
+        }
+        out = PlayerStanding();
+        if (!use.null(0)) {
+            out.player.emplace(use.columnText(0), use.columnText(1));
+        }
+        if (!use.null(2)) {
+            out.key = Key{use.column(2), use.column(3)};
+        }
+        if (extra == Extra::OutsideChanges) {
+            out.outsideChanges = use.column(4);
+        } else if (extra == Extra::Counts && out.key) {
+            out.ahead = use.column(4) + use.column(5);
+            out.entries = use.column(4) + use.column(6);
+        }
+        return true;
+    }
+
     static bool entries(Use& use, std::vector<Entry>& out)
     {
         out.clear();

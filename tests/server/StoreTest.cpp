@@ -46,6 +46,9 @@ std::string kindName(const testing::TestParamInfo<Kind>& info)
 
 // The board as a list, for the expected answers.
 struct Model {
+    Model() = default;
+    explicit Model(bool higherIsBetter) : reverse(higherIsBetter) {}
+
     bool reverse = false;
     struct Entry {
         std::string uuid;
@@ -204,6 +207,15 @@ protected:
         }
     }
 
+    // The game's board in mode 0, or in mode 1 with higher scores better.
+    [[nodiscard]] Board orderedBoard(bool reverse) const
+    {
+        Board board = m_board;
+        board.reverse = reverse;
+        board.mode = reverse ? 1 : 0;
+        return board;
+    }
+
     // Registers players "u0".."u<n-1>" named "n<i>", keeping their passwords.
     void registerPlayers(int count)
     {
@@ -230,11 +242,8 @@ TEST_P(StoreTest, RanksAndWindowsMatchTheBoardAfterRandomPlay)
     registerPlayers(kPlayers);
     for (bool reverse : {false, true}) {
         SCOPED_TRACE(reverse ? "higher is better" : "lower is better");
-        Board board = m_board;
-        board.reverse = reverse;
-        board.mode = reverse ? 1 : 0;
-        Model model;
-        model.reverse = reverse;
+        const Board board = orderedBoard(reverse);
+        Model model(reverse);
         std::mt19937 random(20261223);
         // Scores from a narrow range, so that ties are common, across the edges of groups (32)
         // and blocks (1024); and now and then one at the edges of spans of 32 blocks and of the
@@ -280,14 +289,11 @@ TEST_P(StoreTest, RanksAskedOverAndOverFollowEveryChange)
     }
     RankingStore& elsewhere = other ? *other : *m_store;
     // Enough asks at one state for the store to count from memory; one each elsewhere.
-    const int passes = GetParam() == Kind::File ? 24 : 1;
+    const int passes = GetParam() == Kind::File ? 6 : 1;
     for (bool reverse : {false, true}) {
         SCOPED_TRACE(reverse ? "higher is better" : "lower is better");
-        Board board = m_board;
-        board.reverse = reverse;
-        board.mode = reverse ? 1 : 0;
-        Model model;
-        model.reverse = reverse;
+        const Board board = orderedBoard(reverse);
+        Model model(reverse);
         auto submit = [&](RankingStore& store, const std::string& uuid, int64_t score) {
             ASSERT_TRUE(store.submit(board, uuid, score));
             model.submit(uuid, score);

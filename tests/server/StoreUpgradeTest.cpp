@@ -36,6 +36,17 @@ INSERT INTO score_counts VALUES ('Zindrel', 0, 2000, 1), ('Zindrel', 0, 3000, 2)
 INSERT INTO block_counts VALUES ('Zindrel', 0, 1, 1), ('Zindrel', 0, 2, 2), ('Zindrel', 1, 6, 1);
 )sql";
 
+// Runs SQL on a SQLite file behind its store's back.
+void execOnFile(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << message;
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
 enum class Kind { File, Postgres };
 
 class StoreUpgradeTest : public ::testing::TestWithParam<Kind> {
@@ -45,15 +56,9 @@ protected:
     {
         if (GetParam() == Kind::File) {
             const std::string path = m_dir.str() + "first.db";
-            sqlite3* db = nullptr;
-            EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-            char* message = nullptr;
-            const std::string sql = std::string(kFirstLayout) +
-                                    "CREATE TABLE counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);"
-                                    "INSERT INTO counters VALUES ('seq', 4);";
-            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << message;
-            sqlite3_free(message);
-            sqlite3_close(db);
+            execOnFile(path, std::string(kFirstLayout) +
+                                 "CREATE TABLE counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+                                 "INSERT INTO counters VALUES ('seq', 4);");
             return path;
         }
         if (!postgresCluster().running()) {
@@ -142,15 +147,7 @@ TEST(StoreUpgradeSecondLayout, PlayersAreNumberedInTheOrderOfTheirIdentifiers)
             ASSERT_TRUE(store->submit(board, uuid, 5000));
         }
     }
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, "DROP INDEX players_id; ALTER TABLE players DROP COLUMN id; PRAGMA user_version = 2;",
-                           nullptr, nullptr, &message),
-              SQLITE_OK)
-        << message;
-    sqlite3_free(message);
-    sqlite3_close(db);
+    execOnFile(path, "DROP INDEX players_id; ALTER TABLE players DROP COLUMN id; PRAGMA user_version = 2;");
 
     auto store = RankingStore::open(path);
     ASSERT_TRUE(store);
@@ -187,14 +184,7 @@ TEST(StoreUpgradeThirdLayout, SpanCountsAreMadeFromTheBlockCounts)
             ASSERT_TRUE(store->submit(board, uuid, score));
         }
     }
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, "DROP TABLE span_counts; PRAGMA user_version = 3;", nullptr, nullptr, &message),
-              SQLITE_OK)
-        << message;
-    sqlite3_free(message);
-    sqlite3_close(db);
+    execOnFile(path, "DROP TABLE span_counts; PRAGMA user_version = 3;");
 
     auto store = RankingStore::open(path);
     ASSERT_TRUE(store);

@@ -438,8 +438,8 @@ private:
     // The players at each score of a board, read while the database stood at one commit mark:
     // while the mark holds, a player's rank is counted from them in memory instead of from the
     // count tables (five index searches a rank). Made only once a mark has held for
-    // kRanksBeforeTally ranks of the board, so that a board that changes all the time never
-    // pays for reading it whole.
+    // kRanksBeforeTally ranks of the board on one thread, so that a board that changes all the
+    // time never pays for reading it whole.
     struct ScoreTally {
         uint64_t store = 0; // the store's m_id
         std::pair<std::string, int64_t> board;
@@ -450,11 +450,9 @@ private:
     };
     struct TallyState {
         std::shared_ptr<const ScoreTally> tally;
-        std::optional<CommitMark> seen; // the mark the counted ranks below were read at
-        int ranksAtSeen = 0;
         bool making = false;
     };
-    static constexpr int kRanksBeforeTally = 2048;
+    static constexpr int kRanksBeforeTally = 256;
     static constexpr size_t kMostTallies = 32;
     // The board's tally when it is at `mark`, or null; may make one first (see above). It stays
     // valid on the calling thread until its next call.
