@@ -217,22 +217,32 @@ std::optional<OwnRank> RankingStore::authenticatedRank(const Board& board, const
     if (uuid.empty() || password.empty()) {
         return std::nullopt;
     }
-    // While nothing has been committed since the board's tally was read, the statement reads the
-    // player's password and score alone and the rank is counted from the tally; a mark taken
-    // after the statement that is still the tally's shows that the score was read at the tally's
-    // state too. Otherwise the statement counts.
-    const std::optional<CommitMark> mark = counted ? commitMark() : std::nullopt;
-    if (const ScoreTally* tally = mark ? tallyAt(board, *mark) : nullptr) {
+    // While nothing has been committed since the board's tally was read (or, without counting,
+    // since this thread's statement last read the count of outside changes), the statement reads
+    // the player's password and score alone, and the rank comes from the tally (or the count
+    // from that read); a mark taken after the statement that is still the same shows that the
+    // score was read at that state too. Otherwise the statement counts (or reads the count).
+    thread_local CountAtMark lastCount;
+    const std::optional<CommitMark> mark = commitMark();
+    const ScoreTally* tally = mark && counted ? tallyAt(board, *mark) : nullptr;
+    const bool countHolds = mark && !counted && lastCount.store == m_id && lastCount.mark == *mark;
+    if (tally || countHolds) {
         PlayerStanding found;
         if (!readOne([&](Session& s) { return s.playerKey(board, uuid, found); }, unavailable)) {
             return std::nullopt;
         }
         if (commitMark() == mark) {
+            if (outsideChanges && !counted) {
+                *outsideChanges = lastCount.count;
+            }
             *matched = found.player && sameSecret(found.player->first, password);
             if (!*matched || !found.key) {
                 return std::nullopt;
             }
             const int64_t score = found.key->score;
+            if (!tally) {
+                return OwnRank{0, score, 0};
+            }
             const auto at = std::partition_point(tally->scores.begin(), tally->scores.end(),
                                                  [&](int64_t s) { return better(board, s, score); });
             const int64_t ahead = at == tally->scores.end() ? tally->entries : tally->ahead[at - tally->scores.begin()];
@@ -247,6 +257,10 @@ std::optional<OwnRank> RankingStore::authenticatedRank(const Board& board, const
     }
     if (outsideChanges && !counted) {
         *outsideChanges = found.outsideChanges;
+    }
+    // A count read with nothing committed around it is the count at the mark.
+    if (mark && !counted && commitMark() == mark) {
+        lastCount = {m_id, *mark, found.outsideChanges};
     }
     *matched = found.player && sameSecret(found.player->first, password);
     if (!*matched || !found.key) {

@@ -320,6 +320,16 @@ TEST_P(StoreTest, RanksAskedOverAndOverFollowEveryChange)
         askAll(1);
         askAll(passes);
         ASSERT_FALSE(HasFailure());
+        // A change counted as made outside, which the top list's reply is kept by, shows at once.
+        if (GetParam() != Kind::Memory) {
+            const int64_t before = m_store->outsideChanges().value_or(-1);
+            execRaw("INSERT INTO counters (name, value) VALUES ('outside_changes', 1) "
+                    "ON CONFLICT (name) DO UPDATE SET value = counters.value + 1");
+            bool matched = false;
+            int64_t outside = -1;
+            EXPECT_TRUE(m_store->authenticatedRank(board, "u0", m_passwords["u0"], &matched, nullptr, false, &outside));
+            EXPECT_EQ(outside, before + 1);
+        }
     }
 }
 

@@ -453,6 +453,12 @@ private:
         bool making = false;
     };
     static constexpr int kRanksBeforeTally = 256;
+    // The count of outside changes a thread read last, and the mark it held at.
+    struct CountAtMark {
+        uint64_t store = 0; // the store's m_id
+        CommitMark mark;
+        int64_t count = 0;
+    };
     static constexpr size_t kMostTallies = 32;
     // The board's tally when it is at `mark`, or null; may make one first (see above). It stays
     // valid on the calling thread until its next call.
