@@ -273,7 +273,7 @@ protected:
         // player pays one round trip for its credentials and its standing together.
         virtual bool playerStanding(const Board& board, const std::string& uuid, bool counted,
                                     PlayerStanding& out) = 0;
-        // The credentials and the score alone, for a rank counted from a tally.
+        // The credentials and the score alone, for a read that has what it counts already.
         virtual bool playerKey(const Board& board, const std::string& uuid, PlayerStanding& out)
         {
             return playerStanding(board, uuid, false, out);
@@ -453,18 +453,18 @@ private:
         bool making = false;
     };
     static constexpr int kRanksBeforeTally = 256;
+    static constexpr size_t kMostTallies = 32;
     // The count of outside changes a thread read last, and the mark it held at.
     struct CountAtMark {
         uint64_t store = 0; // the store's m_id
         CommitMark mark;
         int64_t count = 0;
     };
-    static constexpr size_t kMostTallies = 32;
     // The board's tally when it is at `mark`, or null; may make one first (see above). It stays
     // valid on the calling thread until its next call.
     const ScoreTally* tallyAt(const Board& board, const CommitMark& mark);
     static uint64_t nextId();
-    const uint64_t m_id = nextId(); // tells this store's tallies from others' in a thread's last one
+    const uint64_t m_id = nextId(); // tells this store's from others' in what a thread read last
     std::mutex m_tallyMutex; // guards the map below
     std::map<std::pair<std::string, int64_t>, TallyState> m_tallies;
 };
