@@ -7,6 +7,8 @@
 // rate over the fixed-body server's in the same round (median).
 //
 //   bench_ranking_http --benchmark_filter=AgainstFixedBody
+//
+// The figures, and what they were measured with, are in SCALING.md beside this file.
 #include "server/RankingServer.h"
 #include "FixedBodyServer.h"
 #include "LoadGenerator.h"

@@ -269,6 +269,7 @@ public:
     {
         error_code ignored;
         m_socket.set_option(tcp::no_delay(true), ignored);
+        m_socket.non_blocking(true, ignored); // a direct write that would wait says so instead
         arm(m_server.limits.requestTimeout);
         read();
     }
@@ -386,24 +387,53 @@ private:
         send(m_head, {}, true, nullptr);
     }
 
-    // Sends head and body in one write; then closes, or goes on with `then`.
+    // Sends head and body in one write; then closes, or goes on with `then`. A reply that fits
+    // the socket's buffer, as nearly all do, leaves at once and the connection goes on here,
+    // with no trip through the reactor; the rest of a longer one waits for room.
     void send(std::string_view head, std::string_view body, bool closeAfter, void (*then)(Connection&))
     {
         m_phase = Phase::Writing;
-        std::array<asio::const_buffer, 2> buffers{asio::buffer(head.data(), head.size()),
-                                                  asio::buffer(body.data(), body.size())};
-        asio::async_write(m_socket, buffers, [self = shared_from_this(), closeAfter, then](error_code ec, size_t) {
+        error_code ec;
+        size_t written = 0;
+        if (m_inlineSends < kMostInlineSends) {
+            std::array<asio::const_buffer, 2> buffers{asio::buffer(head.data(), head.size()),
+                                                      asio::buffer(body.data(), body.size())};
+            written = m_socket.write_some(buffers, ec);
+            if (ec && ec != asio::error::would_block && ec != asio::error::try_again) {
+                close();
+                return;
+            }
+        }
+        if (written == head.size() + body.size()) {
+            // Bounded, so that a long run of pipelined requests does not deepen the stack.
+            ++m_inlineSends;
+            afterSend(closeAfter, then);
+            --m_inlineSends;
+            return;
+        }
+        const size_t headLeft = written < head.size() ? head.size() - written : 0;
+        const size_t bodyFrom = written < head.size() ? 0 : written - head.size();
+        std::array<asio::const_buffer, 2> rest{asio::buffer(head.data() + head.size() - headLeft, headLeft),
+                                               asio::buffer(body.data() + bodyFrom, body.size() - bodyFrom)};
+        asio::async_write(m_socket, rest, [self = shared_from_this(), closeAfter, then](error_code e, size_t) {
             if (self->m_phase != Phase::Writing) {
                 return;
             }
-            if (ec) {
+            if (e) {
                 self->close();
-            } else if (closeAfter) {
-                self->linger();
             } else {
-                then(*self);
+                self->afterSend(closeAfter, then);
             }
         });
+    }
+
+    void afterSend(bool closeAfter, void (*then)(Connection&))
+    {
+        if (closeAfter) {
+            linger();
+        } else {
+            then(*this);
+        }
     }
 
     // Closes the sending side and reads what the client still sends for a moment, so that its
@@ -456,6 +486,7 @@ private:
     }
 
     static constexpr size_t kReadBytes = 4096;
+    static constexpr int kMostInlineSends = 16;
     static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
     Impl& m_server;
@@ -471,6 +502,7 @@ private:
     bool m_peerDone = false;
     unsigned m_timerGeneration = 0;
     bool m_timerSet = false;
+    int m_inlineSends = 0; // replies sent and gone on from within this one's call
     Clock::time_point m_deadline;
     HttpRequest m_request;
     HttpResponse m_response;

@@ -240,13 +240,15 @@ struct RankingServer::Impl {
 
 HttpHandler RankingServer::Impl::observed(std::string name, HttpHandler handler)
 {
-    return [this, name = std::move(name), handler = std::move(handler)](const HttpRequest& req, HttpResponse& res) {
+    Metrics::Route& counts = metrics.route(name);
+    return [this, &counts, name = std::move(name), handler = std::move(handler)](const HttpRequest& req,
+                                                                                 HttpResponse& res) {
         const auto wall = std::chrono::system_clock::now();
         const auto start = std::chrono::steady_clock::now();
         handler(req, res);
         const auto taken =
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-        metrics.request(name, res.status, taken);
+        metrics.request(counts, res.status, taken);
         // The store is the one source of a 503 here.
         if (res.status == 503) {
             metrics.storeError();

@@ -5,6 +5,8 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
 #include <map>
 #include <random>
 #include <tuple>
@@ -147,6 +149,12 @@ RankingStore::AheadRanges RankingStore::aheadOf(const Board& board, int64_t scor
 }
 
 RankingStore::~RankingStore() = default;
+
+uint64_t RankingStore::nextId()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1);
+}
 RankingStore::Session::~Session() = default;
 
 std::optional<std::string> RankingStore::registerPlayer(const std::string& uuid, const std::string& name,
@@ -209,6 +217,38 @@ std::optional<OwnRank> RankingStore::authenticatedRank(const Board& board, const
     if (uuid.empty() || password.empty()) {
         return std::nullopt;
     }
+    // While nothing has been committed since the board's tally was read (or, without counting,
+    // since this thread's statement last read the count of outside changes), the statement reads
+    // the player's password and score alone, and the rank comes from the tally (or the count
+    // from that read); a mark taken after the statement that is still the same shows that the
+    // score was read at that state too. Otherwise the statement counts (or reads the count).
+    thread_local CountAtMark lastCount;
+    const std::optional<CommitMark> mark = commitMark();
+    const ScoreTally* tally = mark && counted ? tallyAt(board, *mark) : nullptr;
+    const bool countHolds = mark && !counted && lastCount.store == m_id && lastCount.mark == *mark;
+    if (tally || countHolds) {
+        PlayerStanding found;
+        if (!readOne([&](Session& s) { return s.playerKey(board, uuid, found); }, unavailable)) {
+            return std::nullopt;
+        }
+        if (commitMark() == mark) {
+            if (outsideChanges && !counted) {
+                *outsideChanges = lastCount.count;
+            }
+            *matched = found.player && sameSecret(found.player->first, password);
+            if (!*matched || !found.key) {
+                return std::nullopt;
+            }
+            const int64_t score = found.key->score;
+            if (!tally) {
+                return OwnRank{0, score, 0};
+            }
+            const auto at = std::partition_point(tally->scores.begin(), tally->scores.end(),
+                                                 [&](int64_t s) { return better(board, s, score); });
+            const int64_t ahead = at == tally->scores.end() ? tally->entries : tally->ahead[at - tally->scores.begin()];
+            return OwnRank{ahead + 1, score, tally->entries};
+        }
+    }
     // The standing is read whether or not the password matches, so that one statement does it
     // all; it is handed back only when it does.
     PlayerStanding found;
@@ -218,11 +258,93 @@ std::optional<OwnRank> RankingStore::authenticatedRank(const Board& board, const
     if (outsideChanges && !counted) {
         *outsideChanges = found.outsideChanges;
     }
+    // A count read with nothing committed around it is the count at the mark.
+    if (mark && !counted && commitMark() == mark) {
+        lastCount = {m_id, *mark, found.outsideChanges};
+    }
     *matched = found.player && sameSecret(found.player->first, password);
     if (!*matched || !found.key) {
         return std::nullopt;
     }
     return counted ? OwnRank{found.ahead + 1, found.key->score, found.entries} : OwnRank{0, found.key->score, 0};
+}
+
+const RankingStore::ScoreTally* RankingStore::tallyAt(const Board& board, const CommitMark& mark)
+{
+    // Each thread keeps the last tally it used, so that ranks at one mark, by far the most, take
+    // no lock and share no count of the tally's users between threads.
+    thread_local std::shared_ptr<const ScoreTally> last;
+    if (last && last->store == m_id && last->mark == mark && last->board.second == board.mode &&
+        last->board.first == board.kvs) {
+        return last.get();
+    }
+    // Each thread counts its own ranks at one mark, so that the ranks of a board that keeps
+    // changing take no lock either.
+    thread_local struct {
+        uint64_t store = 0;
+        std::pair<std::string, int64_t> board;
+        CommitMark mark;
+        int ranks = 0;
+    } seen;
+    if (seen.store != m_id || seen.mark != mark || seen.board.second != board.mode || seen.board.first != board.kvs) {
+        seen.store = m_id;
+        seen.board = {board.kvs, board.mode};
+        seen.mark = mark;
+        seen.ranks = 0;
+    }
+    if (++seen.ranks < kRanksBeforeTally) {
+        return nullptr;
+    }
+    seen.ranks = 0;
+    const std::pair<std::string, int64_t> key(board.kvs, board.mode);
+    {
+        std::lock_guard lock(m_tallyMutex);
+        auto it = m_tallies.find(key);
+        if (it == m_tallies.end()) {
+            // Period boards come and go: the states of boards no longer asked for are dropped.
+            if (m_tallies.size() >= kMostTallies) {
+                std::erase_if(m_tallies, [](const auto& entry) { return !entry.second.making; });
+            }
+            it = m_tallies.emplace(key, TallyState()).first;
+        }
+        TallyState& state = it->second;
+        if (state.tally && state.tally->mark == mark) {
+            last = state.tally;
+            return last.get();
+        }
+        if (state.making) {
+            return nullptr;
+        }
+        state.making = true;
+    }
+    // Read outside the lock, while the other ranks count as before. The mark taken after the read
+    // tells whether the read was of the mark's state.
+    auto made = std::make_shared<ScoreTally>();
+    made->store = m_id;
+    made->board = key;
+    made->mark = mark;
+    std::vector<std::pair<int64_t, int64_t>> counts;
+    const bool ok = readOne([&](Session& s) {
+        return s.levelCounts(board, 0, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), counts);
+    }, nullptr) && commitMark() == mark;
+    if (ok) {
+        made->scores.reserve(counts.size());
+        made->ahead.reserve(counts.size());
+        for (const auto& [score, players] : counts) {
+            made->scores.push_back(score);
+            made->ahead.push_back(made->entries);
+            made->entries += players;
+        }
+    }
+    std::lock_guard lock(m_tallyMutex);
+    TallyState& state = m_tallies[key];
+    state.making = false;
+    if (!ok) {
+        return nullptr;
+    }
+    state.tally = made;
+    last = std::move(made);
+    return last.get();
 }
 
 bool RankingStore::keepBetter(Session& s, const Board& board, const std::string& uuid, int64_t score,

@@ -30,8 +30,14 @@ constexpr const char* kMapSize = "PRAGMA mmap_size = 1073741824";
 
 // The layout's number, kept in the file's user_version. 0 is a new file or the first layout
 // (rowid tables, names only with the players, one level of block counts), which is rebuilt; 2
-// had no public player numbers, which are given in the order of the identifiers.
-constexpr int kLayout = 3;
+// had no public player numbers, which are given in the order of the identifiers; 2 and 3 had no
+// span counts, which are made from the block counts.
+constexpr int kLayout = 4;
+
+// The fourth level of counts, in a new file's tables and in an upgrade's.
+#define ZINDREL_SPAN_COUNTS_TABLE                                                                                   \
+    "CREATE TABLE span_counts (kvs TEXT NOT NULL, mode INTEGER NOT NULL, span INTEGER NOT NULL, n INTEGER NOT NULL, " \
+    "PRIMARY KEY (kvs, mode, span)) WITHOUT ROWID;"
 
 // Every table is keyed by what it is searched by, without a rowid, so a look-up is one B-tree
 // descent. scores_board holds each board row whole, so a list is one range of one index.
@@ -74,6 +80,7 @@ CREATE TABLE block_counts (
     n INTEGER NOT NULL,
     PRIMARY KEY (kvs, mode, block)
 ) WITHOUT ROWID;
+)sql" ZINDREL_SPAN_COUNTS_TABLE R"sql(
 CREATE TABLE IF NOT EXISTS counters (
     name TEXT PRIMARY KEY,
     value INTEGER NOT NULL
@@ -102,6 +109,8 @@ INSERT INTO group_counts (kvs, mode, grp, n)
     SELECT kvs, mode, score >> 5, SUM(n) FROM score_counts GROUP BY kvs, mode, score >> 5;
 INSERT INTO block_counts (kvs, mode, block, n)
     SELECT kvs, mode, grp >> 5, SUM(n) FROM group_counts GROUP BY kvs, mode, grp >> 5;
+INSERT INTO span_counts (kvs, mode, span, n)
+    SELECT kvs, mode, block >> 5, SUM(n) FROM block_counts GROUP BY kvs, mode, block >> 5;
 )sql";
 const char* kFromSecondLayout = R"sql(
 ALTER TABLE players ADD COLUMN id INTEGER NOT NULL DEFAULT 0;
@@ -110,6 +119,13 @@ UPDATE players SET id = numbered.n
     WHERE numbered.uuid = players.uuid;
 CREATE UNIQUE INDEX players_id ON players (id);
 )sql";
+const char* kSpanCounts = R"sql(
+DROP TABLE IF EXISTS span_counts;
+)sql" ZINDREL_SPAN_COUNTS_TABLE R"sql(
+INSERT INTO span_counts (kvs, mode, span, n)
+    SELECT kvs, mode, block >> 5, SUM(n) FROM block_counts GROUP BY kvs, mode, block >> 5;
+)sql";
+#undef ZINDREL_SPAN_COUNTS_TABLE
 const char* kSeqCounter =
     "INSERT OR IGNORE INTO counters (name, value) SELECT 'seq', COALESCE(MAX(seq), 0) FROM scores";
 
@@ -224,6 +240,47 @@ constexpr const char* kRowsBefore[2] = {
     "SELECT uuid, name, score, seq FROM scores INDEXED BY scores_board WHERE kvs = ?1 AND mode = ?2 "
     "AND (score > ?3 OR (score = ?3 AND seq < ?4)) ORDER BY score ASC, seq DESC LIMIT ?5",
 };
+
+// SQLite keeps a fourth level of counts above the blocks, the spans of 32 blocks: with its one
+// writer at a time the few rows of that level cost a submission no wait, and a board's size is a
+// sum over a handful of spans instead of every block. (Over PostgreSQL every submission would
+// queue for them.) The standing of a player is then read as kPlayerStandingSql's is, with the
+// spans on the better side of the score's span and the blocks ahead of it in its own span in
+// place of the blocks ahead, and the spans from its own on for the board's size.
+#define ZINDREL_SPAN_STANDING(spansAhead, blocks, groups, scores, spansFrom)                                       \
+    "SELECT p.password, p.name, s.score, s.seq, "                                                                  \
+    "CASE WHEN s.score IS NULL THEN NULL ELSE "                                                                    \
+    "(SELECT COALESCE(SUM(v.n), 0) FROM span_counts v WHERE v.kvs = $1 AND v.mode = $2 AND " spansAhead ") END, "  \
+    "CASE WHEN s.score IS NULL THEN NULL ELSE "                                                                    \
+    "(SELECT COALESCE(SUM(b.n), 0) FROM block_counts b WHERE b.kvs = $1 AND b.mode = $2 AND " blocks ") + "        \
+    "(SELECT COALESCE(SUM(g.n), 0) FROM group_counts g WHERE g.kvs = $1 AND g.mode = $2 AND " groups ") + "       \
+    "(SELECT COALESCE(SUM(c.n), 0) FROM score_counts c WHERE c.kvs = $1 AND c.mode = $2 AND " scores ") END, "    \
+    "CASE WHEN s.score IS NULL THEN NULL ELSE "                                                                    \
+    "(SELECT COALESCE(SUM(v.n), 0) FROM span_counts v WHERE v.kvs = $1 AND v.mode = $2 AND " spansFrom ") END "   \
+    "FROM (VALUES (0)) one LEFT JOIN players p ON p.uuid = $3 "                                                    \
+    "LEFT JOIN scores s ON s.uuid = p.uuid AND s.kvs = $1 AND s.mode = $2"
+constexpr const char* kSpanStandingSql[2] = {
+    ZINDREL_SPAN_STANDING("v.span < (s.score >> 15)",
+                          "b.block >= ((s.score >> 15) << 5) AND b.block < (s.score >> 10)",
+                          "g.grp >= ((s.score >> 10) << 5) AND g.grp < (s.score >> 5)",
+                          "c.score >= ((s.score >> 5) << 5) AND c.score < s.score",
+                          "v.span >= (s.score >> 15)"),
+    ZINDREL_SPAN_STANDING("v.span > (s.score >> 15)",
+                          "b.block >= ((s.score >> 10) + 1) AND b.block < (((s.score >> 15) + 1) << 5)",
+                          "g.grp >= ((s.score >> 5) + 1) AND g.grp < (((s.score >> 10) + 1) << 5)",
+                          "c.score >= (s.score + 1) AND c.score < (((s.score >> 5) + 1) << 5)",
+                          "v.span <= (s.score >> 15)"),
+};
+#undef ZINDREL_SPAN_STANDING
+
+// With the span counts that differ from what the scores say, as kCountsWrongSql counts the
+// other levels.
+const std::string kCountsWrongWithSpansSql =
+    std::string(kCountsWrongSql) +
+    " + (SELECT COUNT(*) FROM (SELECT k FROM ("
+    "SELECT span AS k, n FROM span_counts WHERE kvs = $1 AND mode = $2 UNION ALL "
+    "SELECT score >> 15, -COUNT(*) FROM scores WHERE kvs = $1 AND mode = $2 GROUP BY score >> 15) d "
+    "GROUP BY k HAVING SUM(n) <> 0) w)";
 
 // The counts of one level in board order: [level][reverse]; parameters kvs, mode, from, to.
 #define ZINDREL_LEVEL_COUNTS(table, key)                                                                           \
@@ -379,9 +436,9 @@ public:
                             ", this one knows " + std::to_string(kLayout) + ")", false);
         }
         const std::string mark = "PRAGMA user_version = " + std::to_string(kLayout);
-        if (layout == 2) {
-            if (!exec(kFromSecondLayout) || !exec(mark.c_str())) {
-                return fail("cannot number the players");
+        if (layout == 2 || layout == 3) {
+            if ((layout == 2 && !exec(kFromSecondLayout)) || !exec(kSpanCounts) || !exec(mark.c_str())) {
+                return fail("cannot upgrade the tables");
             }
         } else if (layout < kLayout) {
             const bool earlier = tables > 0;
@@ -456,32 +513,12 @@ public:
     }
     bool playerStanding(const Board& board, const std::string& uuid, bool counted, PlayerStanding& out) override
     {
-        if (!inTransaction()) {
-            sqlite3_busy_timeout(m_db, std::max(1, millisecondsLeft(m_deadline)));
-        }
-        Use use(counted ? m_st->playerStanding[board.reverse] : m_st->playerScore);
-        if (counted) {
-            use.board(board).text(uuid);
-        } else {
-            use.text(uuid).board(board);
-        }
-        if (use.step() != SQLITE_ROW) {
-            return false;
-        }
-        out = PlayerStanding();
-        if (!use.null(0)) {
-            out.player.emplace(use.columnText(0), use.columnText(1));
-        }
-        if (!use.null(2)) {
-            out.key = Key{use.column(2), use.column(3)};
-        }
-        if (!counted) {
-            out.outsideChanges = use.column(4);
-        } else if (out.key) {
-            out.ahead = use.column(4) + use.column(5);
-            out.entries = use.column(4) + use.column(6);
-        }
-        return true;
+        return counted ? readStanding(m_st->playerStanding[board.reverse], Extra::Counts, board, uuid, out)
+                       : readStanding(m_st->playerScore, Extra::OutsideChanges, board, uuid, out);
+    }
+    bool playerKey(const Board& board, const std::string& uuid, PlayerStanding& out) override
+    {
+        return readStanding(m_st->playerKey, Extra::None, board, uuid, out);
     }
     // The write transaction already holds the database's one write lock.
     bool lockPlayer(const std::string&) override { return true; }
@@ -506,7 +543,9 @@ public:
         Statement& st = level == Level::Score   ? m_st->addScoreCount
                         : level == Level::Group ? m_st->addGroupCount
                                                 : m_st->addBlockCount;
-        return Use(st).board(board).integer(key).integer(delta).run();
+        // A block's span moves with it.
+        return Use(st).board(board).integer(key).integer(delta).run() &&
+               (level != Level::Block || Use(m_st->addSpanCount).board(board).integer(key >> 5).integer(delta).run());
     }
     bool countAhead(const Board& board, int64_t score, int64_t& out) override
     {
@@ -619,7 +658,8 @@ public:
     }
     bool dropBoard(const Board& board) override
     {
-        for (Statement* step : {&m_st->dropScores, &m_st->dropScoreCounts, &m_st->dropGroupCounts, &m_st->dropBlockCounts}) {
+        for (Statement* step : {&m_st->dropScores, &m_st->dropScoreCounts, &m_st->dropGroupCounts, &m_st->dropBlockCounts,
+                                &m_st->dropSpanCounts}) {
             if (!Use(*step).board(board).run()) {
                 return false;
             }
@@ -661,7 +701,8 @@ public:
     bool recount(const Board& board) override
     {
         for (Statement* step : {&m_st->clearScoreCounts, &m_st->clearGroupCounts, &m_st->clearBlockCounts,
-                                &m_st->fillScoreCounts, &m_st->fillGroupCounts, &m_st->fillBlockCounts}) {
+                                &m_st->clearSpanCounts, &m_st->fillScoreCounts, &m_st->fillGroupCounts,
+                                &m_st->fillBlockCounts, &m_st->fillSpanCounts}) {
             if (!Use(*step).board(board).run()) {
                 return false;
             }
@@ -689,6 +730,40 @@ public:
     }
 
 private:
+    // What a player's row of credentials and score brings beside them.
+    enum class Extra { None, OutsideChanges, Counts };
+    // Reads the credentials, the score and the `extra` columns with `st`: the counting statements
+    // take the board first, the others the identifier.
+    bool readStanding(Statement& st, Extra extra, const Board& board, const std::string& uuid, PlayerStanding& out)
+    {
+        if (!inTransaction()) {
+            sqlite3_busy_timeout(m_db, std::max(1, millisecondsLeft(m_deadline)));
+        }
+        Use use(st);
+        if (extra == Extra::Counts) {
+            use.board(board).text(uuid);
+        } else {
+            use.text(uuid).board(board);
+        }
+        if (use.step() != SQLITE_ROW) {
+            return false;
+        }
+        out = PlayerStanding();
+        if (!use.null(0)) {
+            out.player.emplace(use.columnText(0), use.columnText(1));
+        }
+        if (!use.null(2)) {
+            out.key = Key{use.column(2), use.column(3)};
+        }
+        if (extra == Extra::OutsideChanges) {
+            out.outsideChanges = use.column(4);
+        } else if (extra == Extra::Counts && out.key) {
+            out.ahead = use.column(4) + use.column(5);
+            out.entries = use.column(4) + use.column(6);
+        }
+        return true;
+    }
+
     static bool entries(Use& use, std::vector<Entry>& out)
     {
         out.clear();
@@ -715,7 +790,10 @@ private:
                             "VALUES (?, ?, ?, (SELECT COALESCE(MAX(id), 0) + 1 FROM players)) "
                             "ON CONFLICT (uuid) DO UPDATE SET password = excluded.password, name = excluded.name"),
               getPlayer(db, "SELECT password, name FROM players WHERE uuid = ?"),
-              playerScore(db, kPlayerScoreSql), playerStanding{{db, kPlayerStandingSql[0]}, {db, kPlayerStandingSql[1]}},
+              playerScore(db, kPlayerScoreSql),
+              playerKey(db, "SELECT p.password, p.name, s.score, s.seq FROM (VALUES (0)) one "
+                            "LEFT JOIN players p ON p.uuid = ?1 LEFT JOIN scores s ON s.uuid = p.uuid AND s.kvs = ?2 AND s.mode = ?3"),
+              playerStanding{{db, kSpanStandingSql[0]}, {db, kSpanStandingSql[1]}},
               getScore(db, "SELECT score, seq FROM scores WHERE kvs = ? AND mode = ? AND uuid = ?"),
               nextSeq(db, "UPDATE counters SET value = value + 1 WHERE name = 'seq' RETURNING value"),
               renameScores(db, "UPDATE scores SET name = ?2 WHERE uuid = ?1 AND name <> ?2"),
@@ -728,23 +806,28 @@ private:
                                 "ON CONFLICT (kvs, mode, grp) DO UPDATE SET n = n + excluded.n"),
               addBlockCount(db, "INSERT INTO block_counts (kvs, mode, block, n) VALUES (?1, ?2, ?3, ?4) "
                                 "ON CONFLICT (kvs, mode, block) DO UPDATE SET n = n + excluded.n"),
+              addSpanCount(db, "INSERT INTO span_counts (kvs, mode, span, n) VALUES (?1, ?2, ?3, ?4) "
+                               "ON CONFLICT (kvs, mode, span) DO UPDATE SET n = n + excluded.n"),
               ahead{{db, kAhead[0]}, {db, kAhead[1]}},
               tiesBefore(db, "SELECT COUNT(*) FROM scores INDEXED BY scores_board "
                              "WHERE kvs = ? AND mode = ? AND score = ? AND seq < ?"),
               countScore(db, "SELECT n FROM score_counts WHERE kvs = ? AND mode = ? AND score = ?"),
-              countAll(db, "SELECT COALESCE(SUM(n), 0) FROM block_counts WHERE kvs = ? AND mode = ?"),
+              countAll(db, "SELECT COALESCE(SUM(n), 0) FROM span_counts WHERE kvs = ? AND mode = ?"),
               rowsFirst{{db, kRowsFirst[0]}, {db, kRowsFirst[1]}},
               rowsFrom{{db, kRowsFrom[0]}, {db, kRowsFrom[1]}},
               rowsBefore{{db, kRowsBefore[0]}, {db, kRowsBefore[1]}},
               clearScoreCounts(db, "DELETE FROM score_counts WHERE kvs = ? AND mode = ?"),
               clearGroupCounts(db, "DELETE FROM group_counts WHERE kvs = ? AND mode = ?"),
               clearBlockCounts(db, "DELETE FROM block_counts WHERE kvs = ? AND mode = ?"),
+              clearSpanCounts(db, "DELETE FROM span_counts WHERE kvs = ? AND mode = ?"),
               fillScoreCounts(db, "INSERT INTO score_counts (kvs, mode, score, n) SELECT kvs, mode, score, COUNT(*) "
                                   "FROM scores WHERE kvs = ?1 AND mode = ?2 GROUP BY score"),
               fillGroupCounts(db, "INSERT INTO group_counts (kvs, mode, grp, n) SELECT kvs, mode, score >> 5, "
                                   "SUM(n) FROM score_counts WHERE kvs = ?1 AND mode = ?2 GROUP BY score >> 5"),
               fillBlockCounts(db, "INSERT INTO block_counts (kvs, mode, block, n) SELECT kvs, mode, grp >> 5, "
                                   "SUM(n) FROM group_counts WHERE kvs = ?1 AND mode = ?2 GROUP BY grp >> 5"),
+              fillSpanCounts(db, "INSERT INTO span_counts (kvs, mode, span, n) SELECT kvs, mode, block >> 5, "
+                                 "SUM(n) FROM block_counts WHERE kvs = ?1 AND mode = ?2 GROUP BY block >> 5"),
               playerId(db, "SELECT id FROM players WHERE uuid = ?"),
               playerById(db, "SELECT uuid, name FROM players INDEXED BY players_id WHERE id = ?"),
               levelCounts{{{db, kLevelCounts[0][0]}, {db, kLevelCounts[0][1]}},
@@ -757,29 +840,30 @@ private:
               dropScoreCounts(db, "DELETE FROM score_counts WHERE kvs = ? AND mode = ?"),
               dropGroupCounts(db, "DELETE FROM group_counts WHERE kvs = ? AND mode = ?"),
               dropBlockCounts(db, "DELETE FROM block_counts WHERE kvs = ? AND mode = ?"),
+              dropSpanCounts(db, "DELETE FROM span_counts WHERE kvs = ? AND mode = ?"),
               entriesOf(db, "SELECT kvs, mode, uuid, score FROM scores WHERE uuid = ? ORDER BY kvs, mode"),
               entriesWithScore(db, "SELECT kvs, mode, uuid, score FROM scores WHERE score = ? ORDER BY uuid, kvs, mode"),
               deleteEntry(db, "DELETE FROM scores WHERE kvs = ? AND mode = ? AND uuid = ?"),
               deletePlayer(db, "DELETE FROM players WHERE uuid = ?"), boards(db, kBoardsSql),
-              countsWrong(db, kCountsWrongSql), outsideChanges(db, kOutsideChangesSql),
+              countsWrong(db, kCountsWrongWithSpansSql.c_str()), outsideChanges(db, kOutsideChangesSql),
               countOutsideChange(db, kCountOutsideChangeSql)
         {
         }
 
         Statement beginRead, beginWrite, commit, rollback, savepoint, release, undo;
         Statement putPlayer, getPlayer;
-        Statement playerScore, playerStanding[2];
+        Statement playerScore, playerKey, playerStanding[2];
         Statement getScore, nextSeq, renameScores, putScore;
-        Statement addScoreCount, addGroupCount, addBlockCount;
+        Statement addScoreCount, addGroupCount, addBlockCount, addSpanCount;
         Statement ahead[2];
         Statement tiesBefore, countScore, countAll;
         Statement rowsFirst[2], rowsFrom[2], rowsBefore[2];
-        Statement clearScoreCounts, clearGroupCounts, clearBlockCounts;
-        Statement fillScoreCounts, fillGroupCounts, fillBlockCounts;
+        Statement clearScoreCounts, clearGroupCounts, clearBlockCounts, clearSpanCounts;
+        Statement fillScoreCounts, fillGroupCounts, fillBlockCounts, fillSpanCounts;
         Statement playerId, playerById;
         Statement levelCounts[3][2];
         Statement nthOfScore;
-        Statement boardNames, dropScores, dropScoreCounts, dropGroupCounts, dropBlockCounts;
+        Statement boardNames, dropScores, dropScoreCounts, dropGroupCounts, dropBlockCounts, dropSpanCounts;
         Statement entriesOf, entriesWithScore, deleteEntry, deletePlayer, boards, countsWrong;
         Statement outsideChanges, countOutsideChange;
     };

@@ -1,5 +1,6 @@
 // The service's HTTP layer under clients that are slow, late or too many, over real sockets on
 // 127.0.0.1. Every wait here is bounded.
+#include "HttpServer.h"
 #include "server/FormCodec.h"
 #include "server/RankingServer.h"
 #include "server/SubmitKeyCheck.h"
@@ -610,6 +611,43 @@ TEST_F(HttpServerTest, RawRequestsAreFramedExactly)
         EXPECT_TRUE(failure.empty()) << failure;
     }
     EXPECT_EQ(post(zsrv::kLoginPath, "uuid=a&password=b"), 401) << "the service still answers";
+}
+
+// A reply far larger than the socket takes at once, to a client that reads only after a while:
+// what did not fit goes when there is room, whole and in order, and the request sent behind it
+// on the same connection is answered after it.
+TEST(HttpServerLargeReply, WhatDoesNotFitTheSocketFollowsAndTheNextRequestIsAnswered)
+{
+    zsrv::HttpServer server;
+    std::string big(6 << 20, 'x');
+    for (size_t i = 0; i < big.size(); i += 4096) {
+        big[i] = static_cast<char>('a' + (i / 4096) % 26);
+    }
+    server.route("GET", "/big", [&big](const zsrv::HttpRequest&, zsrv::HttpResponse& res) {
+        res.set(200, big, "application/octet-stream");
+    });
+    server.route("GET", "/small", [](const zsrv::HttpRequest&, zsrv::HttpResponse& res) {
+        res.set(200, "small", "text/plain");
+    });
+    ASSERT_TRUE(server.listen("127.0.0.1", 0));
+
+    RawClient client(server.port());
+    ASSERT_TRUE(client.connected());
+    ASSERT_TRUE(client.send("GET /big HTTP/1.1\r\nHost: a\r\n\r\n"
+                            "GET /small HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n"));
+    std::this_thread::sleep_for(300ms);
+    const std::string got = client.readUntilClosed(10s);
+    EXPECT_TRUE(client.closed());
+    const size_t end = got.find("\r\n\r\n");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(got.rfind("HTTP/1.1 200", 0), 0u);
+    EXPECT_NE(got.substr(0, end).find("Content-Length: " + std::to_string(big.size())), std::string::npos);
+    ASSERT_GE(got.size(), end + 4 + big.size());
+    EXPECT_TRUE(got.compare(end + 4, big.size(), big) == 0) << "the body came out of order";
+    const std::string second = got.substr(end + 4 + big.size());
+    EXPECT_EQ(second.rfind("HTTP/1.1 200", 0), 0u) << second;
+    EXPECT_EQ(second.substr(second.find("\r\n\r\n") + 4), "small");
+    server.stop();
 }
 
 // A handler that throws answers 500, and the next request is served as usual.

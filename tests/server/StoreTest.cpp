@@ -46,6 +46,9 @@ std::string kindName(const testing::TestParamInfo<Kind>& info)
 
 // The board as a list, for the expected answers.
 struct Model {
+    Model() = default;
+    explicit Model(bool higherIsBetter) : reverse(higherIsBetter) {}
+
     bool reverse = false;
     struct Entry {
         std::string uuid;
@@ -204,6 +207,15 @@ protected:
         }
     }
 
+    // The game's board in mode 0, or in mode 1 with higher scores better.
+    [[nodiscard]] Board orderedBoard(bool reverse) const
+    {
+        Board board = m_board;
+        board.reverse = reverse;
+        board.mode = reverse ? 1 : 0;
+        return board;
+    }
+
     // Registers players "u0".."u<n-1>" named "n<i>", keeping their passwords.
     void registerPlayers(int count)
     {
@@ -230,17 +242,17 @@ TEST_P(StoreTest, RanksAndWindowsMatchTheBoardAfterRandomPlay)
     registerPlayers(kPlayers);
     for (bool reverse : {false, true}) {
         SCOPED_TRACE(reverse ? "higher is better" : "lower is better");
-        Board board = m_board;
-        board.reverse = reverse;
-        board.mode = reverse ? 1 : 0;
-        Model model;
-        model.reverse = reverse;
+        const Board board = orderedBoard(reverse);
+        Model model(reverse);
         std::mt19937 random(20261223);
         // Scores from a narrow range, so that ties are common, across the edges of groups (32)
-        // and blocks (1024).
+        // and blocks (1024); and now and then one at the edges of spans of 32 blocks and of the
+        // blocks in them.
+        const int64_t spanEdges[] = {5, 32767, 32768, 33791, 33792, 65535, 65536, 99999};
         for (int round = 0; round < 900; ++round) {
             std::string uuid = "u" + std::to_string(random() % kPlayers);
-            int64_t score = 900 + static_cast<int64_t>(random() % 400);
+            int64_t score = round % 8 == 0 ? spanEdges[random() % std::size(spanEdges)]
+                                           : 900 + static_cast<int64_t>(random() % 400);
             auto own = m_store->submit(board, uuid, score);
             model.submit(uuid, score);
             ASSERT_TRUE(own);
@@ -262,6 +274,63 @@ TEST_P(StoreTest, RanksAndWindowsMatchTheBoardAfterRandomPlay)
     bool matched = false;
     EXPECT_FALSE(m_store->authenticatedRank(empty, "u0", m_passwords["u0"], &matched));
     EXPECT_TRUE(matched);
+}
+
+// Ranks asked over and over while a board stands still are counted in memory; every change to
+// it, the store's own or another service's on the same database, shows in the next answer.
+TEST_P(StoreTest, RanksAskedOverAndOverFollowEveryChange)
+{
+    constexpr int kPlayers = 30;
+    registerPlayers(kPlayers);
+    std::unique_ptr<RankingStore> other;
+    if (GetParam() != Kind::Memory) {
+        other = RankingStore::open(m_spec);
+        ASSERT_TRUE(other);
+    }
+    RankingStore& elsewhere = other ? *other : *m_store;
+    // Enough asks at one state for the store to count from memory; one each elsewhere.
+    const int passes = GetParam() == Kind::File ? 6 : 1;
+    for (bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse ? "higher is better" : "lower is better");
+        const Board board = orderedBoard(reverse);
+        Model model(reverse);
+        auto submit = [&](RankingStore& store, const std::string& uuid, int64_t score) {
+            ASSERT_TRUE(store.submit(board, uuid, score));
+            model.submit(uuid, score);
+        };
+        auto askAll = [&](int times) {
+            for (int pass = 0; pass < times && !HasFailure(); ++pass) {
+                for (const auto& [uuid, e] : model.best) {
+                    expectAuthenticatedRank(board, uuid,
+                                            zsrv::OwnRank{model.rankOf(e.score), e.score, int64_t(model.best.size())});
+                }
+            }
+        };
+        // Three players on each of ten scores, over several spans of blocks; the last joins later.
+        for (int i = 0; i + 1 < kPlayers; ++i) {
+            submit(*m_store, "u" + std::to_string(i), 500 + (i % 10) * 9000);
+        }
+        askAll(passes);
+        submit(*m_store, "u3", reverse ? 99000 : 400); // the store's own change: a new first
+        askAll(1);
+        askAll(passes);
+        submit(elsewhere, "u" + std::to_string(kPlayers - 1), 9500); // another's: a new player
+        askAll(1);
+        submit(elsewhere, "u7", 27500); // and a player moving up past others
+        askAll(1);
+        askAll(passes);
+        ASSERT_FALSE(HasFailure());
+        // A change counted as made outside, which the top list's reply is kept by, shows at once.
+        if (GetParam() != Kind::Memory) {
+            const int64_t before = m_store->outsideChanges().value_or(-1);
+            execRaw("INSERT INTO counters (name, value) VALUES ('outside_changes', 1) "
+                    "ON CONFLICT (name) DO UPDATE SET value = counters.value + 1");
+            bool matched = false;
+            int64_t outside = -1;
+            EXPECT_TRUE(m_store->authenticatedRank(board, "u0", m_passwords["u0"], &matched, nullptr, false, &outside));
+            EXPECT_EQ(outside, before + 1);
+        }
+    }
 }
 
 // Lists show the name a player registered last, on every board they are on.

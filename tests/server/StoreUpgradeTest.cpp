@@ -36,6 +36,17 @@ INSERT INTO score_counts VALUES ('Zindrel', 0, 2000, 1), ('Zindrel', 0, 3000, 2)
 INSERT INTO block_counts VALUES ('Zindrel', 0, 1, 1), ('Zindrel', 0, 2, 2), ('Zindrel', 1, 6, 1);
 )sql";
 
+// Runs SQL on a SQLite file behind its store's back.
+void execOnFile(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << message;
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
 enum class Kind { File, Postgres };
 
 class StoreUpgradeTest : public ::testing::TestWithParam<Kind> {
@@ -45,15 +56,9 @@ protected:
     {
         if (GetParam() == Kind::File) {
             const std::string path = m_dir.str() + "first.db";
-            sqlite3* db = nullptr;
-            EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-            char* message = nullptr;
-            const std::string sql = std::string(kFirstLayout) +
-                                    "CREATE TABLE counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);"
-                                    "INSERT INTO counters VALUES ('seq', 4);";
-            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << message;
-            sqlite3_free(message);
-            sqlite3_close(db);
+            execOnFile(path, std::string(kFirstLayout) +
+                                 "CREATE TABLE counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+                                 "INSERT INTO counters VALUES ('seq', 4);");
             return path;
         }
         if (!postgresCluster().running()) {
@@ -142,15 +147,7 @@ TEST(StoreUpgradeSecondLayout, PlayersAreNumberedInTheOrderOfTheirIdentifiers)
             ASSERT_TRUE(store->submit(board, uuid, 5000));
         }
     }
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, "DROP INDEX players_id; ALTER TABLE players DROP COLUMN id; PRAGMA user_version = 2;",
-                           nullptr, nullptr, &message),
-              SQLITE_OK)
-        << message;
-    sqlite3_free(message);
-    sqlite3_close(db);
+    execOnFile(path, "DROP INDEX players_id; ALTER TABLE players DROP COLUMN id; PRAGMA user_version = 2;");
 
     auto store = RankingStore::open(path);
     ASSERT_TRUE(store);
@@ -165,6 +162,54 @@ TEST(StoreUpgradeSecondLayout, PlayersAreNumberedInTheOrderOfTheirIdentifiers)
     auto added = store->publicPlayer(4, {board});
     ASSERT_TRUE(added);
     EXPECT_EQ(added->name, "nb");
+}
+
+// A file of the third layout had no span counts: they are made from its block counts, and a
+// board's size and its players' ranks read from them are those the scores say.
+TEST(StoreUpgradeThirdLayout, SpanCountsAreMadeFromTheBlockCounts)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.str() + "third.db";
+    const Board board = zsrv::gameBoards().front();
+    // Scores in three spans, two players in the middle one.
+    const std::vector<std::pair<std::string, int64_t>> scores = {{"a", 70000}, {"b", 40000}, {"c", 5000}, {"d", 40000}};
+    std::vector<std::string> passwords;
+    {
+        auto store = RankingStore::open(path);
+        ASSERT_TRUE(store);
+        for (const auto& [uuid, score] : scores) {
+            auto password = store->registerPlayer(uuid, "n" + uuid);
+            ASSERT_TRUE(password);
+            passwords.push_back(*password);
+            ASSERT_TRUE(store->submit(board, uuid, score));
+        }
+    }
+    execOnFile(path, "DROP TABLE span_counts; PRAGMA user_version = 3;");
+
+    auto store = RankingStore::open(path);
+    ASSERT_TRUE(store);
+    const std::vector<int64_t> ranks = {4, 2, 1, 2};
+    for (size_t i = 0; i < scores.size(); ++i) {
+        auto own = store->ownRank(board, scores[i].first);
+        ASSERT_TRUE(own) << scores[i].first;
+        EXPECT_EQ(own->rank, ranks[i]) << scores[i].first;
+        EXPECT_EQ(own->entries, 4) << scores[i].first;
+        bool matched = false;
+        auto asked = store->authenticatedRank(board, scores[i].first, passwords[i], &matched);
+        ASSERT_TRUE(asked) << scores[i].first;
+        EXPECT_EQ(asked->rank, ranks[i]) << scores[i].first;
+        EXPECT_EQ(asked->entries, 4) << scores[i].first;
+    }
+    auto recounted = store->recount();
+    ASSERT_TRUE(recounted);
+    for (const zsrv::Recount& r : *recounted) {
+        EXPECT_EQ(r.corrected, 0) << r.kvs;
+    }
+    // Play goes on from them.
+    auto moved = store->submit(board, "a", 1000);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->rank, 1);
+    EXPECT_EQ(moved->entries, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStores, StoreUpgradeTest, testing::Values(Kind::File, Kind::Postgres),

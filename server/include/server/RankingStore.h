@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -272,6 +273,11 @@ protected:
         // player pays one round trip for its credentials and its standing together.
         virtual bool playerStanding(const Board& board, const std::string& uuid, bool counted,
                                     PlayerStanding& out) = 0;
+        // The credentials and the score alone, for a read that has what it counts already.
+        virtual bool playerKey(const Board& board, const std::string& uuid, PlayerStanding& out)
+        {
+            return playerStanding(board, uuid, false, out);
+        }
         // Locks the player's row until the transaction ends (nothing when there is none).
         virtual bool lockPlayer(const std::string& uuid) = 0;
         virtual bool getScore(const Board& board, const std::string& uuid, std::optional<Key>& out) = 0;
@@ -428,6 +434,39 @@ private:
     std::mutex m_markMutex;  // guards the two below
     std::optional<CommitMark> m_countMark; // taken before the count below was read
     int64_t m_countAtMark = 0;
+
+    // The players at each score of a board, read while the database stood at one commit mark:
+    // while the mark holds, a player's rank is counted from them in memory instead of from the
+    // count tables (five index searches a rank). Made only once a mark has held for
+    // kRanksBeforeTally ranks of the board on one thread, so that a board that changes all the
+    // time never pays for reading it whole.
+    struct ScoreTally {
+        uint64_t store = 0; // the store's m_id
+        std::pair<std::string, int64_t> board;
+        CommitMark mark;
+        std::vector<int64_t> scores; // in board order, each once
+        std::vector<int64_t> ahead;  // players before each score, in the same order
+        int64_t entries = 0;
+    };
+    struct TallyState {
+        std::shared_ptr<const ScoreTally> tally;
+        bool making = false;
+    };
+    static constexpr int kRanksBeforeTally = 256;
+    static constexpr size_t kMostTallies = 32;
+    // The count of outside changes a thread read last, and the mark it held at.
+    struct CountAtMark {
+        uint64_t store = 0; // the store's m_id
+        CommitMark mark;
+        int64_t count = 0;
+    };
+    // The board's tally when it is at `mark`, or null; may make one first (see above). It stays
+    // valid on the calling thread until its next call.
+    const ScoreTally* tallyAt(const Board& board, const CommitMark& mark);
+    static uint64_t nextId();
+    const uint64_t m_id = nextId(); // tells this store's from others' in what a thread read last
+    std::mutex m_tallyMutex; // guards the map below
+    std::map<std::pair<std::string, int64_t>, TallyState> m_tallies;
 };
 
 } // namespace zsrv
