@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <iterator>
 #include <mutex>
 #include <thread>
@@ -58,6 +59,7 @@ struct CurlTransport final : HttpTransport {
     std::condition_variable idle;
     std::vector<Outgoing> inbox; // sent while another thread drove
     bool stop = false;
+    bool halted = false;  // halt() has run: no handle is left
     bool kicked = false;  // transfers were started or left in flight by another thread
     bool polling = false; // the worker is inside curl_multi_poll()
 
@@ -69,13 +71,35 @@ struct CurlTransport final : HttpTransport {
     std::condition_variable arrived;
     std::vector<HttpFinished> finished;
 
-    CurlTransport() { multi = curl_multi_init(); }
-    ~CurlTransport() override
+    CurlTransport();
+    ~CurlTransport() override;
+
+    // Stops the worker and closes every handle, whatever is in flight: what it held waits in
+    // `abandoned` for shutdown(). Once only; later sends wait in the inbox for shutdown() too.
+    void halt()
     {
+        {
+            std::lock_guard lock(mutex);
+            if (halted) {
+                return;
+            }
+            halted = stop = true;
+        }
+        wake();
+        if (thread.joinable()) {
+            thread.join();
+        }
+        std::lock_guard driving(drive);
+        for (Transfer* t : std::vector<Transfer*>(active)) { // started by a send the worker never saw
+            abandoned.push_back(t->request);
+            retire(t);
+        }
         for (CURL* easy : spare) {
             curl_easy_cleanup(easy);
         }
+        spare.clear();
         curl_multi_cleanup(multi);
+        multi = nullptr;
     }
 
     // Interrupts the worker's wait, whether it sleeps idle or inside curl_multi_poll(). The poll
@@ -263,6 +287,13 @@ struct CurlTransport final : HttpTransport {
 
     void send(HttpOutgoing out) override
     {
+        {
+            std::lock_guard lock(mutex);
+            if (halted) {
+                inbox.push_back(std::move(out));
+                return;
+            }
+        }
         std::unique_lock driving(drive, std::try_to_lock);
         if (driving.owns_lock()) {
             // Nobody runs the transfers: start this one here, so that the request is on its way
@@ -319,16 +350,16 @@ struct CurlTransport final : HttpTransport {
 
     void shutdown(std::vector<HttpRequest*>& held) override
     {
-        {
-            std::lock_guard lock(mutex);
-            stop = true;
-        }
-        wake();
-        if (thread.joinable()) {
-            thread.join();
-        }
+        halt();
         held.insert(held.end(), abandoned.begin(), abandoned.end());
         abandoned.clear();
+        {
+            std::lock_guard lock(mutex);
+            for (const Outgoing& out : inbox) {
+                held.push_back(out.request);
+            }
+            inbox.clear();
+        }
         std::lock_guard lock(repliesMutex);
         for (HttpFinished& f : finished) {
             held.push_back(f.request);
@@ -337,12 +368,63 @@ struct CurlTransport final : HttpTransport {
     }
 };
 
+namespace {
+
+// The transports alive in the process, for the handler below; never destroyed, so that it can
+// run at any point of the exit.
+std::mutex& liveMutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::vector<CurlTransport*>& live()
+{
+    static auto* transports = new std::vector<CurlTransport*>;
+    return *transports;
+}
+
+// At exit, before libcurl's TLS library tears itself down. That library registers its clean-up
+// with atexit() when curl_global_init() first starts it, which is here, with the first request and
+// long after the shared client was made: the client's destructor would run only after the
+// clean-up, with the worker still running and the connections still open. This handler is
+// registered right after the clean-up's, so it runs before it.
+void haltEveryTransport()
+{
+    std::lock_guard lock(liveMutex());
+    for (CurlTransport* transport : live()) {
+        transport->halt();
+    }
+}
+
+} // namespace
+
+CurlTransport::CurlTransport()
+{
+    multi = curl_multi_init();
+    std::lock_guard lock(liveMutex());
+    live().push_back(this);
+}
+
+CurlTransport::~CurlTransport()
+{
+    halt();
+    std::lock_guard lock(liveMutex());
+    std::erase(live(), this);
+}
+
 } // namespace zen
 
 extern "C" __attribute__((visibility("default"))) zen::HttpTransport* zindrel_curl_http_open()
 {
     // Once per process, before the first handle: the module is loaded once and never unloaded.
-    static const bool started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    static const bool started = [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            return false;
+        }
+        std::atexit(zen::haltEveryTransport);
+        return true;
+    }();
     if (!started) {
         return nullptr;
     }
