@@ -225,7 +225,11 @@ void SdlWindowPlatform::notePress(uint32_t sdlTimestamp)
 
 void SdlWindowPlatform::noteFramePresented(double dt)
 {
-    auto now = std::chrono::steady_clock::now();
+    noteFramePresented(dt, std::chrono::steady_clock::now());
+}
+
+void SdlWindowPlatform::noteFramePresented(double dt, std::chrono::steady_clock::time_point now)
+{
     if (!m_timings.firstPresent) {
         m_timings.firstPresent = now;
     }

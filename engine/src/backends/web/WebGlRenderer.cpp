@@ -190,9 +190,11 @@ void WebGlRenderer::bindState()
     // is set here once, and a frame only clears, uploads and draws.
     const Device& d = *m_device;
     glDisable(GL_SCISSOR_TEST);
+    m_scissor = false;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
+    m_blending = true;
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glBlendEquation(GL_FUNC_ADD);
     glUseProgram(d.textured);
@@ -330,37 +332,43 @@ void WebGlRenderer::submit()
     }
     const auto& vertices = m_batch.vertices();
     const size_t bytes = vertices.size() * sizeof(SpriteVertex);
-    // Fresh storage for every upload: the device may still be drawing from the last frame's, and
-    // writing into that would wait for it.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), vertices.data(), GL_STREAM_DRAW);
+    // The buffer's storage is made once, for the most a frame has needed, and written over in
+    // place: a call for the upload and none for its storage, whose size the page would otherwise
+    // check and reallocate every frame.
+    if (bytes > m_vertexCapacity) {
+        m_vertexCapacity = std::max(bytes, std::min(m_vertexCapacity * 2, SpriteBatch::kMaxQuads * 4 * sizeof(SpriteVertex)));
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertexCapacity), nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices.data());
     ++m_stats.uploads;
 
-    int clip = -1;
-    bool scissor = false;
-    bool blending = true; // as bindState() and every submit leave it
+    // Scissor and blending are left as the last draw set them, from one frame to the next.
     for (const SpriteDraw& draw : m_batch.draws()) {
         const unsigned id = draw.texture != nullptr ? m_textures[draw.texture].id : 0;
         if (draw.texture != nullptr && id == 0) {
             continue; // logged when its upload failed
         }
-        if (draw.clip != clip) {
-            clip = draw.clip;
-            if (clip < 0) {
+        if (draw.clip < 0) {
+            if (m_scissor) {
                 glDisable(GL_SCISSOR_TEST);
-                scissor = false;
-            } else {
-                const ClipBox& box = m_batch.clips()[static_cast<size_t>(clip)];
-                if (!scissor) {
-                    glEnable(GL_SCISSOR_TEST);
-                    scissor = true;
-                }
-                // GL's scissor counts rows from the bottom.
-                glScissor(box.x, m_outputHeight - box.y - box.h, box.w, box.h);
+                m_scissor = false;
+            }
+        } else {
+            const ClipBox& clip = m_batch.clips()[static_cast<size_t>(draw.clip)];
+            // GL's scissor counts rows from the bottom.
+            const ClipBox box{clip.x, m_outputHeight - clip.y - clip.h, clip.w, clip.h};
+            if (!m_scissor) {
+                glEnable(GL_SCISSOR_TEST);
+                m_scissor = true;
+            }
+            if (!(box == m_scissorBox)) {
+                glScissor(box.x, box.y, box.w, box.h);
+                m_scissorBox = box;
             }
         }
-        if (draw.opaque == blending) {
-            blending = !draw.opaque;
-            if (blending) {
+        if (draw.opaque == m_blending) {
+            m_blending = !draw.opaque;
+            if (m_blending) {
                 glEnable(GL_BLEND);
             } else {
                 glDisable(GL_BLEND);
@@ -379,12 +387,6 @@ void WebGlRenderer::submit()
                        reinterpret_cast<const void*>(draw.firstQuad * 6 * sizeof(uint16_t)));
         ++m_stats.drawCalls;
         m_stats.quads += static_cast<int>(draw.quads);
-    }
-    if (scissor) {
-        glDisable(GL_SCISSOR_TEST);
-    }
-    if (!blending) {
-        glEnable(GL_BLEND);
     }
     m_batch.clearQueued();
 }

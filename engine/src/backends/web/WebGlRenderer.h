@@ -72,6 +72,10 @@ private:
     Color4F m_clear{-1, -1, -1, -1}; // the device's clear colour; none set yet
     unsigned m_boundTexture = 0;     // the texture bound on the device
     unsigned m_program = 0;          // the program in use on it
+    bool m_blending = true;          // blending on the device
+    bool m_scissor = false;          // the scissor test on the device,
+    ClipBox m_scissorBox{-1, -1, -1, -1}; // and its rectangle (in GL's rows); none set yet
+    size_t m_vertexCapacity = 0;     // bytes of the vertex buffer's storage
 };
 
 } // namespace zen::web

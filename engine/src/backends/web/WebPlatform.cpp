@@ -10,6 +10,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace zen {
 
@@ -94,7 +95,7 @@ int WebPlatform::run(Application& app)
     }
     log("WEB: %s renderer, paced by the browser's animation frames",
         m_batched ? "WebGL batch" : getSdlRenderer().deviceName().c_str());
-    m_lastFrameMs = emscripten_get_now();
+    m_lastFrame = std::chrono::steady_clock::now();
     // 0 frames a second: requestAnimationFrame. Not simulating an endless loop: run() returns and
     // main's objects must outlive it (the page's main keeps them).
     emscripten_set_main_loop_arg(&WebPlatform::frame, this, 0, 0);
@@ -104,6 +105,16 @@ int WebPlatform::run(Application& app)
 void WebPlatform::frame(void* self)
 {
     static_cast<WebPlatform*>(self)->runFrame();
+}
+
+bool WebPlatform::inputWaiting()
+{
+    // On a canvas SDL hears the page through the page's own handlers (keys, touches, the mouse,
+    // resizes, visibility, unload, posted taps), which queue each event as it comes; its pump
+    // finds nothing more of its own, but stamps a mark of its poll cycle with a read of the
+    // page's clock. So the queue is read only when something is in it, or when a gamepad is
+    // attached, whose state only the pump samples.
+    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || SDL_NumJoysticks() > 0;
 }
 
 void WebPlatform::runFrame()
@@ -117,20 +128,24 @@ void WebPlatform::runFrame()
         });
         return;
     }
-    const double now = emscripten_get_now();
+    // One read of the clock for the frame's start and one for its end (the end of its drawing,
+    // the timed renderer's): each is a call into the page.
+    const auto now = std::chrono::steady_clock::now();
     // A tab in the background gets no frames; the first one back must not jump the game ahead.
-    const double dt = std::clamp((now - m_lastFrameMs) / 1000.0, 1.0 / 240.0, 0.25);
-    m_lastFrameMs = now;
-    if (!pumpEvents()) {
+    const double dt = std::clamp(std::chrono::duration<double>(now - m_lastFrame).count(), 1.0 / 240.0, 0.25);
+    m_lastFrame = now;
+    if (inputWaiting() && !pumpEvents()) {
         requestQuit();
         return;
     }
     if (!hasFrameToRun()) {
         return;
     }
+    const long drawn = m_timed.framesDrawn();
     stage()->runFrame(static_cast<float>(dt));
-    m_lastStep = (emscripten_get_now() - now) / 1000.0;
-    noteFramePresented(dt);
+    const auto end = m_timed.framesDrawn() != drawn ? m_timed.lastDrawEnded() : std::chrono::steady_clock::now();
+    m_lastStep = std::chrono::duration<double>(end - now).count();
+    noteFramePresented(dt, end);
     if (m_afterFrame) {
         m_afterFrame();
     }

@@ -79,6 +79,8 @@ protected:
     // For a platform that runs the same window from another loop (the browser's frames).
     SdlWindowPlatform(const Options& options, std::unique_ptr<SdlRenderer> renderer);
     void noteFramePresented(double dt);
+    // The same, presented at `now` (read by the caller already).
+    void noteFramePresented(double dt, std::chrono::steady_clock::time_point now);
     // In the time left before the next frame: a band of a texture decoded ahead goes up to the
     // renderer, so that the frame that first draws it (often the one answering a tap) finds it.
     void uploadAhead(std::chrono::steady_clock::duration spare);

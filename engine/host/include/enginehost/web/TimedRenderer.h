@@ -22,7 +22,8 @@ public:
     void endFrame() override
     {
         m_out->endFrame();
-        m_lastDraw = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_began).count();
+        m_ended = std::chrono::steady_clock::now();
+        m_lastDraw = std::chrono::duration<double>(m_ended - m_began).count();
         m_totalDraw += m_lastDraw;
         ++m_frames;
     }
@@ -41,10 +42,14 @@ public:
     [[nodiscard]] double lastDrawSeconds() const { return m_lastDraw; }
     [[nodiscard]] double totalDrawSeconds() const { return m_totalDraw; }
     [[nodiscard]] long framesDrawn() const { return m_frames; }
+    // When the latest frame's drawing ended (a frame's last work: its end, without another read
+    // of the clock, which on a page is a call into its script).
+    [[nodiscard]] std::chrono::steady_clock::time_point lastDrawEnded() const { return m_ended; }
 
 private:
     Renderer* m_out;
     std::chrono::steady_clock::time_point m_began{};
+    std::chrono::steady_clock::time_point m_ended{};
     double m_lastDraw = 0;
     double m_totalDraw = 0;
     long m_frames = 0;

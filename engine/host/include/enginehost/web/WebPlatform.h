@@ -8,6 +8,7 @@
 #include "enginehost/sdl/SdlWindowPlatform.h"
 #include "enginehost/web/TimedRenderer.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -50,10 +51,11 @@ private:
     static void frame(void* self);
     static int watchWindow(void* self, SDL_Event* event);
     void runFrame();
+    static bool inputWaiting();
 
     std::unique_ptr<web::WebGlRenderer> m_batched; // null: SDL's renderer draws
     TimedRenderer m_timed;
-    double m_lastFrameMs = 0;
+    std::chrono::steady_clock::time_point m_lastFrame{};
     double m_lastStep = 0;
     std::function<void()> m_afterFrame;
 };
