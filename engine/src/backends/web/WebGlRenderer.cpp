@@ -248,6 +248,12 @@ void WebGlRenderer::beginFrame(Size, Color4F clear)
         m_clear = rounded;
         glClearColor(rounded.r, rounded.g, rounded.b, rounded.a);
     }
+    // The clear covers the whole canvas, bars included: a scissor the last frame's draws left
+    // on would hold it to the last clip.
+    if (m_scissor) {
+        glDisable(GL_SCISSOR_TEST);
+        m_scissor = false;
+    }
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
