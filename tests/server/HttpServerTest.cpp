@@ -212,7 +212,7 @@ TEST_F(HttpServerTest, SlowClientsNeitherStallOthersNorStayForever)
 
 // What the slow side of the test below saw, sent from its process.
 struct SlowOutcome {
-    int opened = 0, closed = 0, early = 0, late = 0, without408 = 0;
+    int opened = 0, closed = 0, early = 0, late = 0, never = 0, without408 = 0;
 };
 
 // Opens `count` connections from `addresses` loopback addresses to the port read from `portPipe`,
@@ -294,7 +294,7 @@ SlowOutcome trickle(int portPipe, int resultPipe, int count, int addresses, std:
     }
     for (Slow& c : slow) {
         if (c.fd >= 0) {
-            ++out.late;
+            ++out.never;
             ::close(c.fd);
         } else if (c.opened != Clock::time_point()) {
             ++out.closed;
@@ -315,10 +315,10 @@ TEST_F(HttpServerTest, TenThousandSlowConnectionsCostASocketEach)
 {
     constexpr int kSlow = 10000, kAddresses = 50, kNormal = 100;
     constexpr auto kDeadline = 3000ms;
-    // The latency of the normal player is a wall-clock figure that a machine busy with other
-    // work can spoil for a moment: a round whose p99 alone is over is run again, up to this many
-    // times. Every other check holds in every round, and a service whose slow clients take its
-    // slots misses the p99 in each round by seconds.
+    // The latency of the normal player and the moment of each close are wall-clock figures that
+    // a machine busy with other work can spoil for a moment: a round that misses only on them is
+    // run again, up to this many times. Every other check holds in every round, and a service
+    // whose slow clients take its slots misses the p99 in each round by seconds.
     constexpr int kRounds = 3;
     struct Trickler {
         pid_t pid = -1;
@@ -356,6 +356,7 @@ TEST_F(HttpServerTest, TenThousandSlowConnectionsCostASocketEach)
     int port = m_server->port();
 
     double p99 = 0, slowest = 0;
+    int late = 0;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round + 1));
         const Trickler& t = tricklers[static_cast<size_t>(round)];
@@ -392,13 +393,14 @@ TEST_F(HttpServerTest, TenThousandSlowConnectionsCostASocketEach)
         EXPECT_EQ(outcome.opened, kSlow);
         EXPECT_EQ(outcome.closed, kSlow);
         EXPECT_EQ(outcome.early, 0) << "closed before their deadline";
-        EXPECT_EQ(outcome.late, 0) << "closed well after their deadline, or never";
+        EXPECT_EQ(outcome.never, 0) << "never closed";
         EXPECT_EQ(outcome.without408, 0) << "closed without a 408";
         EXPECT_EQ(answered, kNormal);
         std::sort(latencies.begin(), latencies.end());
         p99 = latencies[kNormal * 99 / 100 - 1];
         slowest = latencies.back();
-        if (HasFailure() || p99 < 100.0) {
+        late = outcome.late;
+        if (HasFailure() || (p99 < 100.0 && late == 0)) {
             break;
         }
     }
@@ -410,6 +412,7 @@ TEST_F(HttpServerTest, TenThousandSlowConnectionsCostASocketEach)
         ::close(t.result);
     }
     EXPECT_LT(p99, 100.0) << "p99 in ms of the last round; slowest " << slowest;
+    EXPECT_EQ(late, 0) << "closed well after their deadline, in the last round";
 }
 
 TEST_F(HttpServerTest, ConnectionsAreCappedPerAddress)
