@@ -119,6 +119,12 @@ size_t HttpClient::dispatchReplies()
     {
         std::lock_guard lock(w.mutex);
         ready.swap(w.refused);
+        if (!w.loading && w.loader.joinable()) {
+            // Its work is done, but the thread itself may still be ending, and the end of the
+            // thread that started libcurl runs the TLS library's own per-thread clean-up: joined
+            // here, that cannot meet the library's clean-up at exit.
+            w.loader.join();
+        }
     }
     if (HttpTransport* transport = w.live.load(std::memory_order_acquire)) {
         transport->takeFinished(ready);
