@@ -361,8 +361,57 @@ double mean(const json& numbers)
     return numbers.empty() ? 0 : sum / static_cast<double>(numbers.size());
 }
 
+// The page's WebGL context, whose methods are wrapped to record the calls of each frame, keyed
+// by the page's frame count: typed arrays are copied, as the wasm heap's views are written over.
+const char* const kRecordCalls = R"(
+const canvas = document.getElementById('canvas');
+const gl = canvas.getContext('webgl') || canvas.getContext('webgl2');
+if (!gl) return false;
+const rec = window.zindrelCalls = { gl, frames: {}, originals: {} };
+const proto = Object.getPrototypeOf(gl);
+for (const name of Object.getOwnPropertyNames(proto)) {
+  const d = Object.getOwnPropertyDescriptor(proto, name);
+  if (!d || typeof d.value !== 'function' || name === 'constructor') continue;
+  const original = d.value;
+  rec.originals[name] = original;
+  gl[name] = function (...args) {
+    const f = window.zindrelStats.frames;
+    (rec.frames[f] = rec.frames[f] || []).push([name, args.map(a => ArrayBuffer.isView(a) ? a.slice() : a)]);
+    return original.apply(this, args);
+  };
+}
+return true;
+)";
+
+// Ends the recording and the game's own frames, then replays the calls of one recorded frame
+// (the one with the median number of calls, among those that neither made nor deleted a
+// texture) from JavaScript alone on each animation frame, timing each as the page times its
+// step. Answers the number of calls replayed.
+const char* const kReplayCalls = R"(
+const rec = window.zindrelCalls, gl = rec.gl;
+for (const name of Object.keys(rec.originals)) delete gl[name];
+Module.pauseMainLoop();
+const keys = Object.keys(rec.frames).map(Number).sort((a, b) => a - b).slice(1, -1);
+const making = new Set(['texImage2D', 'createTexture', 'deleteTexture', 'texParameteri']);
+const frames = keys.map(k => rec.frames[k]).filter(f => !f.some(([name]) => making.has(name)));
+if (frames.length === 0) return 0;
+frames.sort((a, b) => a.length - b.length);
+const calls = frames[Math.floor(frames.length / 2)];
+rec.replaySteps = [];
+const tick = () => {
+  const start = performance.now();
+  for (const [name, args] of calls) rec.originals[name].apply(gl, args);
+  rec.replaySteps.push(performance.now() - start);
+  if (rec.replaySteps.length < 400) requestAnimationFrame(tick);
+};
+requestAnimationFrame(tick);
+return calls.length;
+)";
+
 // The play scene in the browser: the scripted player's game, frames a second and the wasm step
-// of each frame, then the same round natively for the ratio.
+// of each frame, then the WebGL calls of one of its frames replayed without wasm (what drawing
+// the frame costs the page whatever issues the calls), then the same round natively for the
+// ratio.
 void BM_WebPlayFrame(benchmark::State& state)
 {
     if (!pageBuilt(state)) {
@@ -412,6 +461,20 @@ void BM_WebPlayFrame(benchmark::State& state)
         state.counters["wasm_update_ms"] = stepMs - drawMs;
         // The device's draw calls a frame (-1: the page's renderer does not tell).
         state.counters["wasm_draw_calls"] = calls.empty() ? -1 : mean(calls);
+
+        // The frame's own WebGL calls, from JavaScript: 20 frames recorded, then replayed.
+        double replayMs = -1, replayed = 0;
+        if (browser->run(kRecordCalls) == json(true)) {
+            const auto recordFrom = browser->run("return zindrelStats.frames").get<double>();
+            browser->waitFor("return zindrelStats.frames >= " + std::to_string(recordFrom + 20), 10);
+            replayed = browser->run(kReplayCalls).get<double>();
+            if (replayed > 0 && browser->waitFor("return zindrelCalls.replaySteps.length >= 400", 30)) {
+                // The first second of the replay warms it, as the game's first second does.
+                replayMs = mean(json(browser->run("return zindrelCalls.replaySteps.slice(60)")));
+            }
+        }
+        state.counters["webgl_calls_replayed"] = replayed;
+        state.counters["webgl_replay_ms"] = replayMs;
         browser.reset();
 
         auto native = nativePlayFrame((work.dir / "native-null").string() + "/", service->baseUrl(), false);
@@ -431,6 +494,11 @@ void BM_WebPlayFrame(benchmark::State& state)
         state.counters["wasm_over_native"] = stepMs / nativeMs;
         state.counters["wasm_update_over_native_update"] = (stepMs - drawMs) / (nativeMs - nativeDrawMs);
         state.counters["wasm_over_native_software"] = stepMs / (drawn->frame * 1000.0);
+        // The page's drawing floor against the bound, and what is left of the step above it.
+        if (replayMs >= 0) {
+            state.counters["webgl_replay_over_native"] = replayMs / nativeMs;
+            state.counters["wasm_less_replay_over_native"] = (stepMs - replayMs) / nativeMs;
+        }
         state.counters["bound_ratio"] = 2;
     }
 }
