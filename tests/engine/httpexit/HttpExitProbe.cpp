@@ -2,8 +2,10 @@
 // the HTTP client does with its first request, long after the shared client was made. At exit
 // that clean-up therefore runs before the shared client's destructor: unless the transport has
 // stopped by then, its thread goes on with a torn-down TLS library (the likely cause of an abort
-// seen once at the exit of `zindrel-tool ranking` under load). This program sends one request,
-// then asks, from inside that clean-up, whether any thread but the main one is left.
+// seen once at the exit of `zindrel-tool ranking` under load). The same holds for the thread that
+// loaded the transport and started libcurl: its end runs the library's per-thread clean-up. This
+// program sends one request, then asks, from inside that clean-up, whether any thread but the
+// main one is left.
 #include "engine/HttpClient.h"
 
 #include <dirent.h>
