@@ -6,14 +6,13 @@
 #include "server/RankingStore.h"
 #include "server/SubmitKeyCheck.h"
 #include "PostgresDatabase.h"
+#include "RawSql.h"
 #include "support/TestEnv.h"
 
 #include <zindrel/Settings.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <libpq-fe.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <map>
@@ -120,18 +119,9 @@ protected:
     void execRaw(const std::string& sql)
     {
         if (GetParam() == Kind::File) {
-            sqlite3* db = nullptr;
-            ASSERT_EQ(sqlite3_open(m_spec.c_str(), &db), SQLITE_OK);
-            char* message = nullptr;
-            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << message;
-            sqlite3_free(message);
-            sqlite3_close(db);
+            execOnSqliteFile(m_spec, sql);
         } else if (GetParam() == Kind::Postgres) {
-            PGconn* db = PQconnectdb(m_spec.c_str());
-            PGresult* r = PQexec(db, sql.c_str());
-            EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(db);
-            PQclear(r);
-            PQfinish(db);
+            execOnPostgres(m_spec, sql);
         }
     }
 

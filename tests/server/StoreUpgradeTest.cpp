@@ -3,11 +3,10 @@
 #include "server/RankingServer.h"
 #include "server/RankingStore.h"
 #include "PostgresDatabase.h"
+#include "RawSql.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
-#include <sqlite3.h>
 
 #include <memory>
 #include <string>
@@ -36,17 +35,6 @@ INSERT INTO score_counts VALUES ('Zindrel', 0, 2000, 1), ('Zindrel', 0, 3000, 2)
 INSERT INTO block_counts VALUES ('Zindrel', 0, 1, 1), ('Zindrel', 0, 2, 2), ('Zindrel', 1, 6, 1);
 )sql";
 
-// Runs SQL on a SQLite file behind its store's back.
-void execOnFile(const std::string& path, const std::string& sql)
-{
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << message;
-    sqlite3_free(message);
-    sqlite3_close(db);
-}
-
 enum class Kind { File, Postgres };
 
 class StoreUpgradeTest : public ::testing::TestWithParam<Kind> {
@@ -56,7 +44,7 @@ protected:
     {
         if (GetParam() == Kind::File) {
             const std::string path = m_dir.str() + "first.db";
-            execOnFile(path, std::string(kFirstLayout) +
+            execOnSqliteFile(path, std::string(kFirstLayout) +
                                  "CREATE TABLE counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);"
                                  "INSERT INTO counters VALUES ('seq', 4);");
             return path;
@@ -66,11 +54,7 @@ protected:
             return "";
         }
         const std::string uri = freshPostgresDatabase();
-        PGconn* db = PQconnectdb(uri.c_str());
-        PGresult* r = PQexec(db, (std::string(kFirstLayout) + "CREATE SEQUENCE score_seq START 5;").c_str());
-        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(db);
-        PQclear(r);
-        PQfinish(db);
+        execOnPostgres(uri, std::string(kFirstLayout) + "CREATE SEQUENCE score_seq START 5;");
         return uri;
     }
 
@@ -147,7 +131,7 @@ TEST(StoreUpgradeSecondLayout, PlayersAreNumberedInTheOrderOfTheirIdentifiers)
             ASSERT_TRUE(store->submit(board, uuid, 5000));
         }
     }
-    execOnFile(path, "DROP INDEX players_id; ALTER TABLE players DROP COLUMN id; PRAGMA user_version = 2;");
+    execOnSqliteFile(path, "DROP INDEX players_id; ALTER TABLE players DROP COLUMN id; PRAGMA user_version = 2;");
 
     auto store = RankingStore::open(path);
     ASSERT_TRUE(store);
@@ -184,7 +168,7 @@ TEST(StoreUpgradeThirdLayout, SpanCountsAreMadeFromTheBlockCounts)
             ASSERT_TRUE(store->submit(board, uuid, score));
         }
     }
-    execOnFile(path, "DROP TABLE span_counts; PRAGMA user_version = 3;");
+    execOnSqliteFile(path, "DROP TABLE span_counts; PRAGMA user_version = 3;");
 
     auto store = RankingStore::open(path);
     ASSERT_TRUE(store);
