@@ -98,6 +98,20 @@ public:
         return leased(*slot);
     }
 
+    // Runs `fn` on every connection that is idle, each claimed for the call as a lease claims it
+    // and given back after; a connection that is out is passed over.
+    template <class Fn> void forEachIdle(Fn fn)
+    {
+        const size_t count = m_count.load(std::memory_order_acquire);
+        for (size_t slot = 0; slot < count; ++slot) {
+            bool idle = false;
+            if (!m_slots[slot].busy.load() && m_slots[slot].busy.compare_exchange_strong(idle, true)) {
+                fn(*m_slots[slot].connection);
+                giveBack(slot);
+            }
+        }
+    }
+
 private:
     // One a cache line, so that threads that each keep to their own slot do not share lines.
     struct alignas(64) Slot {

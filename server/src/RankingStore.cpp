@@ -100,9 +100,9 @@ bool RankingStore::read(const Work& work, bool* unavailable)
     return ok;
 }
 
-template <class OneStatement> bool RankingStore::readOne(const OneStatement& work, bool* unavailable)
+template <class OneStatement> bool RankingStore::readOne(const OneStatement& work, bool* unavailable, bool standing)
 {
-    SessionPtr s = session(deadlineFromNow());
+    SessionPtr s = standing ? standingSession(deadlineFromNow()) : session(deadlineFromNow());
     const bool ok = s && work(*s);
     if (!ok && unavailable) {
         *unavailable = true;
@@ -228,7 +228,7 @@ std::optional<OwnRank> RankingStore::authenticatedRank(const Board& board, const
     const bool countHolds = mark && !counted && lastCount.store == m_id && lastCount.mark == *mark;
     if (tally || countHolds) {
         PlayerStanding found;
-        if (!readOne([&](Session& s) { return s.playerKey(board, uuid, found); }, unavailable)) {
+        if (!readOne([&](Session& s) { return s.playerKey(board, uuid, found); }, unavailable, true)) {
             return std::nullopt;
         }
         if (commitMark() == mark) {
@@ -252,7 +252,7 @@ std::optional<OwnRank> RankingStore::authenticatedRank(const Board& board, const
     // The standing is read whether or not the password matches, so that one statement does it
     // all; it is handed back only when it does.
     PlayerStanding found;
-    if (!readOne([&](Session& s) { return s.playerStanding(board, uuid, counted, found); }, unavailable)) {
+    if (!readOne([&](Session& s) { return s.playerStanding(board, uuid, counted, found); }, unavailable, true)) {
         return std::nullopt;
     }
     if (outsideChanges && !counted) {

@@ -350,14 +350,31 @@ public:
         return SQLITE_OK;
     }
 
+    // Runs `sweep` before every checkpoint and at least every kSweepInterval: the store's ends
+    // of the reads its idle connections keep (Connection::lease). Stopped before the connections
+    // go: once this returns, no sweep runs.
+    void sweepWith(std::function<void()> sweep)
+    {
+        std::lock_guard lock(m_mutex);
+        m_sweep = std::move(sweep);
+    }
+
 private:
+    static constexpr auto kSweepInterval = std::chrono::milliseconds(250);
+
     void run()
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_wake.wait(lock, [this] { return m_due || m_stop; });
+            m_wake.wait_for(lock, kSweepInterval, [this] { return m_due || m_stop; });
             if (m_stop) {
                 return;
+            }
+            if (m_sweep) {
+                m_sweep();
+            }
+            if (!m_due) {
+                continue;
             }
             m_due = false;
             lock.unlock();
@@ -368,10 +385,11 @@ private:
 
     sqlite3* m_db = nullptr;
     std::thread m_thread;
-    std::mutex m_mutex; // guards m_due and m_stop
+    std::mutex m_mutex; // guards m_due, m_stop and m_sweep, and is held while a sweep runs
     std::condition_variable m_wake;
     bool m_due = false;
     bool m_stop = false;
+    std::function<void()> m_sweep;
 };
 
 // One database connection with its statements, prepared once.
@@ -379,6 +397,7 @@ class SqliteStore::Connection final : public RankingStore::Session {
 public:
     ~Connection() override
     {
+        endKeptRead();
         m_st.reset();
         sqlite3_close(m_db);
     }
@@ -473,6 +492,38 @@ public:
 
     // Commits report the log's size to the checkpointer instead of checkpointing themselves.
     void reportCommitsTo(Checkpointer* checkpointer) { sqlite3_wal_hook(m_db, &Checkpointer::onCommit, checkpointer); }
+
+    // The reads of a player's standing (the own-rank request's, by far the most frequent) keep a
+    // read transaction open from one to the next while nothing is committed: starting and ending
+    // one takes locks of the WAL index under one mutex that every connection of the process
+    // shares, and 64 reading threads wait on it. The snapshot is checked against the commit mark
+    // before every such read and started over when anything was committed; any other use of the
+    // connection ends it first (a lease other than `forStanding`), and the store's sweep ends it
+    // on an idle connection once it is stale, so that it holds up no checkpoint.
+    void lease(bool forStanding, const volatile uint32_t* walIndex)
+    {
+        m_walIndex = walIndex;
+        m_mayKeep = forStanding;
+        if (!forStanding) {
+            endKeptRead();
+        }
+    }
+    void endKeptRead()
+    {
+        if (m_kept) {
+            m_kept = false;
+            if (inTransaction()) {
+                Use(m_st->commit).run();
+            }
+        }
+    }
+    // Ends a kept read that something committed since has made stale; on an idle connection.
+    void endStaleRead(const CommitMark& now)
+    {
+        if (m_kept && !(now == m_keptAt)) {
+            endKeptRead();
+        }
+    }
 
     bool begin(bool write) override
     {
@@ -736,8 +787,11 @@ private:
     // take the board first, the others the identifier.
     bool readStanding(Statement& st, Extra extra, const Board& board, const std::string& uuid, PlayerStanding& out)
     {
-        if (!inTransaction()) {
+        if (!inTransaction() || m_kept) {
             sqlite3_busy_timeout(m_db, std::max(1, millisecondsLeft(m_deadline)));
+        }
+        if (m_mayKeep) {
+            keepRead();
         }
         Use use(st);
         if (extra == Extra::Counts) {
@@ -868,8 +922,34 @@ private:
         Statement outsideChanges, countOutsideChange;
     };
 
+    // Keeping a read transaction open between the reads of a player's standing.
+    void keepRead()
+    {
+        if (m_walIndex == nullptr) {
+            return;
+        }
+        const CommitMark now = readCommitMark(m_walIndex);
+        if (m_kept && inTransaction() && now == m_keptAt) {
+            return; // nothing committed since the snapshot's start: it is the database as it is
+        }
+        endKeptRead();
+        if (inTransaction()) {
+            return; // the caller's own transaction
+        }
+        // The snapshot starts with the statement that follows, at this mark or after it; a later
+        // one only means that the next read starts over.
+        if (Use(m_st->beginRead).run()) {
+            m_kept = true;
+            m_keptAt = now;
+        }
+    }
+
     sqlite3* m_db = nullptr;
     std::unique_ptr<Statements> m_st;
+    const volatile uint32_t* m_walIndex = nullptr; // the file's WAL index header, for the kept read
+    bool m_mayKeep = false; // leased for reads of a standing, which may keep their snapshot
+    bool m_kept = false;    // a read transaction of those reads is open
+    CommitMark m_keptAt;    // the commit mark before it began
 };
 
 
@@ -1021,6 +1101,7 @@ std::unique_ptr<RankingStore> SqliteStore::open(const std::string& path, std::st
         c->reportCommitsTo(checkpointer);
         return c;
     });
+    checkpointer->sweepWith([s = store.get()] { s->sweepKeptReads(); });
     if (options.groupCommit) {
         auto c = std::make_unique<Connection>();
         if (!c->open(path, options.durable, busyTimeoutMs, false, error)) {
@@ -1032,30 +1113,60 @@ std::unique_ptr<RankingStore> SqliteStore::open(const std::string& path, std::st
     return store;
 }
 
-SqliteStore::~SqliteStore() = default;
+SqliteStore::~SqliteStore()
+{
+    if (m_checkpointer) {
+        m_checkpointer->sweepWith(nullptr); // before the connections it sweeps go
+    }
+}
 
 std::optional<RankingStore::CommitMark> SqliteStore::commitMark() const
 {
     if (!m_walIndex) {
         return std::nullopt;
     }
+    return readCommitMark(m_walIndex);
+}
+
+RankingStore::SessionPtr SqliteStore::session(Clock::time_point deadline)
+{
+    return lease(deadline, false);
+}
+
+RankingStore::SessionPtr SqliteStore::standingSession(Clock::time_point deadline)
+{
+    return lease(deadline, true);
+}
+
+RankingStore::SessionPtr SqliteStore::lease(Clock::time_point deadline, bool forStanding)
+{
+    SessionPtr s = m_pool.lease<Session>(deadline);
+    if (s) {
+        s->setDeadline(deadline);
+        static_cast<Connection*>(s.get())->lease(forStanding, m_walIndex);
+    }
+    return s;
+}
+
+RankingStore::CommitMark SqliteStore::readCommitMark(const volatile uint32_t* walIndexHeader)
+{
     // The first copy of the header, written after the second: a mark read while a commit writes
     // it differs from every mark before, which only costs a read of the count.
     CommitMark mark;
     for (size_t i = 0; i < mark.words.size(); ++i) {
-        mark.words[i] = m_walIndex[i];
+        mark.words[i] = walIndexHeader[i];
     }
     std::atomic_thread_fence(std::memory_order_acquire);
     return mark;
 }
 
-RankingStore::SessionPtr SqliteStore::session(Clock::time_point deadline)
+void SqliteStore::sweepKeptReads()
 {
-    SessionPtr s = m_pool.lease<Session>(deadline);
-    if (s) {
-        s->setDeadline(deadline);
+    if (m_walIndex == nullptr) {
+        return;
     }
-    return s;
+    const CommitMark now = readCommitMark(m_walIndex);
+    m_pool.forEachIdle([&now](Connection& c) { c.endStaleRead(now); });
 }
 
 bool SqliteStore::write(const Work& work, Clock::time_point deadline)

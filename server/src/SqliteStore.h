@@ -29,11 +29,16 @@ public:
 
 protected:
     SessionPtr session(Clock::time_point deadline) override;
+    SessionPtr standingSession(Clock::time_point deadline) override;
     bool write(const Work& work, Clock::time_point deadline) override;
     [[nodiscard]] std::optional<CommitMark> commitMark() const override;
 
 private:
     SqliteStore() = default;
+    SessionPtr lease(Clock::time_point deadline, bool forStanding);
+    static CommitMark readCommitMark(const volatile uint32_t* walIndexHeader);
+    // Ends the kept reads of idle connections that a commit has made stale (Connection::lease).
+    void sweepKeptReads();
 
     // Declared before the connections, whose commits call it, so that it goes after them.
     std::unique_ptr<Checkpointer> m_checkpointer;

@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -39,6 +43,62 @@ TEST(SqliteFileTest, TheLogStaysSmallWhilePlayersSubmit)
     // never starts over passes 900 MB here.
     EXPECT_LT(largest, 256u << 20) << "the log grew to " << largest << " bytes";
     EXPECT_EQ(store->ownRank(board, player(kSubmissions - 1))->rank, 1);
+}
+
+// Own ranks keep a read transaction open on their connections from one to the next. Once a commit
+// has made those snapshots stale, the idle connections must let them go, or no checkpoint could
+// ever start the log over while they sit in the pool.
+TEST(SqliteFileTest, AfterOwnRanksOnManyConnectionsACommitStillLetsTheLogStartOver)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.str() + "ranking.db";
+    auto store = RankingStore::open(path, nullptr, false);
+    ASSERT_TRUE(store);
+    const zsrv::Board board = zsrv::gameBoards().front();
+    ASSERT_TRUE(store->seed(board, 100, [](int i) { return int64_t(10000 + i); }));
+    // Several threads at once, so that the reads are spread over several connections.
+    std::atomic<int> ready{0}, ranked{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 6; ++t) {
+        readers.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < 6) {
+                std::this_thread::yield();
+            }
+            for (int i = 0; i < 50; ++i) {
+                bool matched = false;
+                const std::string n = std::to_string((t * 50 + i) % 100);
+                ranked += store->authenticatedRank(board, "seed-" + n, "pw" + n, &matched).has_value();
+            }
+        });
+    }
+    for (std::thread& r : readers) {
+        r.join();
+    }
+    ASSERT_EQ(ranked.load(), 300);
+    ASSERT_TRUE(store->submit(board, "seed-3", 5));
+
+    // A checkpoint that copies the whole log and empties it succeeds only when no connection
+    // reads an older snapshot.
+    sqlite3* outside = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &outside), SQLITE_OK);
+    int blocked = -1;
+    for (int attempt = 0; attempt < 100 && blocked != 0; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        blocked = -1;
+        sqlite3_exec(
+            outside, "PRAGMA wal_checkpoint(TRUNCATE)",
+            [](void* out, int, char** values, char**) {
+                *static_cast<int*>(out) = std::atoi(values[0]);
+                return 0;
+            },
+            &blocked, nullptr);
+    }
+    sqlite3_close(outside);
+    EXPECT_EQ(blocked, 0) << "idle connections still read a snapshot from before the commit";
+    EXPECT_EQ(std::filesystem::file_size(path + "-wal"), 0u);
+    bool matched = false;
+    EXPECT_EQ(store->authenticatedRank(board, "seed-3", "pw3", &matched)->rank, 1);
 }
 
 // A file a later service wrote is left as it is, with a reason, rather than read wrongly.

@@ -350,6 +350,10 @@ protected:
     // when the database cannot be reached, or no connection came free, by the deadline.
     using SessionPtr = std::unique_ptr<Session, std::function<void(Session*)>>;
     [[nodiscard]] virtual SessionPtr session(Clock::time_point deadline) = 0;
+    // A session for one read of a player's standing, the own-rank request's: a store may run it in
+    // a snapshot it keeps from one such read to the next while nothing is committed. By default a
+    // session like any other.
+    [[nodiscard]] virtual SessionPtr standingSession(Clock::time_point deadline) { return session(deadline); }
 
     // What runs inside a transaction: false when the database failed.
     using Work = std::function<bool(Session&)>;
@@ -399,7 +403,7 @@ private:
     bool read(const Work& work, bool* unavailable);
     // Runs `work` (a callable taking the session), one statement, on a leased session with no
     // transaction around it, bounded by the time-out.
-    template <class OneStatement> bool readOne(const OneStatement& work, bool* unavailable);
+    template <class OneStatement> bool readOne(const OneStatement& work, bool* unavailable, bool standing = false);
     // Runs `work` through write(), bounded by the time-out.
     bool change(const Work& work, bool* unavailable);
     // Moves the counts. The changes are summed per count first, so that what cancels out is not
