@@ -19,6 +19,20 @@ namespace {
 
 using zsrv::RankingStore;
 
+// The first column of the first row that `sql` answers, as a number; -1 without a row.
+int firstNumber(sqlite3* db, const char* sql)
+{
+    int out = -1;
+    sqlite3_exec(
+        db, sql,
+        [](void* first, int, char** values, char**) {
+            *static_cast<int*>(first) = std::atoi(values[0]);
+            return 1; // the first row is all
+        },
+        &out, nullptr);
+    return out;
+}
+
 // Every submission writes a few pages to the log. Unless they are copied into the database and
 // the log starts over, it grows by megabytes every thousand submissions (to 900 MB here).
 TEST(SqliteFileTest, TheLogStaysSmallWhilePlayersSubmit)
@@ -85,14 +99,7 @@ TEST(SqliteFileTest, AfterOwnRanksOnManyConnectionsACommitStillLetsTheLogStartOv
     int blocked = -1;
     for (int attempt = 0; attempt < 100 && blocked != 0; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        blocked = -1;
-        sqlite3_exec(
-            outside, "PRAGMA wal_checkpoint(TRUNCATE)",
-            [](void* out, int, char** values, char**) {
-                *static_cast<int*>(out) = std::atoi(values[0]);
-                return 0;
-            },
-            &blocked, nullptr);
+        blocked = firstNumber(outside, "PRAGMA wal_checkpoint(TRUNCATE)");
     }
     sqlite3_close(outside);
     EXPECT_EQ(blocked, 0) << "idle connections still read a snapshot from before the commit";
@@ -115,14 +122,7 @@ TEST(SqliteFileTest, AFileOfALaterLayoutIsRefusedAndLeftAlone)
     EXPECT_FALSE(RankingStore::open(path, &error));
     EXPECT_NE(error.find("newer service"), std::string::npos) << error;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    int tables = 0;
-    sqlite3_exec(
-        db, "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table'",
-        [](void* out, int, char** values, char**) {
-            *static_cast<int*>(out) = std::atoi(values[0]);
-            return 0;
-        },
-        &tables, nullptr);
+    const int tables = firstNumber(db, "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table'");
     sqlite3_close(db);
     EXPECT_EQ(tables, 1);
 }
