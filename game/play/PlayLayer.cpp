@@ -466,12 +466,30 @@ void PlayLayer::pushAttack(PlayLayerTargetKind kind)
     }
 }
 
+std::string PlayLayer::TimeText(float elapsed)
+{
+    const double milliseconds = std::floor(static_cast<double>(elapsed) * 1000.0);
+    if (elapsed >= 0.0f && elapsed < 100.0f) {
+        // Every frame of play: whole milliseconds written as digits, the text "%.03f" gives,
+        // without the C library's floating-point formatting (in the web build, arithmetic on a
+        // 128-bit long double done in software).
+        const auto whole = static_cast<int>(milliseconds);
+        const int fraction = whole % 1000;
+        std::string text = std::to_string(whole / 1000);
+        text += '.';
+        text += static_cast<char>('0' + fraction / 100);
+        text += static_cast<char>('0' + fraction / 10 % 10);
+        text += static_cast<char>('0' + fraction % 10);
+        return text;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, elapsed < 100.0f ? "%.03f" : "%.02f", milliseconds / 1000.0);
+    return text;
+}
+
 void PlayLayer::setTimeLabel()
 {
-    const double shown = std::floor(static_cast<double>(m_elapsed) * 1000.0) / 1000.0;
-    char text[32];
-    std::snprintf(text, sizeof text, m_elapsed < 100.0f ? "%.03f" : "%.02f", shown);
-    setLabel(this, TAG_TIME_LABEL, text);
+    setLabel(this, TAG_TIME_LABEL, TimeText(m_elapsed));
 }
 
 bool PlayLayer::addTime(float dt)

@@ -10,6 +10,7 @@
 #include "engine/Input.h"
 
 #include <array>
+#include <string>
 
 class PauseLayer;
 
@@ -122,6 +123,9 @@ public:
     [[nodiscard]] PauseLayer* getPauseLayer() const;
     // Where target slot k stands (k = 0 is the lowest), in the layer's space.
     [[nodiscard]] static zen::Vec2 SlotPosition(PlayLayerTargetKind side, int slot);
+    // The clock as the time label shows it: cut, never rounded, to the millisecond, with three
+    // decimals below 100 seconds and two from there on.
+    [[nodiscard]] static std::string TimeText(float elapsed);
 
 private:
     void onTouchesBegan(const std::vector<zen::Touch*>& touches);

@@ -10,6 +10,7 @@
 #include "engine/Sprite.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -299,6 +300,31 @@ TEST_F(PlayLayerTest, TheClockShowsThreeDecimalsBelow100SecondsAndEndsAsTimeOver
     EXPECT_TRUE(overlay->isReady());
     EXPECT_EQ(overlay->getPosition(), zen::Vec2(0.0f, 0.0f));
     EXPECT_FLOAT_EQ(play()->getElapsed(), 100.0f) << "the clock stops with the game";
+}
+
+TEST(PlayLayerTimeText, ReadsAsTheClockCutToTheMillisecond)
+{
+    struct Case {
+        float elapsed;
+        const char* text;
+    } cases[] = {
+        {0.0f, "0.000"},
+        {0.5f, "0.500"},             // zeros after the point
+        {3.0009765625f, "3.000"},    // just past a second: zeros before the digits
+        {60.0625f, "60.062"},        // half a millisecond over: cut, not rounded
+        {99.99951171875f, "99.999"}, // the last text below 100
+        {100.0f, "100.00"},          // the limit: two decimals
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlayLayer::TimeText(c.elapsed), c.text) << c.elapsed;
+    }
+    // Over the whole run of a game, the text the C library's "%.03f" gives for the same cut.
+    for (float elapsed = 0.0f; elapsed < 100.0f; elapsed += 0.0371f) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%.03f",
+                      std::floor(static_cast<double>(elapsed) * 1000.0) / 1000.0);
+        ASSERT_EQ(PlayLayer::TimeText(elapsed), expected) << elapsed;
+    }
 }
 
 TEST_F(PlayLayerTest, TheClockRunsOnlyInPlay)
