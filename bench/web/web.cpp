@@ -2,7 +2,8 @@
 // the ranking service sends them (compressed), the time from the page's start to its first
 // frame on loopback, and the play scene of a scripted round: frames a second in the browser and
 // the time of the wasm step, against the frame of the same scene of the same round played
-// natively and headless in this process, with nothing drawn (as the desktop's --headless) and
+// natively and headless in this process: with nothing drawn (as the desktop's --headless), its
+// frames back to back and, as the browser runs the page's, one every sixtieth of a second; and
 // with the software renderer drawing it (the ratios are measured within one run).
 //
 // The browser is headless Chromium, driven through its WebDriver (chromedriver) over HTTP.
@@ -292,11 +293,20 @@ struct PlayFrames {
     double draw = 0;
 };
 
+// How the native round runs: drawn by the software renderer or into the null one; and its game's
+// frames back to back, or one every sixtieth of a second, as the browser runs the page's. A
+// thread that sleeps between frames finds its caches and predictors cold at each one, as the
+// page's step does.
+struct NativeRound {
+    bool draw = false;
+    bool paced = false;
+};
+
 // The frame of the play scene in the round the scripted player plays natively and headless:
 // the time between two frames while the game is on (with the null renderer, all of it is the
-// step), and the part from the start of its drawing to its end. Nullopt when the round never
-// reached its game.
-std::optional<PlayFrames> nativePlayFrame(const std::string& dataDir, const std::string& serviceUrl, bool draw)
+// step; a paced frame's time starts when its sleep ends), and the part from the start of its
+// drawing to its end. Nullopt when the round never reached its game.
+std::optional<PlayFrames> nativePlayFrame(const std::string& dataDir, const std::string& serviceUrl, NativeRound round)
 {
     zen::FileUtils::instance().setWritablePath(dataDir);
     zen::FileUtils::instance().addSearchPath(std::string(settings::kBuildDir) + "/assets/");
@@ -309,7 +319,7 @@ std::optional<PlayFrames> nativePlayFrame(const std::string& dataDir, const std:
     platform.setFrameLimit(-1);
     // Drawn or not: the desktop's headless runs draw nothing; the software renderer draws every
     // pixel on this thread.
-    auto software = draw ? zen::SdlRenderer::createOffscreen(640, 1136) : nullptr;
+    auto software = round.draw ? zen::SdlRenderer::createOffscreen(640, 1136) : nullptr;
     zen::TimedRenderer timed(software ? static_cast<zen::Renderer&>(*software) : platform.getNullRenderer());
     platform.setRenderer(&timed);
     desktop::AutoPlayer::Options options;
@@ -335,6 +345,10 @@ std::optional<PlayFrames> nativePlayFrame(const std::string& dataDir, const std:
                 inGame += std::chrono::duration<double>(now - last).count();
                 drawing += timed.lastDrawSeconds(); // the previous frame's, drawn since `last`
                 ++frames;
+            }
+            if (round.paced && playing) {
+                std::this_thread::sleep_for(std::chrono::microseconds(16667));
+                now = Clock::now();
             }
             last = now;
         },
@@ -477,9 +491,10 @@ void BM_WebPlayFrame(benchmark::State& state)
         state.counters["webgl_replay_ms"] = replayMs;
         browser.reset();
 
-        auto native = nativePlayFrame((work.dir / "native-null").string() + "/", service->baseUrl(), false);
-        auto drawn = nativePlayFrame((work.dir / "native-software").string() + "/", service->baseUrl(), true);
-        if (!native || !drawn) {
+        auto native = nativePlayFrame((work.dir / "native-null").string() + "/", service->baseUrl(), {});
+        auto paced = nativePlayFrame((work.dir / "native-paced").string() + "/", service->baseUrl(), {.paced = true});
+        auto drawn = nativePlayFrame((work.dir / "native-software").string() + "/", service->baseUrl(), {.draw = true});
+        if (!native || !paced || !drawn) {
             state.SkipWithError("the native round reached no game");
             return;
         }
@@ -488,16 +503,24 @@ void BM_WebPlayFrame(benchmark::State& state)
         state.counters["native_draw_ms"] = nativeDrawMs;
         state.counters["native_update_ms"] = nativeMs - nativeDrawMs;
         state.counters["native_software_frame_ms"] = drawn->frame * 1000.0;
+        const double pacedMs = paced->frame * 1000.0;
+        state.counters["native_paced_frame_ms"] = pacedMs;
+        state.counters["native_paced_draw_ms"] = paced->draw * 1000.0;
         // The whole step against the whole headless frame; then the update alone against the
         // update alone, the same work on both sides (the headless frame's drawing is the walk of
         // the scene into the null renderer, the page's also hands the canvas its calls).
         state.counters["wasm_over_native"] = stepMs / nativeMs;
         state.counters["wasm_update_over_native_update"] = (stepMs - drawMs) / (nativeMs - nativeDrawMs);
         state.counters["wasm_over_native_software"] = stepMs / (drawn->frame * 1000.0);
+        // The same against the headless frame run at the page's rate, cold as the page's is.
+        state.counters["wasm_over_native_paced"] = stepMs / pacedMs;
+        state.counters["wasm_update_over_native_paced_update"] = (stepMs - drawMs) / (pacedMs - paced->draw * 1000.0);
         // The page's drawing floor against the bound, and what is left of the step above it.
         if (replayMs >= 0) {
             state.counters["webgl_replay_over_native"] = replayMs / nativeMs;
             state.counters["wasm_less_replay_over_native"] = (stepMs - replayMs) / nativeMs;
+            state.counters["webgl_replay_over_native_paced"] = replayMs / pacedMs;
+            state.counters["wasm_less_replay_over_native_paced"] = (stepMs - replayMs) / pacedMs;
         }
         state.counters["bound_ratio"] = 2;
     }
