@@ -503,9 +503,9 @@ void BM_WebPlayFrame(benchmark::State& state)
         state.counters["native_draw_ms"] = nativeDrawMs;
         state.counters["native_update_ms"] = nativeMs - nativeDrawMs;
         state.counters["native_software_frame_ms"] = drawn->frame * 1000.0;
-        const double pacedMs = paced->frame * 1000.0;
+        const double pacedMs = paced->frame * 1000.0, pacedDrawMs = paced->draw * 1000.0;
         state.counters["native_paced_frame_ms"] = pacedMs;
-        state.counters["native_paced_draw_ms"] = paced->draw * 1000.0;
+        state.counters["native_paced_draw_ms"] = pacedDrawMs;
         // The whole step against the whole headless frame; then the update alone against the
         // update alone, the same work on both sides (the headless frame's drawing is the walk of
         // the scene into the null renderer, the page's also hands the canvas its calls).
@@ -514,7 +514,7 @@ void BM_WebPlayFrame(benchmark::State& state)
         state.counters["wasm_over_native_software"] = stepMs / (drawn->frame * 1000.0);
         // The same against the headless frame run at the page's rate, cold as the page's is.
         state.counters["wasm_over_native_paced"] = stepMs / pacedMs;
-        state.counters["wasm_update_over_native_paced_update"] = (stepMs - drawMs) / (pacedMs - paced->draw * 1000.0);
+        state.counters["wasm_update_over_native_paced_update"] = (stepMs - drawMs) / (pacedMs - pacedDrawMs);
         // The page's drawing floor against the bound, and what is left of the step above it.
         if (replayMs >= 0) {
             state.counters["webgl_replay_over_native"] = replayMs / nativeMs;
